@@ -1,0 +1,36 @@
+// Creation and appending for the page object model. The records themselves are plain C structs
+// declared in the public header; everything here allocates with malloc so that the C-side
+// destroy function can release what any part of the capture made.
+#pragma once
+
+#include "docmint/pdflib.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace docmint {
+
+// A new empty page object (resolution and sizes zero), or null when memory is short.
+PageObject *createPageObject();
+
+// Appends an item that takes ownership of its payload. Returns false (and leaves the page
+// unchanged, the item still the caller's) when the array cannot grow.
+bool appendPageItem(PageObject *page, PageItem *item);
+
+// A zeroed item of the given kind, or null.
+PageItem *newPageItem(PageItemKind kind);
+
+// Releases one item and its payload by kind.
+void destroyPageItem(PageItem *item);
+
+// Releases the strings a text record owns and zeroes them (the record itself stays).
+void releaseTextStrings(TextItem &text);
+
+// Deep copy of a text record's fields and strings into `out`; false (with `out` left empty) when
+// memory is short.
+bool copyTextItem(const TextItem &in, TextItem &out);
+
+// Releases the whole page object; null is ignored.
+void destroyPageObject(PageObject *page);
+
+}  // namespace docmint

@@ -1,0 +1,36 @@
+// The one place that converts between UTF-16 and the system's single-byte code page: the
+// "CodePage" key of section "Docmint" in config.ini (any iconv name), UTF-8 by default.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace docmint {
+
+// The code page's name as configured now.
+std::string configuredCodePage();
+
+// A converter for one code page, opened once and reused (conversions are per glyph in the
+// layout, so opening a converter per call would be too slow). Not thread-safe: one per thread.
+class CodePageConverter {
+public:
+    explicit CodePageConverter(std::string codePage = configuredCodePage());
+    ~CodePageConverter();
+    CodePageConverter(const CodePageConverter &) = delete;
+    CodePageConverter &operator=(const CodePageConverter &) = delete;
+
+    const std::string &codePage() const;
+    // UTF-16 code units to code-page bytes; a unit the code page cannot hold becomes '?'.
+    std::string fromUtf16(const char16_t *units, size_t count);
+    std::string fromUtf16(std::u16string_view units) { return fromUtf16(units.data(), units.size()); }
+    // Code-page bytes to UTF-16; an invalid byte sequence becomes U+FFFD.
+    std::u16string toUtf16(std::string_view bytes);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace docmint

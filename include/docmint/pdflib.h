@@ -1,0 +1,196 @@
+/*
+ * docmint/pdflib.h: the C interface of the Docmint PDF library.
+ *
+ * Open a PDF, capture its pages as page objects (text runs, lines, polygons, pictures and clip
+ * changes in device pixels), render pages as bitmaps, and export SVG, BMP, plain text, the
+ * outline and the links of a page.
+ *
+ * This header compiles as C99 and as C++ and includes only standard headers.
+ *
+ * Threading: the library keeps process-wide state (the capture surface, its canvas, the engine's
+ * global parameters); it serves one open document at a time, from one thread at a time.
+ *
+ * Record layouts: every struct below is laid out with the platform's natural alignment. The
+ * offsets given in the comments are those of x86-64 Linux (LP64): 4-byte integers, 8-byte
+ * pointers. A growable array is a pointer followed by a 32-bit count (and, where present, a
+ * 32-bit capacity); an owned byte array is a pointer followed by its 32-bit byte count.
+ */
+#ifndef DOCMINT_PDFLIB_H
+#define DOCMINT_PDFLIB_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define DOCMINT_API __attribute__((visibility("default")))
+#else
+#define DOCMINT_API
+#endif
+
+/* ---- Colours and geometry ------------------------------------------------------------------ */
+
+/* A colour is 0x00BBGGRR: red in the lowest byte, then green, then blue; the top byte is zero. */
+typedef uint32_t DmColor;
+
+/* A device point in pixels of the page, origin top left, y growing downwards. 8 bytes. */
+typedef struct DmPoint {
+    int32_t x; /* offset 0 */
+    int32_t y; /* offset 4 */
+} DmPoint;
+
+/* The 40-byte bitmap description that precedes packed bitmaps (bottom-up rows when height > 0). */
+typedef struct DmBitmapInfoHeader {
+    uint32_t size;          /* offset 0: 40 */
+    int32_t width;          /* offset 4 */
+    int32_t height;         /* offset 8: positive, so the first row stored is the bottom row */
+    uint16_t planes;        /* offset 12: 1 */
+    uint16_t bitCount;      /* offset 14: bits per pixel */
+    uint32_t compression;   /* offset 16: 0 none, 3 bit fields */
+    uint32_t sizeImage;     /* offset 20 */
+    int32_t xPelsPerMeter;  /* offset 24 */
+    int32_t yPelsPerMeter;  /* offset 28 */
+    uint32_t clrUsed;       /* offset 32 */
+    uint32_t clrImportant;  /* offset 36 */
+} DmBitmapInfoHeader;
+
+/* One colour table entry: blue, green, red, reserved. 4 bytes. */
+typedef struct DmRgbQuad {
+    uint8_t blue;
+    uint8_t green;
+    uint8_t red;
+    uint8_t reserved;
+} DmRgbQuad;
+
+/* ---- Page object model ---------------------------------------------------------------------- */
+
+typedef enum PageItemKind {
+    ITEM_TEXT = 0,
+    ITEM_PICTURE = 1,
+    ITEM_LINE = 2,
+    ITEM_POLYGON = 3,
+    ITEM_CLIP = 4
+} PageItemKind;
+
+/* One run of text drawn with one font at one position. 72 bytes on LP64. */
+typedef struct TextItem {
+    int32_t x;            /* offset 0: start of the baseline */
+    int32_t y;            /* offset 4 */
+    uint8_t *chars;       /* offset 8: charCount UTF-16LE code units, then one zero byte; owned */
+    int32_t charCount;    /* offset 16: code units, at least 1 */
+    char *faceName;       /* offset 24: face used, at most 31 characters, "@" for vertical; owned */
+    int32_t advance;      /* offset 32: horizontal advance in device pixels */
+    int32_t fontHeight;   /* offset 36: em height in device pixels */
+    int32_t bold;         /* offset 40: non-zero when bold (not normalised) */
+    int32_t italic;       /* offset 44: non-zero when italic (not normalised) */
+    int32_t orientation;  /* offset 48: baseline direction in tenths of a degree, 0 to 3599 */
+    DmColor color;        /* offset 52 */
+    uint8_t layoutMark;   /* offset 56: 0 when captured; the layout's own bookkeeping */
+    int32_t layoutHeight; /* offset 60: likewise */
+    int32_t layoutSpare;  /* offset 64: likewise */
+} TextItem;
+
+/* One raster image and the page rectangle it fills. */
+typedef struct PictureItem {
+    DmBitmapInfoHeader bitmapHeader; /* offset 0: describes pixels; bitCount 32 from capture */
+    DmRgbQuad palette[256];          /* offset 40: entry 0 white, entry 1 the image colour */
+    int32_t destX;                   /* offset 1064 */
+    int32_t destY;                   /* offset 1068 */
+    int32_t destWidth;               /* offset 1072: at least 1 */
+    int32_t destHeight;              /* offset 1076: at least 1 */
+    uint8_t *pixels;                 /* offset 1080: rows padded to 4 bytes, bottom row first; owned */
+    uint32_t pixelsSize;             /* offset 1088: byte count of pixels */
+    int32_t hasAttachedText;         /* offset 1092: non-zero when attachedText is filled */
+    TextItem attachedText;           /* offset 1096: strings owned; empty unless hasAttachedText */
+} PictureItem;
+
+/* One straight segment. 28 bytes. */
+typedef struct LineItem {
+    int32_t x1;       /* offset 0 */
+    int32_t y1;       /* offset 4 */
+    int32_t x2;       /* offset 8 */
+    int32_t y2;       /* offset 12 */
+    int32_t penWidth; /* offset 16: device pixels */
+    DmColor color;    /* offset 20 */
+    int32_t penStyle; /* offset 24: 0 solid, 1 dashed */
+} LineItem;
+
+/* One filled polygon, implicitly closed; no outline. */
+typedef struct PolygonItem {
+    DmPoint *points;    /* offset 0: owned */
+    int32_t pointCount; /* offset 8: at least 1 */
+    int32_t shape;      /* offset 12: caller's hint, 0 from the rendering device */
+    int32_t fillMode;   /* offset 16: 1 even-odd, 2 non-zero winding */
+    int32_t reserved1;  /* offset 20: 0 */
+    DmColor color;      /* offset 24 */
+    int32_t reserved2;  /* offset 28: 1 */
+} PolygonItem;
+
+/*
+ * One change of the clip region. regionData holds the region in the classic region-data layout:
+ * a 32-byte header (uint32 header size 32, uint32 type 1 = rectangles, uint32 rectangle count,
+ * uint32 byte size of the rectangles, int32 bounding left, top, right, bottom) followed by the
+ * rectangles, each int32 left, top, right, bottom (right and bottom exclusive), sorted top to
+ * bottom and left to right.
+ */
+typedef struct ClipItem {
+    uint8_t *regionData;     /* offset 0: owned */
+    uint32_t regionDataSize; /* offset 8: byte count */
+} ClipItem;
+
+/* A tagged item: only the slot named by kind is set, the others are null. 48 bytes. */
+typedef struct PageItem {
+    int32_t kind;          /* offset 0: a PageItemKind */
+    TextItem *text;        /* offset 8 */
+    PictureItem *picture;  /* offset 16 */
+    LineItem *line;        /* offset 24 */
+    PolygonItem *polygon;  /* offset 32 */
+    ClipItem *clip;        /* offset 40: may be null for ITEM_CLIP: no clip applies from here */
+} PageItem;
+
+/* The captured content of one page. 40 bytes. */
+typedef struct PageObject {
+    int32_t width;        /* offset 0: device pixels */
+    int32_t height;       /* offset 4 */
+    int32_t pageNumber;   /* offset 8: one-based */
+    int32_t pageCount;    /* offset 12 */
+    int32_t resolution;   /* offset 16: dots per inch */
+    float pdfVersion;     /* offset 20: header version, 0 without a header */
+    PageItem **items;     /* offset 24: owned, no null entries, in drawing order */
+    int32_t itemCount;    /* offset 32 */
+    int32_t itemCapacity; /* offset 36 */
+} PageObject;
+
+/* ---- Documents ----------------------------------------------------------------------------- */
+
+/* An open document. Opaque: its first field is a 32-bit tag that every function checks. */
+typedef struct DocumentHandle DocumentHandle;
+
+/* Opens a PDF at the given resolution (dots per inch); either password may be null or empty.
+ * Returns a handle owned by the caller until PDF_Close, or NULL on failure. */
+DOCMINT_API DocumentHandle *PDF_Open(const char *fileName, const char *ownerPassword,
+                                     const char *userPassword, int32_t resolution);
+
+/* Closes the document and releases the handle; NULL or a stale handle is ignored. */
+DOCMINT_API void PDF_Close(DocumentHandle *handle);
+
+/* Returns the page count, or -1 for a NULL or invalid handle. */
+DOCMINT_API int32_t PDF_GetPageCount(DocumentHandle *handle);
+
+/* Captures page (one-based) as a page object owned by the caller until PDF_DestroyPageObject;
+ * NULL for a bad handle or page number. The object outlives PDF_Close. */
+DOCMINT_API PageObject *PDF_GetPageObject(DocumentHandle *handle, int32_t page);
+
+/* Releases a page object and everything it owns; NULL is ignored. */
+DOCMINT_API void PDF_DestroyPageObject(PageObject *pageObject);
+
+/* Does nothing; returns 1 whatever the arguments. */
+DOCMINT_API int32_t PDF_ConvertToHtmlFile(int32_t unused1, int32_t unused2, int32_t unused3);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DOCMINT_PDFLIB_H */

@@ -1,0 +1,82 @@
+// The layout's result for one page, as the interchange file carries it to the document writer.
+// Field names and order follow the file's records; link fields of the file (entries, next, the
+// record and text/data pointers) are represented by ownership here and written as non-zero or
+// zero by the interchange writer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace docmint {
+
+enum LayoutEntryType : int32_t {
+    ENTRY_EMPTY = 0,
+    ENTRY_TEXT = 1,
+    ENTRY_PICTURE = 2,
+    ENTRY_LINE = 4,
+};
+
+// Flag bits of TextRecord::flags.
+inline constexpr uint32_t flagBold = 0x80;
+inline constexpr uint32_t flagItalic = 0x100;
+inline constexpr uint32_t flagTextBox = 0x200;
+
+// Type 1: a text block; 56 bytes in the file followed by textLength bytes of text.
+struct TextRecord {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t color = 0;  // white is written as 0
+    uint32_t flags = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t reserved24 = 0;
+    int32_t lineHeight = 0;
+    uint32_t reserved32 = 0x00080008;
+    int32_t reserved36 = 0;
+    int32_t reserved40 = 1;
+    int32_t reserved44 = 0;  // link field, always written as 0
+    std::string text;        // code-page bytes, no terminator; textLength is text.size()
+};
+
+// Type 2: a picture; 28 bytes followed by dataLength bytes: a 40-byte bitmap header and the rows.
+struct PictureRecord {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t format = 3;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> data;  // dataLength is data.size()
+};
+
+// Type 4: a straight line; 28 bytes.
+struct LineRecord {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    int32_t penWidth = 0;
+    uint32_t color = 0;
+    int32_t penStyle = 0;
+};
+
+// One slot. A slot of type 1, 2 or 4 whose record is null is written with the default record.
+struct LayoutEntry {
+    int32_t type = ENTRY_EMPTY;
+    std::unique_ptr<TextRecord> text;
+    std::unique_ptr<PictureRecord> picture;
+    std::unique_ptr<LineRecord> line;
+};
+
+// One page. A new page has the A4-at-300-dpi defaults and no entries; `laidOut` says whether the
+// layout filled it (the file's `entries` link field).
+struct PageLayout {
+    int32_t width = 2480;
+    int32_t height = 3508;
+    int32_t pageDpi = 300;
+    bool laidOut = false;
+    std::vector<LayoutEntry> entries;  // entryCount is entries.size()
+};
+
+}  // namespace docmint

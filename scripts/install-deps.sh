@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing the project needs.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+
+packages=(
+  build-essential g++ cmake pkg-config ninja-build
+  libpoppler-private-dev libpoppler-dev poppler-data poppler-utils
+  libcairo2-dev libpixman-1-dev libfontconfig-dev libfreetype-dev libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qpdf
+  fonts-dejavu-core fonts-liberation
+)
+if [ "${DOCMINT_WITH_OFFICE:-1}" = 1 ]; then
+  # The end-to-end tests read the documents back with a real word processor.
+  packages+=(libreoffice-writer-nogui)
+fi
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
