@@ -1,0 +1,130 @@
+#include "tests/support/run_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char **environ;
+
+namespace docmint::test {
+
+namespace {
+
+// Closes a file descriptor once, on scope exit too.
+struct Fd {
+    int fd = -1;
+    ~Fd() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+std::vector<std::string> mergedEnvironment(const std::vector<std::string> &extra) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string &x : extra) replaced = replaced || x.substr(0, x.find('=')) == name;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &strings) {
+    std::vector<char *> out;
+    for (std::string &s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOptions &options) {
+    ProcessResult result;
+    if (argv.empty()) return result;
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
+    Fd outRead{outPipe[0]}, outWrite{outPipe[1]};
+    if (pipe2(errPipe, O_CLOEXEC) != 0) return result;
+    Fd errRead{errPipe[0]}, errWrite{errPipe[1]};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, errWrite.fd, 2);
+    if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
+
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = mergedEnvironment(options.env);
+    std::vector<char *> argp = pointers(args), envp = pointers(env);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    outWrite.close();
+    errWrite.close();
+    if (rc != 0) return result;
+    result.started = true;
+
+    // Drain both pipes together so that a chatty child never blocks on a full pipe.
+    pollfd fds[2] = {{outRead.fd, POLLIN, 0}, {errRead.fd, POLLIN, 0}};
+    std::string *sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    char buffer[65536];
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool haveProgram(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::optional<std::string> pdfToText(const std::filesystem::path &pdf, const std::vector<std::string> &extraArgs) {
+    std::vector<std::string> argv = {"pdftotext", "-q", "-enc", "UTF-8"};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    argv.push_back(pdf.string());
+    argv.push_back("-");
+    ProcessResult r = runProcess(argv);
+    if (!r.ok()) return std::nullopt;
+    return r.out;
+}
+
+}  // namespace docmint::test

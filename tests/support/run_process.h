@@ -1,0 +1,36 @@
+// Starting helper programs from tests (qpdf, pdfinfo, pdftotext, a headless office suite): always
+// with an argument vector through posix_spawn, never through a shell.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace docmint::test {
+
+struct ProcessResult {
+    bool started = false;  // false when the program could not be started (not installed, ...)
+    int exitCode = -1;     // the exit status; -1 when the program was ended by a signal
+    std::string out;       // everything it wrote to standard output
+    std::string err;       // everything it wrote to standard error
+    bool ok() const { return started && exitCode == 0; }
+};
+
+struct ProcessOptions {
+    std::filesystem::path workingDir;  // empty: the caller's
+    std::vector<std::string> env;      // "NAME=value" entries added to (or replacing in) the environment
+};
+
+// Runs argv[0] (looked up on PATH) with the given arguments, standard input from /dev/null, and
+// waits for it to end.
+ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOptions &options = {});
+
+// True when a program of that name is found on PATH.
+bool haveProgram(const std::string &name);
+
+// The text pdftotext extracts from a PDF (extra arguments such as "-layout", "-f", "2" go before
+// the file name); nullopt when pdftotext fails.
+std::optional<std::string> pdfToText(const std::filesystem::path &pdf, const std::vector<std::string> &extraArgs = {});
+
+}  // namespace docmint::test
