@@ -1,0 +1,297 @@
+#include "frontend/config/settings.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_env.h"
+
+namespace docmint {
+namespace {
+
+using test::IsolatedSettings;
+using test::readFile;
+using test::writeFile;
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+struct ReadCase {
+    const char *name;
+    const char *file;
+    const char *section;
+    const char *key;
+    int expectedInt;          // read with default 77
+    const char *expectedText;  // read with default "dflt"
+};
+
+const ReadCase kReadCases[] = {
+    {"plain", "[ZoomRatio]\nZoom=150\n", "ZoomRatio", "Zoom", 150, "150"},
+    {"names ignore case", "[zoomratio]\nZOOM=150\n", "ZoomRatio", "zoom", 150, "150"},
+    {"blanks around names and value", "  [ ZoomRatio ]  \n  Zoom  =  150  \n", "ZoomRatio", "Zoom", 150, "150"},
+    {"crlf file", "[ZoomRatio]\r\nZoom=150\r\n", "ZoomRatio", "Zoom", 150, "150"},
+    {"no final line end", "[ZoomRatio]\nZoom=150", "ZoomRatio", "Zoom", 150, "150"},
+    {"digits then junk", "[S]\nK=12abc\n", "S", "K", 12, "12abc"},
+    {"negative", "[S]\nK=-5\n", "S", "K", -5, "-5"},
+    {"plus sign", "[S]\nK=+7\n", "S", "K", 7, "+7"},
+    {"no digits", "[S]\nK=abc\n", "S", "K", 0, "abc"},
+    {"sign alone", "[S]\nK=-\n", "S", "K", 0, "-"},
+    {"hexadecimal", "[S]\nK=0x1F\n", "S", "K", 31, "0x1F"},
+    {"decimal point stops", "[S]\nK=3.9\n", "S", "K", 3, "3.9"},
+    {"wraps past 32 bits", "[S]\nK=4294967297\n", "S", "K", 1, "4294967297"},
+    {"2^32 wraps to 0", "[S]\nK=4294967296\n", "S", "K", 0, "4294967296"},
+    {"negative wraps", "[S]\nK=-4294967297\n", "S", "K", -1, "-4294967297"},
+    {"empty value", "[S]\nK=\n", "S", "K", 77, ""},
+    {"quotes removed", "[S]\nK=\"a b\"\n", "S", "K", 0, "a b"},
+    {"value with equals", "[S]\nK=a=b\n", "S", "K", 0, "a=b"},
+    {"missing key", "[S]\nOther=1\n", "S", "K", 77, "dflt"},
+    {"missing section", "[T]\nK=1\n", "S", "K", 77, "dflt"},
+    {"key of the next section", "[S]\nA=1\n[T]\nK=2\n", "S", "K", 77, "dflt"},
+    {"key before any section", "K=5\n[S]\n", "S", "K", 77, "dflt"},
+    {"commented key", "[S]\n;K=5\n#K=6\n", "S", "K", 77, "dflt"},
+    {"first of two sections", "[S]\nK=1\n[S]\nK=2\n", "S", "K", 1, "1"},
+    {"empty file", "", "S", "K", 77, "dflt"},
+};
+
+class ReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTest, ReadsIntegerAndText) {
+    IsolatedSettings settings;
+    const ReadCase &c = GetParam();
+    writeFile(profilePath(), c.file);
+    writeFile(configPath(), c.file);
+    EXPECT_EQ(readProfileInt(c.section, c.key, 77), c.expectedInt);
+    EXPECT_EQ(readProfileText(c.section, c.key, "dflt"), c.expectedText);
+    EXPECT_EQ(readConfigInt(c.section, c.key, 77), c.expectedInt);
+    EXPECT_EQ(readConfigText(c.section, c.key, "dflt"), c.expectedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ReadTest, testing::ValuesIn(kReadCases),
+                         [](const auto &info) {
+                             std::string name;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(Settings, TextIsCutToTheLimitButNeverInsideACharacter) {
+    IsolatedSettings settings;
+    writeFile(configPath(), "[FontNameMapping]\n"
+                            "Long=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\n"
+                            "Accented=ABCDEFGHIJKLMNOPQRSTUVWXYZ1234\xC3\xA9xyz\n");
+    EXPECT_EQ(readConfigText("FontNameMapping", "Long", "Arial"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+    EXPECT_EQ(readConfigText("FontNameMapping", "Long", "Arial", 3), "ABC");
+    // The two-byte character at bytes 31-32 does not fit in 31: it is left out whole.
+    EXPECT_EQ(readConfigText("FontNameMapping", "Accented", "Arial"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+    EXPECT_EQ(readConfigText("FontNameMapping", "Missing", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+}
+
+// ---- Defaults -----------------------------------------------------------------------------------
+
+TEST(Settings, WithNeitherFilePresentEveryReaderGetsItsDefault) {
+    IsolatedSettings settings;
+    struct IntDefault {
+        const char *section, *key;
+        int value;
+    };
+    const IntDefault profile[] = {
+        {"ZoomRatio", "Zoom", 100},         {"PageRangeType", "Type", 0},
+        {"PageRange", "From", 1},           {"PageRange", "To", 100000},
+        {"Preview", "Flag", 0},             {"JpgQuality", "Quality", 75},
+        {"m_bUseTextBox", "Flag", 0},       {"m_bAutoSpace", "Flag", 1},
+        {"CHtml2pdf", "m_bMergeRows", 1},   {"CHtml2pdf", "m_bDeleteLineBreaks", 0},
+        {"CLanguageDlg", "m_idxLanguage", 0}, {"CGraphicsDlg", "m_bDeleteGraphics", 0},
+        {"CGraphicsDlg", "m_bDeletePictures", 0}, {"WindowsTopMost", "Flag", 0},
+    };
+    for (const IntDefault &d : profile)
+        EXPECT_EQ(readProfileInt(d.section, d.key, d.value), d.value) << d.section << "/" << d.key;
+    EXPECT_EQ(readProfileText("FilePath", "LastOpenPath", "C:\\"), "C:\\");
+    EXPECT_EQ(readProfileText("htmSaveDefaultDirectory", "Path", ""), "");
+    EXPECT_EQ(readConfigInt("Docmint", "CharSpaces", 100), 100);
+    EXPECT_EQ(readConfigInt("FontNameMapping", "FontCount", 0), 0);
+    EXPECT_EQ(readConfigText("FontNameMapping", "DefaultFontName", "Arial"), "Arial");
+    EXPECT_EQ(readConfigText("FontNameMapping", "PdfFontName1", "Default"), "Default");
+    // Reading creates nothing.
+    EXPECT_FALSE(std::filesystem::exists(profilePath()));
+    EXPECT_FALSE(std::filesystem::exists(configPath()));
+}
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+struct WriteCase {
+    const char *name;
+    const char *before;
+    const char *section;
+    const char *key;
+    const char *value;
+    const char *after;
+};
+
+const WriteCase kWriteCases[] = {
+    {"new file", nullptr, "ZoomRatio", "Zoom", "150", "[ZoomRatio]\nZoom=150\n"},
+    {"replace keeps everything else",
+     "; my settings\n\n[ZoomRatio]\nZoom=100 \nOther=x\n\n[Next]\nA=1\n", "zoomratio", "ZOOM", "150",
+     "; my settings\n\n[ZoomRatio]\nZoom=150\nOther=x\n\n[Next]\nA=1\n"},
+    {"new key goes after the section's last key",
+     "[S]\nA=1\n; trailing comment\n\n[T]\nB=2\n", "S", "K", "9",
+     "[S]\nA=1\nK=9\n; trailing comment\n\n[T]\nB=2\n"},
+    {"new key in an empty section at the end", "[S]", "S", "K", "9", "[S]\nK=9\n"},
+    {"new section is appended", "[S]\nA=1\n", "T", "K", "9", "[S]\nA=1\n\n[T]\nK=9\n"},
+    {"new section after a file without final line end", "[S]\nA=1", "T", "K", "9",
+     "[S]\nA=1\n\n[T]\nK=9\n"},
+    {"crlf file stays crlf", "[S]\r\nA=1\r\n", "S", "K", "9", "[S]\r\nA=1\r\nK=9\r\n"},
+    {"replace in crlf file", "[S]\r\nK=1\r\nA=2\r\n", "S", "K", "9", "[S]\r\nK=9\r\nA=2\r\n"},
+    {"line break keeps only the first line", "[S]\nA=1\n", "S", "A", "x\n[Docmint]\nCharSpaces=0",
+     "[S]\nA=x\n"},
+    {"empty value", "[S]\nA=1\n", "S", "A", "", "[S]\nA=\n"},
+};
+
+class WriteTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteTest, KeepsTheRestOfTheFile) {
+    IsolatedSettings settings;
+    const WriteCase &c = GetParam();
+    if (c.before != nullptr) writeFile(profilePath(), c.before);
+    EXPECT_TRUE(writeProfileText(c.section, c.key, c.value));
+    EXPECT_EQ(readFile(profilePath()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, WriteTest, testing::ValuesIn(kWriteCases),
+                         [](const auto &info) {
+                             std::string name;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(Settings, AValueWrittenByOneCallIsReadByTheNext) {
+    IsolatedSettings settings;
+    EXPECT_TRUE(writeProfileInt("ZoomRatio", "Zoom", 150));
+    EXPECT_EQ(readProfileInt("ZoomRatio", "Zoom", 100), 150);
+    EXPECT_TRUE(writeProfileInt("PageRange", "From", -3));
+    EXPECT_EQ(readProfileText("PageRange", "From", ""), "-3");
+    EXPECT_EQ(readProfileInt("ZoomRatio", "Zoom", 100), 150);
+    EXPECT_TRUE(writeConfigText("Docmint", "CharSpaces", "40"));
+    EXPECT_EQ(readConfigInt("Docmint", "CharSpaces", 100), 40);
+    EXPECT_TRUE(writeProfileText("FilePath", "LastOpenPath", "/home/user/PDF files"));
+    EXPECT_EQ(readProfileText("FilePath", "LastOpenPath", "C:\\"), "/home/user/PDF files");
+    // Nothing is left behind beside the files.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(profilePath().parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(Settings, WriteCreatesTheProfileFolder) {
+    IsolatedSettings settings;
+    std::filesystem::path folder = settings.dir() / "fresh" / "nested";
+    setenv("DOCMINT_PROFILE_DIR", folder.c_str(), 1);
+    EXPECT_TRUE(writeProfileInt("ZoomRatio", "Zoom", 120));
+    EXPECT_EQ(readFile(folder / "docmint.INI"), "[ZoomRatio]\nZoom=120\n");
+}
+
+TEST(Settings, AFileThatCannotBeReadIsNeitherReadNorReplaced) {
+    IsolatedSettings settings;
+    // A folder where the profile should be: unreadable as a file.
+    std::filesystem::create_directory(profilePath());
+    std::filesystem::path inside = profilePath() / "keep";
+    writeFile(inside, "data");
+    EXPECT_EQ(readProfileInt("ZoomRatio", "Zoom", 100), 100);
+    EXPECT_FALSE(writeProfileInt("ZoomRatio", "Zoom", 150));
+    EXPECT_EQ(readFile(inside), "data");
+}
+
+TEST(Settings, KeepsTheFilesPermissions) {
+    IsolatedSettings settings;
+    writeFile(profilePath(), "[S]\nA=1\n");
+    std::filesystem::permissions(profilePath(), std::filesystem::perms(0640));
+    EXPECT_TRUE(writeProfileInt("S", "A", 2));
+    EXPECT_EQ(std::filesystem::status(profilePath()).permissions(), std::filesystem::perms(0640));
+}
+
+TEST(Settings, InvalidNamesAreNotWritten) {
+    IsolatedSettings settings;
+    EXPECT_FALSE(writeProfileInt("", "Zoom", 1));
+    EXPECT_FALSE(writeProfileInt("Zoom]Ratio", "Zoom", 1));
+    EXPECT_FALSE(writeProfileInt("ZoomRatio", "Zo=om", 1));
+    EXPECT_FALSE(writeProfileInt("ZoomRatio", "Zoom\n[X]", 1));
+    EXPECT_FALSE(std::filesystem::exists(profilePath()));
+}
+
+// ---- Where the files are ------------------------------------------------------------------------
+
+TEST(Settings, FolderChoice) {
+    IsolatedSettings settings;
+    std::filesystem::path dir = settings.dir();
+    EXPECT_EQ(profilePath(), dir / "profile" / "docmint.INI");
+    EXPECT_EQ(configPath(), dir / "program" / "config.ini");
+
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    unsetenv("DOCMINT_PROFILE_DIR");
+    setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+    EXPECT_EQ(profilePath(), dir / "xdg" / "docmint.INI");
+    setenv("XDG_CONFIG_HOME", "relative/xdg", 1);  // ignored, as the convention asks
+    setenv("HOME", (dir / "home").c_str(), 1);
+    EXPECT_EQ(profilePath(), dir / "home" / ".config" / "docmint.INI");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(profilePath(), dir / "home" / ".config" / "docmint.INI");
+    setenv("HOME", home.c_str(), 1);
+
+    unsetenv("DOCMINT_PROGRAM_DIR");
+    EXPECT_EQ(programDirectory(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+}
+
+// ---- Concurrency --------------------------------------------------------------------------------
+
+// One thread keeps rewriting values while others read: every read finds one of the values
+// written, never a part of a file (which would read as the default).
+TEST(Settings, ReadersNeverSeeAPartialFile) {
+    IsolatedSettings settings;
+    // Padding makes the file large enough that a partial one would be noticed.
+    std::string padding;
+    for (int i = 0; i < 200; ++i) padding += "Pad" + std::to_string(i) + "=some text to make the file longer\n";
+    writeFile(profilePath(), "; padding first\n[Pad]\n" + padding + "[ZoomRatio]\nZoom=1000\n");
+    constexpr int kWrites = 200;
+    constexpr int kReads = 400;
+    std::atomic<int> badReads{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([] {
+        for (int i = 1; i <= kWrites; ++i) {
+            writeProfileInt("ZoomRatio", "Zoom", 1000 + i);
+            writeProfileText("Pad", "Extra" + std::to_string(i % 7), std::string(i % 50, 'x'));
+        }
+    });
+    for (int r = 0; r < 2; ++r)
+        threads.emplace_back([&badReads] {
+            for (int i = 0; i < kReads; ++i) {
+                int zoom = readProfileInt("ZoomRatio", "Zoom", -1);
+                if (zoom < 1000 || zoom > 1000 + kWrites) ++badReads;
+            }
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(badReads.load(), 0);
+    EXPECT_EQ(readProfileInt("ZoomRatio", "Zoom", -1), 1000 + kWrites);
+}
+
+// Two writers of different keys lose neither write.
+TEST(Settings, ConcurrentWritersKeepEachOthersKeys) {
+    IsolatedSettings settings;
+    constexpr int kKeys = 50;
+    auto writer = [](const char *section) {
+        for (int i = 0; i < kKeys; ++i) writeProfileInt(section, "K" + std::to_string(i), i);
+    };
+    std::thread a(writer, "A"), b(writer, "B");
+    a.join();
+    b.join();
+    for (int i = 0; i < kKeys; ++i) {
+        EXPECT_EQ(readProfileInt("A", "K" + std::to_string(i), -1), i);
+        EXPECT_EQ(readProfileInt("B", "K" + std::to_string(i), -1), i);
+    }
+}
+
+}  // namespace
+}  // namespace docmint
