@@ -1,0 +1,135 @@
+#include "frontend/command_line.h"
+
+#include <climits>
+#include <optional>
+
+#include "frontend/config/settings.h"
+#include "frontend/flags.h"
+
+namespace docmint {
+
+namespace {
+
+// An optional '+' or '-' followed by decimal digits only; an empty digit run gives 0. Values
+// beyond the range of int are held at its ends.
+std::optional<int> parseInteger(const std::string &text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        if (value <= INT_MAX) value = value * 10 + (text[i] - '0');
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string> &arguments) {
+    CommandLine result;
+    size_t i = 0;
+    while (i < arguments.size()) {
+        const std::string &arg = arguments[i];
+        if (arg == "--") {
+            result.rest.insert(result.rest.end(), arguments.begin() + i + 1, arguments.end());
+            break;
+        }
+        bool *flag = arg == "-q"   ? &result.exitAfterConvert
+                     : arg == "-m" ? &result.runWithoutWindow
+                     : arg == "-r" ? &result.overwriteExisting
+                     : arg == "-h" || arg == "-?" ? &result.help
+                                                  : nullptr;
+        int *integer = arg == "-f"   ? &result.firstPage
+                       : arg == "-l" ? &result.lastPage
+                       : arg == "-z" ? &result.zoom
+                       : arg == "-b" ? &result.charSpaces
+                                     : nullptr;
+        std::string *text = arg == "-i" ? &result.input : arg == "-o" ? &result.output : nullptr;
+        const bool hasNext = i + 1 < arguments.size();
+        if (flag) {
+            *flag = true;
+            i += 1;
+        } else if (integer) {
+            std::optional<int> value = hasNext ? parseInteger(arguments[i + 1]) : std::nullopt;
+            if (value) {
+                *integer = *value;
+                i += 2;
+            } else {
+                result.failed = true;
+                i += 1;
+            }
+        } else if (text) {
+            // A path is kept whole: cut short it would name another file. One longer than any
+            // path the system accepts cannot name a file at all.
+            if (hasNext && arguments[i + 1].size() <= maxPathOptionLength) {
+                *text = arguments[i + 1];
+                i += 2;
+            } else {
+                result.failed = true;
+                i += 1;
+            }
+        } else {
+            result.rest.push_back(arg);
+            i += 1;
+        }
+    }
+    return result;
+}
+
+const std::string &usageText() {
+    static const std::string text =
+        "Usage: Docmint [Option] <PDF File> [<RTF File>]\r\n"
+        "-f <page number> : First page to be converted\r\n"
+        "-l <page number> : Last page to be converted\r\n"
+        "-z <zoom ratio>  : Set zoom ratio when conversion, the range is from 50 to 200\r\n"
+        "-b <space number>: Space between characters\r\n"
+        "-q               : Exit after converting\r\n"
+        "-m               : Run without window\r\n"
+        "-r               : Overwrite an existing destination file without prompting to confirm\r\n"
+        "-h or -?         : Print usage information\r\n"
+        "-i <input PDF file name>   : PDF file will be converted\r\n"
+        "-o <output RTF file name>  : RTF file will be generated\r\n"
+        "\r\n"
+        "For example      : \r\n"
+        "\tDocmint -i c:\\a.pdf\r\n"
+        "\tDocmint -i c:\\a.pdf -o c:\\a.doc\r\n"
+        "\tDocmint -q -f 5 -l 8 -i c:\\a.pdf -o c:\\a.doc\r\n"
+        "\tDocmint -q -f 1 -l 1 -i c:\\a.pdf -o c:\\a.rtfdocr\n"
+        "\tDocmint -q -m -r -b 50 -f 1 -l 1 -i c:\\a.pdf -o c:\\a.doc\r\n";
+    return text;
+}
+
+std::string outputPathFor(const CommandLine &commandLine) {
+    const std::string &from = commandLine.output.empty() ? commandLine.input : commandLine.output;
+    // The extension starts at the last dot of the file name (not of a folder name).
+    const size_t slash = from.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = from.find_last_of('.');
+    const size_t baseEnd = dot != std::string::npos && dot >= nameStart ? dot : from.size();
+    return from.substr(0, baseEnd) + ".doc";
+}
+
+void applyCommandLine(const CommandLine &commandLine, JobQueue &queue) {
+    if (commandLine.zoom >= 50 && commandLine.zoom <= 200)
+        writeProfileInt("ZoomRatio", "Zoom", commandLine.zoom);
+    if (commandLine.charSpaces >= 0 && commandLine.charSpaces <= 200)
+        writeConfigText("Docmint", "CharSpaces", std::to_string(commandLine.charSpaces));
+    if (commandLine.firstPage != 0 || commandLine.lastPage != 100000) {
+        writeProfileInt("PageRangeType", "Type", 1);
+        writeProfileInt("PageRange", "From", commandLine.firstPage);
+        writeProfileInt("PageRange", "To", commandLine.lastPage);
+    } else {
+        writeProfileInt("PageRangeType", "Type", 0);
+    }
+    exitAfterConvert = commandLine.exitAfterConvert;
+    runWithoutWindow = commandLine.runWithoutWindow;
+    overwriteExisting = commandLine.overwriteExisting;
+    if (!commandLine.input.empty())
+        queue.append(ConversionJob{commandLine.input, outputPathFor(commandLine)});
+}
+
+}  // namespace docmint

@@ -1,0 +1,47 @@
+// The command line: parsing, the settings and the job it leaves behind, and the usage text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontend/job_queue.h"
+
+namespace docmint {
+
+// Longest value an -i or -o option keeps, in bytes: the longest path the system accepts.
+inline constexpr size_t maxPathOptionLength = 4095;
+
+struct CommandLine {
+    int firstPage = 0;          // -f
+    int lastPage = 100000;      // -l
+    int zoom = -1;              // -z
+    int charSpaces = -1;        // -b
+    std::string input;          // -i
+    std::string output;         // -o
+    bool exitAfterConvert = false;   // -q
+    bool runWithoutWindow = false;   // -m
+    bool overwriteExisting = false;  // -r
+    bool help = false;               // -h, -?
+    bool failed = false;  // an integer or text option without its value
+    // What the parse left in place: arguments that are no option, and what follows "--".
+    std::vector<std::string> rest;
+};
+
+// Parses the arguments after the program name, left to right. Options must match exactly; an
+// integer option takes the next argument when it is an optional sign and decimal digits only; a
+// text option takes the next argument whatever it is. An option lacking its value makes the parse
+// fail, and parsing goes on. "--" ends the parsing; unknown arguments are passed over.
+CommandLine parseCommandLine(const std::vector<std::string> &arguments);
+
+// The usage text, byte for byte.
+const std::string &usageText();
+
+// The output document of a run: drive, folder and base name of -o (or of -i when -o is empty)
+// with the extension ".doc".
+std::string outputPathFor(const CommandLine &commandLine);
+
+// Everything after a successful parse: stores the zoom, the character spacing and the page range,
+// sets the process-wide flags, and queues the job for -i.
+void applyCommandLine(const CommandLine &commandLine, JobQueue &queue);
+
+}  // namespace docmint

@@ -1,0 +1,43 @@
+// The conversion of one PDF into one Word document, on the worker thread: shows the file's name,
+// size and version, works out the page range, captures and lays out each page, and hands the pages
+// to the document writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace docmint {
+
+class ConversionView;
+class JobQueue;
+class PauseGate;
+
+// What one file came to.
+struct FileOutcome {
+    // False only for a page range that is wrong or lies beyond the file; the worker then opens
+    // nothing afterwards.
+    bool result = true;
+    // The writer produced the document at the output path.
+    bool documentWritten = false;
+};
+
+// What the conversion talks to besides the library.
+struct ConversionContext {
+    ConversionView &view;
+    const JobQueue &queue;    // its length is the number of files left
+    PauseGate *gate = nullptr;  // passed before each page and before the hand-over
+};
+
+FileOutcome convertFile(const ConversionContext &context, const std::string &pdfPath,
+                        const std::string &docPath);
+
+// "%d<%.2fM>" from 1024 KiB on, else "%d<%.2fK>", in the classic locale: 52224 gives 52224<51.00K>.
+std::string sizeText(uintmax_t bytes);
+// "%PDF-%.1f": 1.4 gives %PDF-1.4.
+std::string versionText(float pdfVersion);
+// The page size scale of the output: zoom × (1/29) in double precision, kept in single precision.
+float layoutScaleFor(int zoomRatio);
+// The current progress before page `index` (0-based) of `pageCount`: (100 × index + 99) / count.
+int currentProgress(int index, int pageCount);
+
+}  // namespace docmint

@@ -1,0 +1,82 @@
+// The worker thread: takes the queued jobs in order, settles an existing output document, converts
+// each file, and when the queue has been worked off says so, ends the program or opens the
+// document.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "frontend/convert_file.h"
+#include "frontend/job_queue.h"
+#include "frontend/pause_gate.h"
+#include "frontend/view.h"
+
+namespace docmint {
+
+// Exit statuses of the program.
+inline constexpr int exitDone = 0;       // every job produced its document
+inline constexpr int exitUsage = 1;      // the usage text was shown
+inline constexpr int exitNotWritten = 2; // at least one job produced no document
+
+// Converts one file; convertFile in the program, a fake in tests.
+using ConvertFunction =
+    std::function<FileOutcome(const std::string &pdfPath, const std::string &docPath)>;
+
+struct WorkerOptions {
+    // End the program once the queue has been worked off, also without -q: set when there is no
+    // window that the user could close.
+    bool endWhenIdle = false;
+    // How long the idle worker waits for a job before it looks again.
+    std::chrono::milliseconds pollInterval{100};
+};
+
+class ConversionWorker {
+public:
+    ConversionWorker(JobQueue &queue, ConversionView &view, PauseGate &gate,
+                     ConvertFunction convert, WorkerOptions options = {});
+    ~ConversionWorker();
+    ConversionWorker(const ConversionWorker &) = delete;
+    ConversionWorker &operator=(const ConversionWorker &) = delete;
+
+    // Sets workerRunning and starts the thread. When the thread cannot be created, shows
+    // "CreateThread error." and returns false.
+    bool start();
+
+    // Stop: the file under way is finished with the pages laid out so far; the queue is emptied.
+    void stop();
+    // Pause and resume: the worker waits at its next step until resumed.
+    void pause();
+    void resume();
+
+    // The window's end: clears workerRunning and waits up to `limit` for the worker. True when it
+    // ended; false when it did not, and the thread is then left to the end of the process.
+    bool finish(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+    // 0 when every job taken so far produced its document, else 2.
+    int exitStatus() const;
+
+private:
+    int runWorker();
+    void setIdleState();
+    void endProgram();
+
+    JobQueue &queue;
+    ConversionView &view;
+    PauseGate &gate;
+    ConvertFunction convert;
+    WorkerOptions options;
+
+    std::thread thread;
+    std::mutex endMutex;
+    std::condition_variable endChanged;
+    bool ended = false;
+
+    std::string lastDocPath;
+    std::atomic<bool> everyJobWritten{true};
+};
+
+}  // namespace docmint

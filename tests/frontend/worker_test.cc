@@ -1,0 +1,266 @@
+// The worker on a fake conversion: order of jobs, the overwrite question, the end of a queue,
+// Stop and Pause. Every test lets the worker end by itself when the queue is worked off, so
+// nothing waits on a clock.
+#include "frontend/worker.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "frontend/config/settings.h"
+#include "frontend/flags.h"
+#include "tests/frontend/recording_view.h"
+#include "tests/support/test_env.h"
+
+namespace docmint {
+namespace {
+
+using test::RecordingView;
+
+class WorkerTest : public ::testing::Test {
+protected:
+    WorkerTest() {
+        stopRequested = false;
+        conversionActive = false;
+        overwriteExisting = false;
+        exitAfterConvert = false;
+        runWithoutWindow = false;
+    }
+    ~WorkerTest() override {
+        overwriteExisting = false;
+        exitAfterConvert = false;
+    }
+
+    // Runs the worker over the queued jobs until it ends by itself; returns the exit status.
+    int run() {
+        ConversionWorker worker(queue, view, gate,
+                                [this](const std::string &pdf, const std::string &doc) {
+                                    return convert(pdf, doc);
+                                },
+                                WorkerOptions{.endWhenIdle = true});
+        if (beforeStart) beforeStart(worker);
+        workerUnderTest = &worker;
+        EXPECT_TRUE(worker.start());
+        if (whileRunning) whileRunning(worker);
+        const int status = view.waitForEnd();
+        EXPECT_TRUE(worker.finish());
+        return status;
+    }
+
+    // The fake conversion: records the call, writes the document unless told otherwise.
+    FileOutcome convert(const std::string &pdf, const std::string &doc) {
+        {
+            std::lock_guard lock(mutex);
+            converted.push_back(pdf + " -> " + doc);
+        }
+        if (duringConversion) duringConversion(pdf);
+        auto outcome = outcomes.find(pdf);
+        FileOutcome result = outcome != outcomes.end() ? outcome->second : FileOutcome{true, true};
+        if (result.documentWritten) test::writeFile(doc, "new document");
+        return result;
+    }
+
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+
+    test::IsolatedSettings settings;
+    test::TempDir dir;
+    JobQueue queue;
+    PauseGate gate;
+    RecordingView view;
+    std::mutex mutex;
+    std::vector<std::string> converted;
+    std::map<std::string, FileOutcome> outcomes;
+    std::function<void(const std::string &)> duringConversion;
+    std::function<void(ConversionWorker &)> beforeStart, whileRunning;
+    ConversionWorker *workerUnderTest = nullptr;
+};
+
+TEST_F(WorkerTest, ConvertsJobsInOrderAndFinishesOnce) {
+    queue.append({"a.pdf", path("a.doc")});
+    queue.append({"b.pdf", path("b.doc")});
+    EXPECT_EQ(run(), exitDone);
+    EXPECT_EQ(converted, (std::vector<std::string>{"a.pdf -> " + path("a.doc"), "b.pdf -> " + path("b.doc")}));
+    const std::vector<std::string> log = view.log();
+    EXPECT_EQ(view.linesStartingWith("message Convert Finished!").size(), 1u);
+    // The message follows the second conversion; then the window goes idle and the program ends.
+    auto finished = std::find(log.begin(), log.end(), "message Convert Finished!");
+    EXPECT_EQ(std::count(log.begin(), finished, "converting"), 2);
+    EXPECT_EQ(log.back(), "end 0");
+    EXPECT_NE(std::find(finished, log.end(), "idle"), log.end());
+    EXPECT_FALSE(conversionActive);
+}
+
+TEST_F(WorkerTest, EmptyQueueEndsAtOnceWithSuccess) {
+    EXPECT_EQ(run(), exitDone);
+    EXPECT_TRUE(converted.empty());
+    EXPECT_TRUE(view.linesStartingWith("message").empty());
+}
+
+// The overwrite question and what each answer does, with view after convert on.
+struct OverwriteCase {
+    const char *name;
+    bool overwriteFlag;
+    Answer answer;
+    bool saveDialogConfirms;
+    bool asks, converts;
+    const char *convertedInto;  // "a.doc" or "other.doc"
+    const char *opened;         // document opened afterwards, or "" for none
+    int status;
+};
+
+class OverwriteTest : public WorkerTest, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(OverwriteTest, SettlesTheExistingDocument) {
+    const OverwriteCase &c = GetParam();
+    writeProfileInt("Preview", "Flag", 1);
+    overwriteExisting = c.overwriteFlag;
+    test::writeFile(path("a.doc"), "old document");
+    view.overwriteAnswer = c.answer;
+    if (c.saveDialogConfirms) view.savePath = path("other.doc");
+    queue.append({"a.pdf", path("a.doc")});
+
+    EXPECT_EQ(run(), c.status);
+    EXPECT_EQ(view.linesStartingWith("message " + path("a.doc") +
+                                     " already exists. Overwrite it? Select Cancel to skip the file.")
+                  .size(),
+              c.asks ? 1u : 0u);
+    if (c.converts) {
+        EXPECT_EQ(converted, std::vector<std::string>{"a.pdf -> " + path(c.convertedInto)});
+    } else {
+        EXPECT_TRUE(converted.empty());
+    }
+    // Nothing but a Yes (or -r) replaces the existing document.
+    const bool replaced = c.converts && std::string(c.convertedInto) == "a.doc";
+    EXPECT_EQ(test::readFile(path("a.doc")), replaced ? "new document" : "old document");
+    const std::vector<std::string> opened = view.linesStartingWith("open ");
+    if (*c.opened) {
+        EXPECT_EQ(opened, std::vector<std::string>{"open " + path(c.opened)});
+    } else {
+        EXPECT_TRUE(opened.empty());
+    }
+    EXPECT_EQ(view.linesStartingWith("message Convert Finished!").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OverwriteTest,
+    ::testing::Values(
+        OverwriteCase{"Yes", false, Answer::Yes, false, true, true, "a.doc", "a.doc", exitDone},
+        OverwriteCase{"NoThenNewName", false, Answer::No, true, true, true, "other.doc", "other.doc", exitDone},
+        // The save dialog cancelled: the job is skipped like Cancel.
+        OverwriteCase{"NoThenCancel", false, Answer::No, false, true, false, "", "a.doc", exitNotWritten},
+        OverwriteCase{"Cancel", false, Answer::Cancel, false, true, false, "", "a.doc", exitNotWritten},
+        OverwriteCase{"OverwriteFlag", true, Answer::Cancel, false, false, true, "a.doc", "a.doc", exitDone}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What a file's outcome means for view after convert and for the exit status.
+struct OutcomeCase {
+    const char *name;
+    FileOutcome outcome;
+    bool opened;
+    int status;
+};
+
+class OutcomeTest : public WorkerTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(OutcomeTest, OpensOnlyAWrittenDocument) {
+    writeProfileInt("Preview", "Flag", 1);
+    outcomes["a.pdf"] = GetParam().outcome;
+    queue.append({"a.pdf", path("a.doc")});
+    EXPECT_EQ(run(), GetParam().status);
+    EXPECT_EQ(view.linesStartingWith("open ").size(), GetParam().opened ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, OutcomeTest,
+    ::testing::Values(OutcomeCase{"Written", {true, true}, true, exitDone},
+                      // A PDF that cannot be read: nothing to open, and the run failed.
+                      OutcomeCase{"Unreadable", {true, false}, false, exitNotWritten},
+                      OutcomeCase{"PageRangeError", {false, false}, false, exitNotWritten}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(WorkerTest, ViewAfterConvertOffOpensNothing) {
+    queue.append({"a.pdf", path("a.doc")});
+    EXPECT_EQ(run(), exitDone);
+    EXPECT_TRUE(view.linesStartingWith("open ").empty());
+}
+
+TEST_F(WorkerTest, ExitAfterConvertEndsRightAfterTheLastJob) {
+    writeProfileInt("Preview", "Flag", 1);
+    exitAfterConvert = true;
+    outcomes["b.pdf"] = {true, false};
+    queue.append({"a.pdf", path("a.doc")});
+    queue.append({"b.pdf", path("b.doc")});
+    EXPECT_EQ(run(), exitNotWritten);
+    EXPECT_EQ(converted.size(), 2u);
+    EXPECT_TRUE(view.linesStartingWith("message").empty());
+    EXPECT_TRUE(view.linesStartingWith("open ").empty());
+    EXPECT_EQ(view.log().back(), "end 2");
+}
+
+TEST_F(WorkerTest, StopEmptiesTheQueueAndFinishes) {
+    for (const char *name : {"a", "b", "c"})
+        queue.append({std::string(name) + ".pdf", path(std::string(name) + ".doc")});
+    duringConversion = [this](const std::string &) { workerUnderTest->stop(); };
+    run();
+    EXPECT_EQ(converted.size(), 1u);
+    EXPECT_TRUE(stopRequested);
+    EXPECT_EQ(view.linesStartingWith("message Convert Finished!").size(), 1u);
+    EXPECT_TRUE(queue.empty());
+}
+
+TEST_F(WorkerTest, JobsQueuedDuringAConversionFollowIt) {
+    queue.append({"a.pdf", path("a.doc")});
+    duringConversion = [this](const std::string &pdf) {
+        if (pdf == "a.pdf") queue.append({"dropped.pdf", path("dropped.doc")});
+    };
+    EXPECT_EQ(run(), exitDone);
+    EXPECT_EQ(converted, (std::vector<std::string>{"a.pdf -> " + path("a.doc"),
+                                                   "dropped.pdf -> " + path("dropped.doc")}));
+    EXPECT_EQ(view.linesStartingWith("message Convert Finished!").size(), 1u);
+}
+
+TEST_F(WorkerTest, AJobQueuedAfterAStopIsNotTakenForTheStoppedOne) {
+    queue.append({"a.pdf", path("a.doc")});
+    queue.append({"b.pdf", path("b.doc")});
+    duringConversion = [this](const std::string &pdf) {
+        if (pdf != "a.pdf") return;
+        workerUnderTest->stop();
+        queue.append({"c.pdf", path("c.doc")});
+    };
+    run();
+    EXPECT_EQ(converted, (std::vector<std::string>{"a.pdf -> " + path("a.doc"), "c.pdf -> " + path("c.doc")}));
+}
+
+TEST_F(WorkerTest, PauseHoldsTheWorkerUntilResumed) {
+    queue.append({"a.pdf", path("a.doc")});
+    beforeStart = [this](ConversionWorker &worker) { worker.pause(); };
+    whileRunning = [this](ConversionWorker &worker) {
+        ASSERT_TRUE(gate.waitUntilHolding(std::chrono::seconds(30)));
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_TRUE(converted.empty());
+        }
+        // The window thread can still use the queue while the worker waits.
+        queue.append({"b.pdf", path("b.doc")});
+        EXPECT_EQ(queue.size(), 2u);
+        worker.resume();
+    };
+    EXPECT_EQ(run(), exitDone);
+    EXPECT_EQ(converted.size(), 2u);
+}
+
+TEST_F(WorkerTest, FinishEndsAPausedWorker) {
+    queue.append({"a.pdf", path("a.doc")});
+    ConversionWorker worker(queue, view, gate,
+                            [this](const std::string &pdf, const std::string &doc) { return convert(pdf, doc); });
+    worker.pause();
+    ASSERT_TRUE(worker.start());
+    ASSERT_TRUE(gate.waitUntilHolding(std::chrono::seconds(30)));
+    EXPECT_TRUE(worker.finish());
+    EXPECT_FALSE(workerRunning);
+    EXPECT_TRUE(converted.empty());
+}
+
+}  // namespace
+}  // namespace docmint
