@@ -1,0 +1,138 @@
+// The capture surface: the bottom of the capture pipeline. One primitive per kind of page content
+// (lines, text runs, images, filled polygons, clip changes) plus a page-sized canvas. Every
+// primitive works in one of two modes, chosen anew by each call:
+//   record mode (currentPageObject() set): appends page items to the current page object and
+//     paints nothing;
+//   paint mode (currentPageObject() null): paints the canvas and records nothing.
+// There is one surface per process (captureSurface()); it is not locked, and only one thread
+// may capture at a time.
+#pragma once
+
+#include "capture/memory_block.h"
+#include "capture/region.h"
+#include "docmint/pdflib.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+
+class GfxState;
+
+namespace docmint {
+
+// The page object being recorded, or null while painting. Process-wide; the library sets it
+// around the interpretation of a page and clears it afterwards.
+PageObject *currentPageObject();
+void setCurrentPageObject(PageObject *page);
+
+// Canvas resolution written into bitmap descriptions: 96 dots per inch in pixels per metre.
+constexpr int32_t kCanvasPixelsPerMetre = 3780;
+
+class CaptureSurface {
+public:
+    CaptureSurface() = default;
+    ~CaptureSurface();
+    CaptureSurface(const CaptureSurface &) = delete;
+    CaptureSurface &operator=(const CaptureSurface &) = delete;
+
+    // ---- Drawing primitives. Each but setClip takes the clip region of the call (null: none),
+    // which restricts painting for the duration of the call. Colours are 0x00BBGGRR.
+
+    // The segments from point i to point i + 1; nothing with fewer than two points. Pen style 0
+    // is solid, 1 dashed. Returns 0.
+    int32_t drawLines(GfxState *state, const Region *clip, DmColor color, const DmPoint *points,
+                      int32_t count, int32_t mode, int32_t penWidth, int32_t penStyle);
+
+    // One run of text at the left end of its baseline (x, y) with the given advance. Returns 0,
+    // or -1 when the graphics state is null.
+    int32_t drawText(GfxState *state, const Region *clip, int32_t unused1, int32_t x, int32_t y,
+                     int32_t advance, int32_t unused2, const uint16_t *units, int32_t count);
+
+    // A pixel array (rows of (bitsPerPixel * pixelWidth + 31) / 32 * 4 bytes, bottom row first)
+    // placed into the destination rectangle. Bit counts 1, 4 and 8 index a colour table whose
+    // entry 0 is white and entry 1 `color`. `attachedText`, when given, is copied into the
+    // recorded picture. Returns 0.
+    int32_t putImage(int32_t unused, const Region *clip, int32_t bitsPerPixel, DmColor color,
+                     const uint8_t *pixels, int32_t pixelWidth, int32_t pixelHeight, int32_t destX,
+                     int32_t destY, int32_t destWidth, int32_t destHeight,
+                     const TextItem *attachedText);
+
+    // The interior of the polygon. Winding flag 0 selects the even-odd rule (fill mode 1), 1 the
+    // non-zero rule (fill mode 2); other values pass through as the fill mode. Returns 0, or -1
+    // when the graphics state is null.
+    int32_t fillPolygon(GfxState *state, const Region *clip, DmColor color, const DmPoint *points,
+                        int32_t count, int32_t shape, int32_t winding);
+
+    // A change of the clip region (null: no clip from here on). Records; never paints. Returns 0.
+    int32_t setClip(const Region *region);
+
+    // ---- Canvas.
+
+    void releaseCanvas();
+    // Refuses (0) a width or height below 1, a bit count other than 1, 4, 8, 16, 24 or 32, or a
+    // canvas too large to allocate; otherwise replaces the canvas with a new black one (the page
+    // start whitens it) and returns 1.
+    int32_t createCanvas(int32_t width, int32_t height, int32_t bitsPerPixel);
+    bool hasCanvas() const { return canvas_ != nullptr; }
+    // (0, 0, width, height), all zero without a canvas.
+    RegionRect canvasRect() const;
+    // Paints the rectangle (clipped to the canvas); 0 without a canvas, else 1.
+    int32_t fillCanvasRect(DmColor color, const RegionRect &rect);
+    // The canvas as a packed bitmap: its 40-byte description, the colour masks (16 and 32 bits)
+    // or colour table (1, 4, 8 bits), then the rows bottom-up, each padded to 4 bytes. The block
+    // belongs to the caller; null without a canvas or when memory is short.
+    MemoryBlock *canvasAsPackedDib() const;
+    // The canvas description as the packed bitmap carries it.
+    const DmBitmapInfoHeader &canvasDescription() const { return description_; }
+    // One canvas pixel as 0x00BBGGRR; 0 outside the canvas or without one.
+    DmColor canvasPixel(int32_t x, int32_t y) const;
+
+    // A drawing context on the canvas with the call's clip region applied and anti-aliasing off
+    // (pixel centres decide), for painting primitives; empty (no context) without a canvas.
+    class PaintContext {
+    public:
+        explicit PaintContext(const CaptureSurface &surface);
+        ~PaintContext();
+        PaintContext(const PaintContext &) = delete;
+        PaintContext &operator=(const PaintContext &) = delete;
+        cairo_t *get() const { return cr_; }
+        explicit operator bool() const { return cr_ != nullptr; }
+
+    private:
+        cairo_t *cr_ = nullptr;
+    };
+
+    // The clip region of the primitive call in progress; null outside a call or without one.
+    const Region *callClip() const { return clip_; }
+
+    // Character set of the next text run (the classic charset numbering, 0 = ANSI); kept by the
+    // text primitive across calls.
+    uint8_t charset = 0;
+
+private:
+    // Installs a call's clip region and clears it again when the call returns.
+    class ClipScope {
+    public:
+        ClipScope(CaptureSurface &surface, const Region *clip) : surface_(surface) {
+            surface_.clip_ = clip;
+        }
+        ~ClipScope() { surface_.clip_ = nullptr; }
+
+    private:
+        CaptureSurface &surface_;
+    };
+    friend class ClipScope;
+
+    void paintImage(int32_t bitsPerPixel, DmColor color, const uint8_t *pixels, int32_t pixelWidth,
+                    int32_t pixelHeight, int32_t destX, int32_t destY, int32_t destWidth,
+                    int32_t destHeight);
+
+    cairo_surface_t *canvas_ = nullptr;
+    DmBitmapInfoHeader description_{};
+    const Region *clip_ = nullptr;
+};
+
+// The one surface of the process, created on first use and kept until exit.
+CaptureSurface &captureSurface();
+
+}  // namespace docmint
