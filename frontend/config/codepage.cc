@@ -237,11 +237,13 @@ std::u16string CodePageConverter::toUtf16(std::string_view bytes) {
             out.resize(out.size() * 2);
             continue;
         }
-        // An invalid byte sequence (EILSEQ) or one cut off at the end (EINVAL): U+FFFD for its
-        // first byte, then go on after it.
+        // An invalid byte sequence (EILSEQ): U+FFFD for its first byte, then go on after it. A
+        // sequence cut off at the end (EINVAL): one U+FFFD for all of it.
+        bool cutOff = errno == EINVAL;
         if (used + 2 > out.size()) out.resize(out.size() * 2);
         out.replace(used, 2, replacement);
         used += 2;
+        if (cutOff) break;
         ++in;
         --inLeft;
     }

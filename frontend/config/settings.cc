@@ -144,6 +144,7 @@ std::vector<Line> splitLines(std::string_view file) {
         line.end = next;
         line.text = file.substr(pos, (newline == std::string_view::npos ? file.size() : newline) - pos);
         std::string_view body = trim(line.text);
+        if (pos == 0 && body.substr(0, 3) == "\xEF\xBB\xBF") body = trim(body.substr(3));  // UTF-8 mark
         if (!body.empty() && body.front() == '[') {
             size_t close = body.find(']');
             if (close != std::string_view::npos) {
@@ -218,9 +219,9 @@ std::optional<std::string> lookUp(const std::filesystem::path &path, std::string
 }
 
 // Text to number the way the private-profile functions do it: leading blanks are skipped, then
-// an optional sign, then "0x" for hexadecimal (or "0o" octal, "0b" binary), then digits up to the
-// first character that is not one. The value wraps around modulo 2^32 and is negated for "-".
-// Text without digits is 0.
+// an optional sign, then "0x" for hexadecimal, then digits up to the first character that is not
+// one ("55zz" is 55). The value wraps around modulo 2^32 and is negated for "-". Text without
+// digits is 0.
 int parseProfileInteger(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
@@ -228,16 +229,11 @@ int parseProfileInteger(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
-        while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
     }
     unsigned base = 10;
-    if (i + 1 < text.size() && text[i] == '0') {
-        switch (lowerAscii(text[i + 1])) {
-        case 'x': base = 16; i += 2; break;
-        case 'o': base = 8; i += 2; break;
-        case 'b': base = 2; i += 2; break;
-        default: break;
-        }
+    if (i + 1 < text.size() && text[i] == '0' && lowerAscii(text[i + 1]) == 'x') {
+        base = 16;
+        i += 2;
     }
     uint32_t value = 0;
     for (; i < text.size(); ++i) {

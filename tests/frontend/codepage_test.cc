@@ -31,6 +31,7 @@ const FromUtf16Case kFromUtf16[] = {
     {"CP1252", std::u16string{u'a', char16_t(0xD800), u'b'}, "a?b"},
     {"CP1252", std::u16string{u'a', char16_t(0xD800)}, "a?"},
     {"ISO-8859-1", u"\u00ff\u20ac", "\xFF?"},
+    {"GBK", u"a\u4e2d\U0001F600", "a\xD6\xD0?"},
     {"no-such-code-page", u"\u00e9", "\xC3\xA9"},  // unknown: converted as UTF-8
 };
 
@@ -62,6 +63,8 @@ const ToUtf16Case kToUtf16[] = {
     {"CP1252", "Caf\xE9 \x80", u"Caf\u00e9 \u20ac"},
     {"CP1252", "a\x81" "b", u"a\uFFFDb"},  // unassigned in that code page
     {"ISO-8859-1", "\xFF", u"\u00ff"},
+    {"GBK", "\xD6\xD0", u"\u4e2d"},
+    {"GBK", "a\xD6", u"a\uFFFD"},  // cut off at the end: one U+FFFD
 };
 
 TEST(CodePage, ToUtf16) {

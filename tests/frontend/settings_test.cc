@@ -41,6 +41,9 @@ const ReadCase kReadCases[] = {
     {"no digits", "[S]\nK=abc\n", "S", "K", 0, "abc"},
     {"sign alone", "[S]\nK=-\n", "S", "K", 0, "-"},
     {"hexadecimal", "[S]\nK=0x1F\n", "S", "K", 31, "0x1F"},
+    {"negative hexadecimal", "[S]\nK=-0X10g\n", "S", "K", -16, "-0X10g"},
+    {"blank after sign", "[S]\nK=- 5\n", "S", "K", 0, "- 5"},
+    {"no other prefixes", "[S]\nK=0b11\n", "S", "K", 0, "0b11"},
     {"decimal point stops", "[S]\nK=3.9\n", "S", "K", 3, "3.9"},
     {"wraps past 32 bits", "[S]\nK=4294967297\n", "S", "K", 1, "4294967297"},
     {"2^32 wraps to 0", "[S]\nK=4294967296\n", "S", "K", 0, "4294967296"},
@@ -55,6 +58,7 @@ const ReadCase kReadCases[] = {
     {"commented key", "[S]\n;K=5\n#K=6\n", "S", "K", 77, "dflt"},
     {"first of two sections", "[S]\nK=1\n[S]\nK=2\n", "S", "K", 1, "1"},
     {"empty file", "", "S", "K", 77, "dflt"},
+    {"utf-8 mark before the first section", "\xEF\xBB\xBF[S]\nK=4\n", "S", "K", 4, "4"},
 };
 
 class ReadTest : public testing::TestWithParam<ReadCase> {};
@@ -149,6 +153,7 @@ const WriteCase kWriteCases[] = {
     {"line break keeps only the first line", "[S]\nA=1\n", "S", "A", "x\n[Docmint]\nCharSpaces=0",
      "[S]\nA=x\n"},
     {"empty value", "[S]\nA=1\n", "S", "A", "", "[S]\nA=\n"},
+    {"utf-8 mark stays", "\xEF\xBB\xBF[S]\nA=1\n", "S", "A", "2", "\xEF\xBB\xBF[S]\nA=2\n"},
 };
 
 class WriteTest : public testing::TestWithParam<WriteCase> {};
