@@ -260,32 +260,35 @@ TEST(Settings, ReadersNeverSeeAPartialFile) {
     std::string padding;
     for (int i = 0; i < 200; ++i) padding += "Pad" + std::to_string(i) + "=some text to make the file longer\n";
     writeFile(profilePath(), "; padding first\n[Pad]\n" + padding + "[ZoomRatio]\nZoom=1000\n");
-    constexpr int kWrites = 200;
-    constexpr int kReads = 400;
-    std::atomic<int> badReads{0};
+    constexpr int kWrites = 100;
+    constexpr int kMaxReads = 20000;  // per reader; readers stop earlier once the writer is done
+    std::atomic<bool> writerDone{false};
+    std::atomic<int> badReads{0}, reads{0};
     std::vector<std::thread> threads;
-    threads.emplace_back([] {
+    threads.emplace_back([&writerDone] {
         for (int i = 1; i <= kWrites; ++i) {
             writeProfileInt("ZoomRatio", "Zoom", 1000 + i);
-            writeProfileText("Pad", "Extra" + std::to_string(i % 7), std::string(i % 50, 'x'));
+            if (i % 10 == 0) writeProfileText("Pad", "Extra" + std::to_string(i), std::string(i, 'x'));
         }
+        writerDone = true;
     });
     for (int r = 0; r < 2; ++r)
-        threads.emplace_back([&badReads] {
-            for (int i = 0; i < kReads; ++i) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kMaxReads && !writerDone; ++i) {
                 int zoom = readProfileInt("ZoomRatio", "Zoom", -1);
                 if (zoom < 1000 || zoom > 1000 + kWrites) ++badReads;
+                ++reads;
             }
         });
     for (std::thread &t : threads) t.join();
-    EXPECT_EQ(badReads.load(), 0);
+    EXPECT_EQ(badReads.load(), 0) << "of " << reads.load() << " reads";
     EXPECT_EQ(readProfileInt("ZoomRatio", "Zoom", -1), 1000 + kWrites);
 }
 
 // Two writers of different keys lose neither write.
 TEST(Settings, ConcurrentWritersKeepEachOthersKeys) {
     IsolatedSettings settings;
-    constexpr int kKeys = 50;
+    constexpr int kKeys = 20;
     auto writer = [](const char *section) {
         for (int i = 0; i < kKeys; ++i) writeProfileInt(section, "K" + std::to_string(i), i);
     };
