@@ -8,6 +8,7 @@ packages=(
   libpoppler-private-dev libpoppler-dev poppler-data poppler-utils
   libcairo2-dev libpixman-1-dev libfontconfig-dev libfreetype-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libjpeg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qpdf
   fonts-dejavu-core fonts-liberation

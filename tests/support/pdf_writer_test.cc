@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poppler/Annot.h>
 #include <poppler/Error.h>
+#include <poppler/GfxFont.h>
+#include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
+#include <poppler/Link.h>
+#include <poppler/Outline.h>
+#include <poppler/OutputDev.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
 #include <poppler/Stream.h>
@@ -95,6 +101,181 @@ TEST_F(EngineTest, ReservedAndRawObjectsAreWrittenInPlace) {
     expectClean();
 }
 
+// Records what the engine hands a device: the text shown with its font kinds, and the images.
+class Recorder : public OutputDev {
+public:
+    struct Image {
+        bool mask = false, invert = false, inlineImage = false, dct = false, colourKey = false;
+        int width = 0, height = 0;
+        GfxColorSpaceMode space = csDeviceGray;
+    };
+    std::u32string text;
+    std::vector<GfxFontType> fontTypes;  // one entry per change of font
+    std::vector<int> writingModes;
+    std::vector<Image> images;
+
+    bool upsideDown() override { return true; }
+    bool useDrawChar() override { return true; }          // every glyph through drawChar
+    bool interpretType3Chars() override { return false; }  // Type 3 glyphs arrive as characters
+    bool needNonText() override { return true; }
+
+    void drawChar(GfxState *state, double, double, double, double, double, double, CharCode, int, const Unicode *u,
+                  int uLen) override {
+        for (int i = 0; i < uLen; ++i) text += static_cast<char32_t>(u[i]);
+        GfxFont *font = state->getFont().get();
+        if (font != lastFont_) {
+            lastFont_ = font;
+            fontTypes.push_back(font->getType());
+            writingModes.push_back(font->getWMode());
+        }
+    }
+    void drawImageMask(GfxState *, Object *, Stream *str, int width, int height, bool invert, bool, bool inlineImg) override {
+        images.push_back({.mask = true, .invert = invert, .inlineImage = inlineImg, .dct = str->getKind() == strDCT,
+                          .width = width, .height = height});
+    }
+    void drawImage(GfxState *, Object *, Stream *str, int width, int height, GfxImageColorMap *colorMap, bool,
+                   const int *maskColors, bool inlineImg) override {
+        images.push_back({.inlineImage = inlineImg, .dct = str->getKind() == strDCT, .colourKey = maskColors != nullptr,
+                          .width = width, .height = height, .space = colorMap->getColorSpace()->getMode()});
+    }
+
+private:
+    const GfxFont *lastFont_ = nullptr;
+};
+
+TEST_F(EngineTest, ImagesOfEveryKindReachTheDevice) {
+    PdfWriter w;
+    std::string rgb(2 * 2 * 3, '\x80');
+    int im1 = w.addRgbImage(2, 2, rgb);
+    int im2 = w.addGrayImage(3, 1, std::string("\x00\x80\xFF", 3));
+    int im3 = w.addIndexedImage(2, 1, std::string("\xFF\x00\x00\x00\x00\xFF", 6), std::string("\x00\x01", 2));
+    int im4 = w.addImageMask(8, 2, std::string("\xF0\x0F", 2), true);
+    int im5 = w.addImage({.width = 2, .height = 1, .data = std::string("\xFF\x00\x00\x00\x00\xFF", 6),
+                          .mask = "[250 255 0 5 0 5]", .compress = true});
+    std::string gradient;
+    for (int i = 0; i < 16 * 16; ++i) gradient += static_cast<char>(i);
+    int im6 = w.addJpegImage(16, 16, gradient, 1);
+    int im7 = w.addJpegImageMask(16, 16, gradient);
+    std::string content = PdfWriter::drawImage("Im1", 0, 0, 100, 100) + PdfWriter::drawImage("Im2", 100, 0, 30, 10) +
+                          PdfWriter::drawImage("Im3", 0, 100, 20, 10) + PdfWriter::drawImage("Im4", 100, 100, 80, 20) +
+                          PdfWriter::drawImage("Im5", 200, 0, 20, 10) + PdfWriter::drawImage("Im6", 200, 100, 16, 16) +
+                          PdfWriter::drawImage("Im7", 300, 100, 16, 16) + "q 10 0 0 10 300 300 cm " +
+                          PdfWriter::inlineImage(2, 2, "/CS /G /BPC 8", std::string("\x00\xFF\xFF\x00", 4)) + "Q\n";
+    w.addPage(400, 400, content, {},
+              {.xobjects = {{"Im1", im1}, {"Im2", im2}, {"Im3", im3}, {"Im4", im4}, {"Im5", im5}, {"Im6", im6}, {"Im7", im7}}});
+
+    auto doc = open(w);
+    Recorder rec;
+    doc->displayPage(&rec, 1, 72, 72, 0, false, true, false);
+    expectClean();
+    ASSERT_EQ(rec.images.size(), 8u);
+    const auto &i = rec.images;
+    EXPECT_EQ(i[0].space, csDeviceRGB);
+    EXPECT_EQ(i[1].space, csDeviceGray);
+    EXPECT_EQ(i[1].width, 3);
+    EXPECT_EQ(i[2].space, csIndexed);
+    EXPECT_TRUE(i[3].mask);
+    EXPECT_TRUE(i[3].invert);  // /Decode [1 0]
+    EXPECT_TRUE(i[4].colourKey);
+    EXPECT_TRUE(i[5].dct);
+    EXPECT_EQ(i[5].space, csDeviceGray);
+    EXPECT_TRUE(i[6].mask && i[6].dct);
+    EXPECT_TRUE(i[7].inlineImage);
+    EXPECT_EQ(i[7].height, 2);
+}
+
+TEST_F(EngineTest, EmbeddedFontsShowTheirText) {
+    std::filesystem::path sans = PdfWriter::findFontFile("DejaVu Sans");
+    ASSERT_FALSE(sans.empty());
+    PdfWriter w;
+    int simple = w.addTrueTypeFont(sans);
+    int horizontal = w.addType0Font(sans);
+    int vertical = w.addType0Font(sans, {.vertical = true});
+    int type3 = w.addType3Font({{'a', "a", 600, "600 0 0 0 500 500 d1 0 0 500 500 re f"},
+                                {'b', "b", 700, "700 0 0 0 600 600 d1 0 0 600 300 re f"}});
+    std::string content = "BT /F1 12 Tf 72 700 Td " + PdfWriter::literal(PdfWriter::winAnsi("Grüße €")) + " Tj ET\n" +
+                          "BT /F2 12 Tf 72 650 Td " + w.glyphs(horizontal, "Привет") + " Tj ET\n" +
+                          "BT /F3 12 Tf 300 600 Td " + w.glyphs(vertical, "Ab") + " Tj ET\n" +
+                          "BT /F4 12 Tf 72 500 Td (ab) Tj ET\n";
+    w.addPage(612, 792, content, {{"F1", simple}, {"F2", horizontal}, {"F3", vertical}, {"F4", type3}});
+
+    auto doc = open(w);
+    Recorder rec;
+    doc->displayPage(&rec, 1, 72, 72, 0, false, true, false);
+    expectClean();
+    EXPECT_EQ(rec.text, U"Grüße €ПриветAbab");
+    EXPECT_EQ(rec.fontTypes, (std::vector<GfxFontType>{fontTrueType, fontCIDType2, fontCIDType2, fontType3}));
+    EXPECT_EQ(rec.writingModes, (std::vector<int>{0, 0, 1, 0}));
+}
+
+TEST_F(EngineTest, LinksOutlineAndNamedDestinationsResolve) {
+    PdfWriter w;
+    for (int i = 0; i < 3; ++i) w.addPage(612, 792, "");
+    w.addNamedDest("chapter", w.dest(2, "/Fit"));
+    w.addLinkAction(0, {10, 10, 100, 30}, PdfWriter::uriAction("https://example.com/a?b=c"), "/Border [0 0 2]");
+    w.addLinkAction(0, {10, 40, 100, 60}, w.goToAction(2));
+    w.addLinkDest(0, {10, 70, 100, 90}, "(chapter)");
+    w.addLinkAction(0, {10, 100, 100, 120}, PdfWriter::remoteGoToAction("other.pdf", 4));
+    w.addLinkAction(0, {10, 130, 100, 150}, PdfWriter::launchAction("notes.txt"));
+    w.addLinkAction(0, {10, 160, 100, 180}, PdfWriter::namedAction("NextPage"));
+    w.addLinkAction(0, {10, 190, 100, 210}, PdfWriter::namedGoToAction("chapter"));
+    std::vector<int> items = w.setOutline(
+        {{"Intro", "/Dest " + w.dest(0, "/XYZ 100 200 0")},
+         {"Chapter", "/Dest (chapter)", {{"Section é", "/A " + w.goToAction(1)}, {"Web", "/A " + PdfWriter::uriAction("https://x.org")}}, false}});
+    EXPECT_EQ(items.size(), 4u);
+
+    auto doc = open(w);
+    expectClean();
+    auto links = doc->getPage(1)->getLinks();
+    std::vector<LinkActionKind> kinds;
+    for (AnnotLink *link : links->getLinks()) kinds.push_back(link->getAction()->getKind());
+    EXPECT_EQ(kinds, (std::vector<LinkActionKind>{actionURI, actionGoTo, actionGoTo, actionGoToR, actionLaunch, actionNamed,
+                                                  actionGoTo}));
+    EXPECT_EQ(static_cast<LinkURI *>(links->getLinks()[0]->getAction())->getURI(), "https://example.com/a?b=c");
+    GooString chapter("chapter");
+    auto found = doc->findDest(&chapter);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->getPageRef(), (Ref{w.pageObject(2), 0}));
+
+    const std::vector<::OutlineItem *> *top = doc->getOutline()->getItems();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->size(), 2u);
+    EXPECT_EQ(top->at(1)->getTitleLength(), 7);
+    EXPECT_FALSE(top->at(1)->isOpen());
+    top->at(1)->open();
+    ASSERT_NE(top->at(1)->getKids(), nullptr);
+    EXPECT_EQ(top->at(1)->getKids()->size(), 2u);
+    EXPECT_EQ(top->at(1)->getKids()->at(0)->getTitle()[8], 0xE9u);
+}
+
+TEST_F(EngineTest, LegacyDestsDictionaryResolves) {
+    PdfWriter w;
+    w.addPage(100, 100, "");
+    w.addPage(100, 100, "");
+    w.addLegacyNamedDest("old", w.dest(1, "/FitH 50"));
+    auto doc = open(w);
+    expectClean();
+    GooString old("old");
+    auto found = doc->findDest(&old);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->getPageRef(), (Ref{w.pageObject(1), 0}));
+}
+
+TEST_F(EngineTest, CyclicOutlineIsWrittenAsAsked) {
+    PdfWriter w;
+    w.addPage(100, 100, "");
+    std::vector<int> items = w.setOutline({{"One", "/Dest " + w.dest(0)}, {"Two"}}, true);
+    ASSERT_EQ(items.size(), 2u);
+    std::string pdf = w.bytes();
+    std::string tail = std::to_string(items[1]) + " 0 obj\n";
+    size_t at = pdf.find(tail);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(pdf.substr(at, pdf.find("endobj", at) - at).find("/Next " + PdfWriter::ref(items[0])), std::string::npos);
+    auto doc = open(w);  // the engine stops at the loop
+    ASSERT_NE(doc->getOutline()->getItems(), nullptr);
+    EXPECT_LE(doc->getOutline()->getItems()->size(), 2u);
+}
+
 TEST(PdfWriterFormat, NumbersAndStringsUseTheClassicForms) {
     EXPECT_EQ(PdfWriter::number(612), "612");
     EXPECT_EQ(PdfWriter::number(0.5), "0.5");
@@ -103,6 +284,7 @@ TEST(PdfWriterFormat, NumbersAndStringsUseTheClassicForms) {
     EXPECT_EQ(PdfWriter::hex("Hi"), "<4869>");
     EXPECT_EQ(PdfWriter::textString("A"), "(A)");
     EXPECT_EQ(PdfWriter::textString("\xC3\xA9"), "<FEFF00E9>");
+    EXPECT_EQ(PdfWriter::winAnsi("é€\xE2\x80\x94☃"), "\xE9\x80\x97?");
 }
 
 }  // namespace
