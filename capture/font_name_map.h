@@ -1,0 +1,37 @@
+// The user's table from PDF font names to OS face names (section "FontNameMapping" of config.ini)
+// and the rule that turns a run's candidate name into the face it is drawn and recorded with.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docmint {
+
+// Longest face or PDF name kept (the table's 32-byte fields).
+inline constexpr size_t kMaxFaceNameChars = 31;
+
+struct FontNameMap {
+    int mappingCount = 0;            // "FontCount" as read (pairs are kept only for a positive one)
+    std::vector<std::string> pdfNames;
+    std::vector<std::string> osNames;
+    std::string defaultFace;         // empty until a non-zero "FontCount" has been read
+    bool loaded = false;             // a non-zero count was read: the file is never read again
+};
+
+// Reads the table unless it is already loaded. Returns 1 when a table is loaded, 0 when
+// "FontCount" is 0 or absent; then the next call looks again (the file is read again only when it
+// has changed since the last look, which keeps the per-run check to one stat call).
+int loadFontMapping();
+
+// The table as it stands (after loadFontMapping).
+const FontNameMap &fontNameMap();
+
+// The OS face for a run's candidate name: an exact pair match, else the candidate cut at its first
+// comma or hyphen when that names an installed family (any case), else the default face.
+std::string mapFaceName(std::string_view name);
+
+// Forgets the table and the cached results, so that the next use reads config.ini afresh.
+void resetFontNameMap();
+
+}  // namespace docmint

@@ -1,0 +1,306 @@
+#include "capture/run_font.h"
+
+#include <poppler/Dict.h>
+#include <poppler/GfxFont.h>
+#include <poppler/GfxState.h>
+#include <poppler/Object.h>
+#include <poppler/XRef.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace docmint {
+
+namespace {
+
+// Style words, each list tried in order; the first one found is cut off with everything after it.
+constexpr std::string_view kItalicWords[] = {",Italic", "-Italic", "Italic"};
+constexpr std::string_view kBoldWords[] = {",Bold", "-Bold", "Bold", "-Black"};
+
+template <size_t N>
+bool cutAtFirstOf(std::string &name, const std::string_view (&words)[N])
+{
+    for (std::string_view word : words) {
+        if (size_t at = name.find(word); at != std::string::npos) {
+            name.resize(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The per-font part of a run font, worked out once per engine font. Holding the engine font keeps
+// its address from being reused by another font while the entry exists.
+struct CachedFont {
+    std::shared_ptr<GfxFont> font;
+    RunFont run;
+    bool charsetRead = false;  // the cross-reference table was available for "WinCharSet"
+};
+
+// Engine fonts remembered at most; a page rarely uses more than a dozen.
+constexpr size_t kMaxCachedFonts = 64;
+
+struct RunFontCache {
+    std::vector<CachedFont> entries;
+    size_t last = 0;  // index of the entry found last: consecutive glyphs share their font
+
+    CachedFont *find(const GfxFont *font)
+    {
+        if (last < entries.size() && entries[last].font.get() == font) {
+            return &entries[last];
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].font.get() == font) {
+                last = i;
+                return &entries[i];
+            }
+        }
+        return nullptr;
+    }
+
+    CachedFont &add(const std::shared_ptr<GfxFont> &font, XRef *xref)
+    {
+        if (entries.size() >= kMaxCachedFonts) {
+            entries.erase(entries.begin());
+        }
+        CachedFont entry;
+        entry.font = font;
+        RunFont &run = entry.run;
+        run.hasFont = true;
+        const std::optional<std::string> &name = font->getName();
+        if (name && !name->empty()) {
+            run.face = *name;
+        }
+        run.italic = font->getFlags() & kItalicFlag;
+        run.bold = font->getFlags() & kForceBoldFlag;
+        run.vertical = font->getWMode() == 1;
+        run.charset = fontCharset(*font, xref);
+        entry.charsetRead = xref != nullptr;
+        run.face = applyFontNameRules(std::move(run.face), run.bold, run.italic);
+        entries.push_back(std::move(entry));
+        last = entries.size() - 1;
+        return entries.back();
+    }
+};
+
+RunFontCache &runFontCache()
+{
+    static RunFontCache *cache = new RunFontCache;  // never destroyed: see forgetRunFonts
+    return *cache;
+}
+
+struct MarkedContent {
+    std::vector<bool> verticalPointText;  // one entry per open sequence, innermost last
+    size_t verticalCount = 0;
+};
+
+MarkedContent &markedContent()
+{
+    static MarkedContent *stack = new MarkedContent;
+    return *stack;
+}
+
+}  // namespace
+
+std::string applyFontNameRules(std::string name, int32_t &bold, int32_t &italic)
+{
+    if (cutAtFirstOf(name, kItalicWords)) {
+        italic = 1;
+    }
+    if (cutAtFirstOf(name, kBoldWords)) {
+        bold = 1;
+    }
+    if (size_t plus = name.find('+'); plus != std::string::npos) {
+        name.erase(0, plus + 1);  // the subset tag
+    }
+    if (name.find("STHeiti") != std::string::npos) {
+        name = "SimHei";
+    }
+    if (name.find("STSong") != std::string::npos) {
+        name = "SimSun";
+    }
+    return name;
+}
+
+uint8_t fontCharset(const GfxFont &font, XRef *xref)
+{
+    if (!font.isCIDFont() || !xref) {
+        return kDefaultCharset;
+    }
+    const Ref id = *font.getID();
+    // Fonts given as direct objects carry made-up references (generation 100000 and up) that name
+    // no object of the file.
+    if (id.num < 0 || id.gen < 0 || id.gen > 65535) {
+        return kDefaultCharset;
+    }
+    Object fontDict = xref->fetch(id);
+    if (!fontDict.isDict()) {
+        return kDefaultCharset;
+    }
+    Object descendants = fontDict.dictLookup("DescendantFonts");
+    if (!descendants.isArray() || descendants.arrayGetLength() < 1) {
+        return kDefaultCharset;
+    }
+    Object descendant = descendants.arrayGet(0);
+    if (!descendant.isDict()) {
+        return kDefaultCharset;
+    }
+    Object charset = descendant.dictLookup("WinCharSet");
+    return charset.isInt() ? static_cast<uint8_t>(charset.getInt()) : kDefaultCharset;
+}
+
+void noteRunFontSource(const std::shared_ptr<GfxFont> &font, XRef *xref)
+{
+    if (!font) {
+        return;
+    }
+    RunFontCache &cache = runFontCache();
+    CachedFont *entry = cache.find(font.get());
+    if (!entry) {
+        cache.add(font, xref);
+    } else if (!entry->charsetRead && xref) {
+        entry->run.charset = fontCharset(*font, xref);
+        entry->charsetRead = true;
+    }
+}
+
+void forgetRunFonts()
+{
+    RunFontCache &cache = runFontCache();
+    cache.entries.clear();
+    cache.last = 0;
+}
+
+RunFont resolveRunFont(const GfxState *state)
+{
+    RunFont run;
+    const GfxFont *font = state ? state->getFont().get() : nullptr;
+    if (font) {
+        RunFontCache &cache = runFontCache();
+        CachedFont *entry = cache.find(font);
+        run = entry ? entry->run : cache.add(state->getFont(), nullptr).run;
+    }
+    if ((!font || !run.vertical) && markedContentIsVertical()) {
+        run.vertical = true;
+    }
+    return run;
+}
+
+bool isSheared(double m11, double m12, double m21, double m22)
+{
+    if (std::fabs(m12) < 0.0001 && std::fabs(m21) < 0.0001) {
+        return false;
+    }
+    double a1 = (std::fabs(m12) < 0.000001 && std::fabs(m11) < 0.000001) ? 0 : std::atan2(m12, m11);
+    double a2 = (std::fabs(m22) < 0.000001 && std::fabs(m21) < 0.000001) ? 0 : std::atan2(m22, m21);
+    while (a1 < a2) {
+        a1 += 6.28318530718;
+    }
+    return std::fabs(a1 - a2 - 1.5707963268) >= 0.000001;
+}
+
+bool needsVerticalFace(char16_t first)
+{
+    return (first >= 0x3001 && first <= 0x300F) || first == 0x30FC || first >= 0xFF00;
+}
+
+void verticalGlyphOffset(int32_t advance, int32_t height, int32_t angle, int32_t &x, int32_t &y)
+{
+    const double theta = angle * 0.017453292519444445;
+    x = truncateToInt(x - std::sin(theta) * advance);
+    y = truncateToInt(y - std::cos(theta) * height);
+    int32_t c = angle % 360;
+    if (c < 0) {
+        c += 360;
+    }
+    const int32_t dx = height / 8;
+    const int32_t dy = advance / 8;
+    // Saturating sums: x and y may already sit at the integer range's ends.
+    auto add = [](int32_t v, int32_t d) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    };
+    if (c <= 45 || c > 315) {
+        x = add(x, dx);
+        y = add(y, dy);
+    } else if (c <= 135) {
+        x = add(x, dx);
+        y = add(y, -dy);
+    } else {
+        x = add(x, -dx);
+        y = add(y, dy);
+    }
+}
+
+int32_t truncateToInt(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(value);
+}
+
+RunGeometry runGeometry(double m11, double m12, double m21, double m22)
+{
+    RunGeometry g;
+    if (!(std::fabs(m11) < 0.000001 && std::fabs(m12) < 0.000001)) {
+        g.angle = std::atan2(-m12, m11) * 57.295779;
+    }
+    const double hx = 1000 * m21;
+    const double hy = 1000 * m22;
+    double length = std::sqrt(hx * hx + hy * hy);
+    if (length < 1 || (std::fabs(hx) < 0.000001 && std::fabs(hy) < 0.000001)) {
+        length = 1;
+    }
+    g.fontHeight = truncateToInt(length * 0.001);
+    return g;
+}
+
+void beginMarkedContentSequence(const char *tag, const Dict *properties)
+{
+    bool vertical = false;
+    if (tag && properties && std::string_view(tag) == "PointText") {
+        Object flag = properties->lookup("Vertical");
+        vertical = flag.isBool() && flag.getBool();
+    }
+    MarkedContent &stack = markedContent();
+    stack.verticalPointText.push_back(vertical);
+    stack.verticalCount += vertical;
+}
+
+void endMarkedContentSequence()
+{
+    MarkedContent &stack = markedContent();
+    if (stack.verticalPointText.empty()) {
+        return;
+    }
+    stack.verticalCount -= stack.verticalPointText.back();
+    stack.verticalPointText.pop_back();
+}
+
+void clearMarkedContent()
+{
+    MarkedContent &stack = markedContent();
+    stack.verticalPointText.clear();
+    stack.verticalCount = 0;
+}
+
+size_t markedContentDepth()
+{
+    return markedContent().verticalPointText.size();
+}
+
+bool markedContentIsVertical()
+{
+    return markedContent().verticalCount != 0;
+}
+
+}  // namespace docmint

@@ -1,0 +1,87 @@
+// What a text run takes from its PDF font before an OS font is made for it: the face candidate,
+// bold and italic, the character set and whether the run is vertical CJK text; the rules for the
+// vertical face of CJK punctuation; shear as italic; and the marked-content stack that can declare
+// a run vertical.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class Dict;
+class GfxFont;
+class GfxState;
+class XRef;
+
+namespace docmint {
+
+// Font descriptor flag bits, kept as the raw masked values.
+inline constexpr int32_t kItalicFlag = 0x40;
+inline constexpr int32_t kForceBoldFlag = 0x40000;
+// The character set code of a font that names none ("default").
+inline constexpr uint8_t kDefaultCharset = 1;
+
+struct RunFont {
+    std::string face = "Courier";  // candidate for mapFaceName
+    int32_t bold = 0;              // non-zero for bold; not normalised
+    int32_t italic = 0;            // likewise
+    bool vertical = false;         // vertical writing mode or a vertical "PointText" sequence
+    bool hasFont = false;          // the state had a font (the charset below applies only then)
+    uint8_t charset = kDefaultCharset;
+};
+
+// The font-name rules on their own: strips the style words (italic first, then bold, each cut off
+// with everything after it) and the subset tag, and replaces the two Chinese system names.
+// bold and italic are set to 1 when a style word is found and left alone otherwise.
+std::string applyFontNameRules(std::string name, int32_t &bold, int32_t &italic);
+
+// The run font of the graphics state's current font. The per-font part is worked out once per
+// font and remembered; only the marked-content check runs per call.
+RunFont resolveRunFont(const GfxState *state);
+
+// Tells the run-font cache where the font's dictionaries live, so that a composite font's
+// "WinCharSet" can be read. Called by the rendering device when a font becomes current; a font
+// first met without its cross-reference table gets the default character set.
+void noteRunFontSource(const std::shared_ptr<GfxFont> &font, XRef *xref);
+
+// The "WinCharSet" of a composite font's descendant font, or kDefaultCharset.
+uint8_t fontCharset(const GfxFont &font, XRef *xref);
+
+// Forgets the remembered fonts (and with them the engine fonts they keep alive).
+void forgetRunFonts();
+
+// Whether the font matrix shears the glyphs: its transformed axes are not perpendicular.
+bool isSheared(double m11, double m12, double m21, double m22);
+
+// CJK punctuation, the prolonged sound mark and the full- and half-width forms, which vertical
+// text draws with the OS's vertical ("@") face.
+bool needsVerticalFace(char16_t first);
+
+// Moves a vertical run's position to where the vertical face draws from. angle in whole degrees.
+void verticalGlyphOffset(int32_t advance, int32_t height, int32_t angle, int32_t &x, int32_t &y);
+
+// A double truncated toward zero to a 32-bit integer, as a C cast does, but saturating at the
+// integer range (and 0 for NaN): PDF coordinates can be arbitrarily large, and the plain cast of
+// an out-of-range value is undefined.
+int32_t truncateToInt(double value);
+
+// The run's geometry from the font transformation matrix.
+struct RunGeometry {
+    double angle = 0;        // degrees, counter-clockwise as seen on the page
+    int32_t fontHeight = 1;  // em height in pixels
+};
+RunGeometry runGeometry(double m11, double m12, double m21, double m22);
+
+// The marked-content stack, fed by the rendering device. A begin pushes an entry (properties may be
+// null); an end pops the innermost entry and does nothing on an empty stack.
+void beginMarkedContentSequence(const char *tag, const Dict *properties);
+void endMarkedContentSequence();
+// Empties the stack; the rendering device calls it at every page start (see run_font.cc).
+void clearMarkedContent();
+// Open sequences, innermost last.
+size_t markedContentDepth();
+// Whether an open sequence is "PointText" with an inline dictionary whose "Vertical" is true.
+bool markedContentIsVertical();
+
+}  // namespace docmint
