@@ -1,9 +1,10 @@
 #include "capture/run_font.h"
 
+// Object.h first: the engine's Dict.h compiles only after it.
+#include <poppler/Object.h>
 #include <poppler/Dict.h>
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
-#include <poppler/Object.h>
 #include <poppler/XRef.h>
 
 #include <algorithm>

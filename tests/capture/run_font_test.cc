@@ -1,11 +1,15 @@
 #include "capture/run_font.h"
 
 #include "tests/capture/text_test_pdf.h"
+#include "tests/support/pdf_writer.h"
 
+#include <poppler/Object.h>
 #include <poppler/Dict.h>
 #include <poppler/Error.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace docmint {
 namespace {
@@ -171,6 +175,19 @@ private:
     XRef *xref_ = nullptr;
 };
 
+// One page showing content with the fonts F1, F2, ... given as dictionaries.
+std::string pageWithFonts(const std::string &content, const std::vector<std::string> &fonts,
+                          const std::string &extraResources = "")
+{
+    test::PdfWriter w;
+    std::vector<test::Resource> resources;
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        resources.push_back({"F" + std::to_string(i + 1), w.addObject(fonts[i])});
+    }
+    w.addPage(612, 792, content, resources, {.extraResources = extraResources});
+    return w.bytes();
+}
+
 std::vector<RunFontProbe::Glyph> runFontsOf(const std::string &pdf)
 {
     test::MemoryPdf doc(pdf);
@@ -210,7 +227,7 @@ protected:
 
 TEST_F(ResolveRunFont, DescriptorBitsStayRaw)
 {
-    auto glyphs = runFontsOf(test::onePagePdf(
+    auto glyphs = runFontsOf(pageWithFonts(
         "BT /F1 12 Tf 72 700 Td (a) Tj /F2 12 Tf (b) Tj /F3 12 Tf (c) Tj ET",
         {simpleFont("ABCDEF+Arial,Bold", 0x40 | 32), simpleFont("Georgia", 0x40000 | 32),
          simpleFont("Arial-BoldItalicMT", 32)}));
@@ -233,7 +250,7 @@ TEST_F(ResolveRunFont, DescriptorBitsStayRaw)
 
 TEST_F(ResolveRunFont, CompositeFontGivesWritingModeAndCharset)
 {
-    auto glyphs = runFontsOf(test::onePagePdf(
+    auto glyphs = runFontsOf(pageWithFonts(
         "BT /F1 12 Tf 300 700 Td <3001> Tj /F2 12 Tf <0041> Tj ET",
         {type0Font("STSong-Light", "Identity-V", "/WinCharSet 134"),
          type0Font("ABCDEF+MSGothic", "Identity-H", "")}));
@@ -248,7 +265,7 @@ TEST_F(ResolveRunFont, CompositeFontGivesWritingModeAndCharset)
 
 TEST_F(ResolveRunFont, PointTextSequenceMakesHorizontalFontVertical)
 {
-    auto glyphs = runFontsOf(test::onePagePdf(
+    auto glyphs = runFontsOf(pageWithFonts(
         "/PointText << /Vertical true >> BDC BT /F1 12 Tf 72 700 Td (a) Tj ET EMC "
         "BT /F1 12 Tf 72 680 Td (b) Tj ET "
         "/PointText << /Vertical false >> BDC BT /F1 12 Tf 72 660 Td (c) Tj ET EMC",
@@ -263,10 +280,10 @@ TEST_F(ResolveRunFont, SequenceWithNamedPropertiesKeepsTheStackBalanced)
 {
     // The engine reports no begin for a sequence whose properties are a resource name but reports
     // its end; the stack then closes the enclosing sequence early and never underflows.
-    auto glyphs = runFontsOf(test::onePagePdf(
+    auto glyphs = runFontsOf(pageWithFonts(
         "/PointText << /Vertical true >> BDC /Span /P0 BDC BT /F1 12 Tf 72 700 Td (a) Tj ET EMC "
         "BT /F1 12 Tf 72 680 Td (b) Tj ET EMC EMC BT /F1 12 Tf 72 660 Td (c) Tj ET",
-        {simpleFont("Helvetica", 32)}, 1, "/Properties << /P0 << /MCID 0 >> >>"));
+        {simpleFont("Helvetica", 32)}, "/Properties << /P0 << /MCID 0 >> >>"));
     ASSERT_EQ(glyphs.size(), 3u);
     EXPECT_TRUE(glyphs[0].font.vertical);
     EXPECT_FALSE(glyphs[2].font.vertical);
