@@ -1,5 +1,7 @@
 #include "capture/run_font.h"
 
+#include "capture/font_name_map.h"
+
 // Object.h first: the engine's Dict.h compiles only after it.
 #include <poppler/Object.h>
 #include <poppler/Dict.h>
@@ -263,6 +265,56 @@ RunGeometry runGeometry(double m11, double m12, double m21, double m22)
     }
     g.fontHeight = truncateToInt(length * 0.001);
     return g;
+}
+
+PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22, int32_t x,
+                       int32_t y, int32_t advance, char16_t first, uint8_t charset)
+{
+    const RunGeometry geometry = runGeometry(m11, m12, m21, m22);
+    PlacedRun placed;
+    FontDescription &font = placed.font;
+    font.italic = run.italic;
+    if (geometry.angle == 0 && isSheared(m11, m12, m21, m22)) {
+        font.italic = 1;  // an oblique text matrix is how italic is often faked
+    }
+    const int32_t angle = truncateToInt(geometry.angle + 0.5);
+    placed.fontHeight = geometry.fontHeight;
+    placed.x = x;
+    placed.y = y;
+
+    font.height = geometry.fontHeight;
+    // A run much wider or narrower than its height asks for a stretched font; within 3 pixels the
+    // font keeps its natural width.
+    const int64_t difference = int64_t{advance} - geometry.fontHeight;
+    font.width = (difference > 3 || difference < -3) ? advance / 2 : 0;
+    font.weight = run.bold ? 700 : 0;
+    font.charset = charset;
+
+    std::string face = mapFaceName(run.face);
+    if (run.vertical) {
+        if (!face.empty() && face.front() == '@') {
+            face.erase(0, 1);
+        }
+        if (needsVerticalFace(first)) {
+            verticalGlyphOffset(advance, geometry.fontHeight, angle, placed.x, placed.y);
+            face.insert(0, 1, '@');  // the OS's vertical variant of the face
+        }
+    }
+    if (face.size() > kMaxFaceNameChars) {
+        face.resize(kMaxFaceNameChars);
+    }
+    font.face = std::move(face);
+
+    const int32_t escapement = (font.face.size() > 1 && font.face.front() == '@') ? 2700 : 0;
+    int32_t orientation = truncateToInt(angle * 10.0 + escapement + 0.5);
+    if (orientation < 0) {
+        orientation += 3600;
+    } else if (orientation >= 3600) {
+        orientation -= 3600;
+    }
+    font.escapement = orientation;
+    font.orientation = orientation;
+    return placed;
 }
 
 void beginMarkedContentSequence(const char *tag, const Dict *properties)

@@ -4,6 +4,8 @@
 // a run vertical.
 #pragma once
 
+#include "capture/os_fonts.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +74,21 @@ struct RunGeometry {
     int32_t fontHeight = 1;  // em height in pixels
 };
 RunGeometry runGeometry(double m11, double m12, double m21, double m22);
+
+// A text run made ready for the OS font: the font description and the run's position after the
+// vertical-face offset.
+struct PlacedRun {
+    FontDescription font;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t fontHeight = 0;
+};
+
+// The geometry, style and face of one run: the angle and height from the font matrix, shear as
+// italic at angle 0, the rounded angle, the natural or half-advance width, the mapped face with the
+// "@" rules of vertical text, and escapement and orientation. `first` is the run's first code unit.
+PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22, int32_t x,
+                       int32_t y, int32_t advance, char16_t first, uint8_t charset);
 
 // The marked-content stack, fed by the rendering device. A begin pushes an entry (properties may be
 // null); an end pops the innermost entry and does nothing on an empty stack.

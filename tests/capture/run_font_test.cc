@@ -1,5 +1,8 @@
 #include "capture/run_font.h"
 
+#include "capture/font_name_map.h"
+#include "tests/support/test_env.h"
+
 #include "tests/capture/text_test_pdf.h"
 #include "tests/support/pdf_writer.h"
 
@@ -112,6 +115,51 @@ TEST(TruncateToInt, TruncatesTowardZeroAndSaturates)
     EXPECT_EQ(truncateToInt(-1e30), INT32_MIN);
     EXPECT_EQ(truncateToInt(std::nan("")), 0);
 }
+
+struct PlaceCase {
+    double m11, m12, m21, m22;
+    int32_t advance;
+    bool vertical;
+    char16_t first;
+    const char *face;
+    int32_t width, orientation, italic, x, y;
+};
+
+class PlaceTextRun : public testing::TestWithParam<PlaceCase> {
+protected:
+    void SetUp() override { resetFontNameMap(); }
+    void TearDown() override { resetFontNameMap(); }
+    test::IsolatedSettings settings_;  // no config.ini: installed names map to themselves
+};
+
+TEST_P(PlaceTextRun, DescribesTheOsFont)
+{
+    const PlaceCase &c = GetParam();
+    RunFont run;
+    run.face = "DejaVu Sans";  // installed, so the mapping keeps it without a table
+    run.vertical = c.vertical;
+    PlacedRun placed = placeTextRun(run, c.m11, c.m12, c.m21, c.m22, 100, 200, c.advance, c.first, 134);
+    EXPECT_EQ(placed.font.face, c.face);
+    EXPECT_EQ(placed.font.width, c.width);
+    EXPECT_EQ(placed.font.orientation, c.orientation);
+    EXPECT_EQ(placed.font.escapement, c.orientation);
+    EXPECT_EQ(placed.font.italic, c.italic);
+    EXPECT_EQ(placed.font.charset, 134);
+    EXPECT_EQ(placed.x, c.x);
+    EXPECT_EQ(placed.y, c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PlaceTextRun,
+    testing::Values(
+        PlaceCase{12, 0, 0, -12, 10, false, u'a', "DejaVu Sans", 0, 0, 0, 100, 200},    // natural width
+        PlaceCase{12, 0, 0, -12, 20, false, u'a', "DejaVu Sans", 10, 0, 0, 100, 200},   // half the advance
+        PlaceCase{12, 0, 0, -12, 15, false, u'a', "DejaVu Sans", 0, 0, 0, 100, 200},    // within 3 pixels
+        PlaceCase{0, -12, -12, 0, 12, false, u'a', "DejaVu Sans", 0, 900, 0, 100, 200},
+        PlaceCase{0, 12, 12, 0, 12, false, u'a', "DejaVu Sans", 0, 2711, 0, 100, 200},  // -90 rounds to -89
+        PlaceCase{12, 0, 3, -12, 12, false, u'a', "DejaVu Sans", 0, 0, 1, 100, 200},    // sheared: italic
+        PlaceCase{12, 0, 0, -12, 12, true, u'\u3002', "@DejaVu Sans", 0, 2700, 0, 101, 189},
+        PlaceCase{12, 0, 0, -12, 12, true, u'\u4E00', "DejaVu Sans", 0, 0, 0, 100, 200}));
 
 Dict *propertiesWithVertical(XRef *xref, Object value)
 {
