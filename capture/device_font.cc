@@ -1,6 +1,7 @@
 #include "capture/device_font.h"
 
-#include <poppler/Error.h>
+#include "capture/engine_errors.h"
+
 #include <poppler/GfxFont.h>
 #include <poppler/goo/GooString.h>
 
@@ -31,8 +32,8 @@ const DeviceFont *DeviceFontCache::lookup(const GfxFont &font, double m11, doubl
         // No display font is configured for any character collection.
         const GooString *collection = static_cast<const GfxCIDFont &>(font).getCollection();
         if (collection) {
-            error(errSyntaxError, -1, "Couldn't find a font for the '{0:t}' character collection",
-                  collection);
+            raiseEngineDiagnostic("Couldn't find a font for the '" + collection->toStr() +
+                                  "' character collection");
         }
         return nullptr;
     }

@@ -1,14 +1,285 @@
-// The text primitive of the capture surface. For now it only checks its graphics state; runs
-// are neither recorded nor painted yet.
+// The text primitive of the capture surface: one run of text, recorded as a text item or painted
+// onto the canvas. The run's face, style and vertical handling come from the run-font rules; this
+// file adds the colours, the OS font and the recording or painting.
 #include "capture/capture_surface.h"
+
+#include "capture/font_name_map.h"
+#include "capture/os_fonts.h"
+#include "capture/page_object.h"
+#include "capture/run_font.h"
+
+#include <poppler/GfxState.h>
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace docmint {
 
-int32_t CaptureSurface::drawText(GfxState *state, const Region * /*clip*/, int32_t /*unused1*/,
-                                 int32_t /*x*/, int32_t /*y*/, int32_t /*advance*/,
-                                 int32_t /*unused2*/, const uint16_t * /*units*/,
-                                 int32_t /*count*/) {
-    if (state == nullptr) return -1;
+namespace {
+
+// Distance between the lines that hatch a glyph's interior, in pixels (the classic hatch brush
+// repeats every 8 pixels).
+constexpr double kHatchSpacing = 8;
+
+DmColor colorOf(const GfxRGB &rgb)
+{
+    auto byte = [](GfxColorComp c) {
+        return static_cast<uint32_t>(truncateToInt(colToDbl(c) * 65535.0)) >> 8 & 0xFF;
+    };
+    return byte(rgb.r) | byte(rgb.g) << 8 | byte(rgb.b) << 16;
+}
+
+void setSource(cairo_t *cr, DmColor color)
+{
+    cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, (color >> 8 & 0xFF) / 255.0, (color >> 16 & 0xFF) / 255.0);
+}
+
+// UTF-16 to UTF-8 for cairo; unpaired surrogates become U+FFFD.
+std::string utf8Of(const uint16_t *units, int32_t count)
+{
+    std::string out;
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool recordText(const PlacedRun &placed, int32_t bold, int32_t italic, DmColor color, int32_t advance,
+                const uint16_t *units, int32_t count)
+{
+    PageItem *item = newPageItem(ITEM_TEXT);
+    if (!item) {
+        return false;
+    }
+    auto *text = static_cast<TextItem *>(std::calloc(1, sizeof(TextItem)));
+    item->text = text;
+    const size_t bytes = static_cast<size_t>(count) * 2 + 1;
+    if (text) {
+        text->chars = static_cast<uint8_t *>(std::malloc(bytes));
+        text->faceName = strdup(placed.font.face.c_str());
+    }
+    if (!text || !text->chars || !text->faceName) {
+        destroyPageItem(item);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {  // little-endian code units, then one zero byte
+        text->chars[2 * i] = static_cast<uint8_t>(units[i] & 0xFF);
+        text->chars[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
+    }
+    text->chars[bytes - 1] = 0;
+    text->x = placed.x;
+    text->y = placed.y;
+    text->charCount = count;
+    text->advance = advance;
+    text->fontHeight = placed.fontHeight;
+    text->bold = bold;
+    text->italic = italic;
+    text->orientation = placed.font.orientation;
+    text->color = color;
+    if (!appendPageItem(currentPageObject(), item)) {
+        destroyPageItem(item);
+        return false;
+    }
+    return true;
+}
+
+// The font's average character width per unit of em, as the classic width field measures it.
+double averageWidthPerEm(cairo_scaled_font_t *font)
+{
+    double perEm = 0.5;
+    if (FT_Face face = cairo_ft_scaled_font_lock_face(font)) {
+        auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        if (os2 && os2->xAvgCharWidth > 0 && face->units_per_EM > 0) {
+            perEm = double(os2->xAvgCharWidth) / face->units_per_EM;
+        }
+        cairo_ft_scaled_font_unlock_face(font);
+    }
+    return perEm;
+}
+
+// Horizontal lines over the current path's interior, the path kept for stroking afterwards.
+void hatchPath(cairo_t *cr, DmColor color)
+{
+    cairo_path_t *path = cairo_copy_path(cr);
+    double x0, y0, x1, y1;
+    cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_save(cr);
+    cairo_clip(cr);
+    setSource(cr, color);
+    cairo_set_line_width(cr, 1);
+    for (double y = std::floor(y0 / kHatchSpacing) * kHatchSpacing + 0.5; y < y1; y += kHatchSpacing) {
+        cairo_move_to(cr, x0, y);
+        cairo_line_to(cr, x1, y);
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    cairo_append_path(cr, path);
+    cairo_path_destroy(path);
+}
+
+void strokePath(cairo_t *cr, DmColor color, double width)
+{
+    setSource(cr, color);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+void paintText(cairo_t *cr, cairo_font_face_t *face, const PlacedRun &placed, int32_t render,
+               DmColor fill, DmColor stroke, int32_t x, int32_t y, const std::string &text)
+{
+    const FontDescription &font = placed.font;
+    if (font.height < 1 || text.empty()) {
+        return;
+    }
+    cairo_set_font_face(cr, face);
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+
+    // The cell height (ascent plus descent) is what the description gives; find the em size.
+    cairo_set_font_size(cr, 1);
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr, &extents);
+    const double cell = extents.ascent + extents.descent;
+    const double em = font.height / (cell > 0 ? cell : 1);
+    double xScale = 1;
+    if (font.width > 0) {
+        const double natural = averageWidthPerEm(cairo_get_scaled_font(cr)) * em;
+        if (natural > 0) {
+            xScale = font.width / natural;
+        }
+    }
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, em * xScale, em);
+    cairo_set_font_matrix(cr, &matrix);
+
+    // An "@" face draws upright glyphs down a vertical baseline; its glyphs are painted upright at
+    // the run's own position and angle.
+    const bool verticalFace = font.face.size() > 1 && font.face.front() == '@';
+    const int32_t tenths = verticalFace ? font.orientation - 2700 : font.orientation;
+    cairo_translate(cr, verticalFace ? x : placed.x, verticalFace ? y : placed.y);
+    cairo_rotate(cr, -tenths * M_PI / 1800.0);
+    cairo_move_to(cr, 0, 0);
+
+    switch (render) {
+    case 1:  // stroke: outline in the stroke colour, interior white
+        cairo_text_path(cr, text.c_str());
+        setSource(cr, 0xFFFFFF);
+        cairo_fill_preserve(cr);
+        strokePath(cr, stroke, 1);
+        break;
+    case 2:  // fill and stroke
+        cairo_text_path(cr, text.c_str());
+        setSource(cr, fill);
+        cairo_fill_preserve(cr);
+        strokePath(cr, stroke, 2);
+        break;
+    case 4:  // fill, add to clip: hatched in the fill colour
+        cairo_text_path(cr, text.c_str());
+        hatchPath(cr, fill);
+        strokePath(cr, fill, 1);
+        break;
+    case 5:  // stroke, add to clip: hatched in white
+        cairo_text_path(cr, text.c_str());
+        hatchPath(cr, 0xFFFFFF);
+        strokePath(cr, stroke, 1);
+        break;
+    case 6:  // fill and stroke, add to clip
+        cairo_text_path(cr, text.c_str());
+        hatchPath(cr, fill);
+        strokePath(cr, stroke, 1);
+        break;
+    default:  // 0, and out-of-range modes: filled glyphs
+        setSource(cr, fill);
+        cairo_show_text(cr, text.c_str());
+        break;
+    }
+}
+
+}  // namespace
+
+int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*unused1*/, int32_t x,
+                                 int32_t y, int32_t advance, int32_t /*unused2*/, const uint16_t *units,
+                                 int32_t count)
+{
+    if (!state) {
+        return -1;
+    }
+    ClipScope scope(*this, clip);
+    GfxRGB rgb;
+    state->getFillRGB(&rgb);
+    const DmColor fill = colorOf(rgb);
+    state->getStrokeRGB(&rgb);
+    const DmColor stroke = colorOf(rgb);
+    const int32_t render = state->getRender();
+    if (render == 3 || render == 7) {
+        return 0;  // invisible text
+    }
+
+    const RunFont run = resolveRunFont(state);
+    if (run.hasFont) {
+        charset = run.charset;
+    }
+    if (!units || count <= 0) {
+        return 0;
+    }
+    static const uint16_t kFi[] = {u'f', u'i'};
+    if (count == 1 && units[0] == 0xFB01) {
+        units = kFi;  // the "fi" ligature as its two letters
+        count = 2;
+    }
+
+    double m11, m12, m21, m22;
+    state->getFontTransMat(&m11, &m12, &m21, &m22);
+    PlacedRun placed = placeTextRun(run, m11, m12, m21, m22, x, y, advance, units[0], charset);
+
+    cairo_font_face_t *face = osFontFace(placed.font);
+    if (!face) {
+        placed.font.face = fontNameMap().defaultFace;
+        face = osFontFace(placed.font);
+        if (!face) {
+            return 0;
+        }
+    }
+
+    if (currentPageObject()) {
+        recordText(placed, run.bold, placed.font.italic, fill, advance, units, count);
+        return 0;
+    }
+    PaintContext context(*this);
+    if (context) {
+        paintText(context.get(), face, placed, render, fill, stroke, x, y, utf8Of(units, count));
+    }
     return 0;
 }
 
