@@ -1,0 +1,90 @@
+// The interchange file: the laid-out pages of one conversion, written beside the output document
+// for the document writer program. Every number is a 32-bit little-endian integer; link fields
+// are written as 1 when the object they point to follows and 0 when it does not. There is no file
+// header, count or trailer: the file is the page sections in page order.
+#pragma once
+
+#include "interchange/page_layout.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace docmint {
+
+// Record sizes in the file.
+inline constexpr size_t kPageHeadSize = 24;
+inline constexpr size_t kEntryHeadSize = 8;
+inline constexpr size_t kTextRecordSize = 56;
+inline constexpr size_t kPictureRecordSize = 28;
+inline constexpr size_t kLineRecordSize = 28;
+inline constexpr size_t kBitmapHeaderSize = 40;
+
+// The name the interchange file takes first: the document's path with the extension ".tmp"
+// ("out/report.doc" gives "out/report.tmp").
+std::filesystem::path interchangePathFor(const std::filesystem::path &docPath);
+
+// Writes an interchange file page by page, so that a conversion holds at most the page being laid
+// out and the one before it, whatever the page count.
+//
+// The file is created exclusively beside the document: under interchangePathFor(docPath) or, when
+// a file of that name already exists (it is not ours and must survive) or that name is the
+// document itself, under "<base>-1.tmp", "<base>-2.tmp", ... Each page added is kept until the
+// next one arrives and then written with its `next` field non-zero; finish() writes the last page
+// with `next` zero. The bytes are exactly those writeInterchangeFile() gives for the same chain.
+class InterchangeFileWriter {
+public:
+    // Null when no file can be created in the document's folder.
+    static std::unique_ptr<InterchangeFileWriter> create(const std::filesystem::path &docPath);
+
+    // Removes the file unless finish() succeeded and release() handed it on.
+    ~InterchangeFileWriter();
+    InterchangeFileWriter(const InterchangeFileWriter &) = delete;
+    InterchangeFileWriter &operator=(const InterchangeFileWriter &) = delete;
+
+    // Appends the next page of the chain; the page appended before it is written now. False once a
+    // write has failed (the file is then unusable; finish() reports the same).
+    bool addPage(PageLayout page);
+
+    // Writes the kept page as the last one and closes the file. False when anything could not be
+    // written or no page was ever added; the incomplete file is removed then.
+    bool finish();
+
+    // The finished file now belongs to the caller, who deletes it; returns its path.
+    std::filesystem::path release();
+
+    const std::filesystem::path &path() const { return path_; }
+    bool finished() const { return finished_; }
+
+    // Removes the file now (after the document writer has ended). Idempotent.
+    void remove();
+
+private:
+    friend std::optional<std::filesystem::path> writeInterchangeFile(
+        std::span<const PageLayout> chain, const std::filesystem::path &docPath);
+    InterchangeFileWriter(std::filesystem::path path, std::FILE *file);
+    bool writeKept(bool hasNext);
+
+    std::filesystem::path path_;
+    std::FILE *file_ = nullptr;
+    std::optional<PageLayout> kept_;
+    bool ok_ = true;
+    bool finished_ = false;
+    bool owned_ = true;  // the file is ours to remove
+};
+
+// Writes one page section (head, slots and records) to `out`; false when a write failed.
+bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext);
+
+// Writes the whole chain, first page first, as a new interchange file beside the document (named
+// as InterchangeFileWriter::create names it). Returns the file's path, which the caller deletes
+// when the document writer has ended, or nothing when the file could not be made or written (no
+// file is left behind then). An empty chain is written as nothing and fails.
+std::optional<std::filesystem::path> writeInterchangeFile(std::span<const PageLayout> chain,
+                                                          const std::filesystem::path &docPath);
+
+}  // namespace docmint
