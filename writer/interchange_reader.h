@@ -1,0 +1,81 @@
+// Reads an interchange file record by record, checking every count and length against the bytes
+// that remain, so that a truncated or damaged file ends in an error message rather than in a huge
+// allocation or a read past the end. Picture data is not read here: the reader says where it lies
+// and readAt() fetches pieces of it, so a page's pictures never have to be held in memory whole.
+#pragma once
+
+#include "interchange/page_layout.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace docmint {
+
+struct PageHead {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pageDpi = 0;
+    uint32_t entryCount = 0;
+    bool laidOut = false;  // the `entries` link field
+    bool hasNext = false;  // the `next` link field
+};
+
+// Where a picture's bitmap (40-byte header and rows) lies in the file.
+struct PictureData {
+    uint64_t offset = 0;
+    uint32_t length = 0;
+};
+
+struct ReadEntry {
+    int32_t type = ENTRY_EMPTY;
+    TextRecord text;  // type 1; `text.text` holds the bytes when they were asked for
+    PictureRecord picture;  // type 2; `picture.data` stays empty, see pictureData
+    PictureData pictureData;
+    LineRecord line;  // type 4
+};
+
+class InterchangeReader {
+public:
+    InterchangeReader() = default;
+    ~InterchangeReader();
+    InterchangeReader(const InterchangeReader &) = delete;
+    InterchangeReader &operator=(const InterchangeReader &) = delete;
+
+    // False (with error() set) when the file cannot be opened or is empty.
+    bool open(const std::filesystem::path &path);
+
+    // Reads the next page head. False at the end of the file, which is an error (error() set) when
+    // the page before announced another one; every entry of the page before must have been read.
+    bool nextPage(PageHead &head);
+
+    // Reads the next slot of the current page; false after its last slot or on an error (check
+    // error()). With `withText` false the text bytes are passed over instead of read.
+    bool nextEntry(ReadEntry &entry, bool withText = true);
+
+    // Reads `size` bytes at `offset` of the file without disturbing the record stream.
+    bool readAt(uint64_t offset, void *out, size_t size);
+
+    bool failed() const { return !error_.empty(); }
+    const std::string &error() const { return error_; }
+    // Number of pages whose head has been read.
+    uint32_t pagesRead() const { return pages_; }
+
+private:
+    bool fail(const std::string &message);
+    bool read(void *out, size_t size, const char *what);
+    bool readWords(int32_t *out, size_t count, const char *what);
+    bool skip(uint64_t size);
+    uint64_t remaining() const { return size_ - pos_; }
+
+    std::FILE *file_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t pos_ = 0;
+    uint32_t pages_ = 0;
+    uint32_t entriesLeft_ = 0;
+    bool moreAnnounced_ = true;  // a page is expected: the file's start or `next` non-zero
+    std::string error_;
+};
+
+}  // namespace docmint
