@@ -1,0 +1,175 @@
+#include "writer/document_writer.h"
+
+#include "interchange/interchange_file.h"
+#include "tests/support/test_env.h"
+#include "tests/writer/sample_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace docmint {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// Latin-1 bytes to UTF-16, so that the tests do not depend on the configured code page.
+std::u16string latin1(std::string_view bytes) {
+    std::u16string out;
+    for (char c : bytes) out.push_back(static_cast<unsigned char>(c));
+    return out;
+}
+
+DocumentWriterOptions latin1Options(std::vector<std::string> *status = nullptr) {
+    DocumentWriterOptions options;
+    options.decode = latin1;
+    if (status) options.status = [status](std::string_view line) { status->emplace_back(line); };
+    return options;
+}
+
+// Two pages: flowing text with specials and an accent, a text box, a picture and a line; then a
+// page that was never laid out.
+std::string sampleFile(const TempDir &dir) {
+    std::vector<PageLayout> chain;
+    std::vector<LayoutEntry> entries;
+    entries.push_back(test::samplePicture(100, 100, 300, 200, 3, 2, 32, 0x000000FF));
+    entries.push_back(test::sampleLine(100, 500, 800, 0, 6, 0x00FF0000, 1));
+    entries.push_back(test::sampleText(200, 700, 48, "\n\nbraces {x} back\\slash caf\xe9", flagBold,
+                                       0x0000FF00));
+    entries.push_back(test::sampleText(300, 900, 40, "boxed", flagTextBox | flagItalic));
+    entries.emplace_back();
+    chain.push_back(test::samplePage(std::move(entries)));
+    chain.emplace_back();
+    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "sample.doc");
+    EXPECT_TRUE(path);
+    std::string bytes = readFile(*path);
+    fs::remove(*path);
+    return bytes;
+}
+
+TEST(DocumentWriter, WritesSectionsShapesAndEscapedText) {
+    TempDir dir;
+    writeFile(dir / "in.tmp", sampleFile(dir));
+    std::vector<std::string> status;
+    DocumentWriteResult result = writeDocument(dir / "in.tmp", dir / "out.doc", latin1Options(&status));
+    ASSERT_EQ(result.exitCode, kExitOk) << result.error;
+    EXPECT_EQ(status, (std::vector<std::string>{"Page 1/2", "Page 2/2"}));
+
+    std::string rtf = readFile(dir / "out.doc");
+    ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    for (const char *part : {
+             "braces \\{x\\} back\\\\slash caf\\u233?",  // specials escaped, accent as Unicode
+             "{\\colortbl;\\red0\\green255\\blue0;\\red0\\green0\\blue0;}",  // green, then black
+             "\\pgwsxn10128\\pghsxn13104",  // 2110 x 2730 units at 300 per inch
+             "\\pgwsxn11904\\pghsxn16838",  // the default page
+             "{\\sn shapeType}{\\sv 202}", "{\\sn shapeType}{\\sv 75}", "{\\sn shapeType}{\\sv 20}",
+             "\\pngblip\\picw3\\pich2\\picwgoal1440\\pichgoal960",
+             "{\\sn lineColor}{\\sv 16711680}", "{\\sn lineDashing}{\\sv 1}",
+             "\\shpleft1440\\shptop4320", "\\li960 ", "\\b\\cf1 ", "\\i\\cf2 boxed",
+         }) {
+        EXPECT_NE(rtf.find(part), std::string::npos) << part;
+    }
+    // Two leading line feeds: two blank lines of exactly (48 + 16) units.
+    size_t blank = rtf.find("\\sl-307\\slmult0");
+    ASSERT_NE(blank, std::string::npos);
+    EXPECT_NE(rtf.find("\\sl-307\\slmult0", blank + 1), std::string::npos);
+    // Nothing but the document is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(DocumentWriter, BitmapsItCannotShowAreLeftOut) {
+    TempDir dir;
+    std::vector<PageLayout> chain;
+    std::vector<LayoutEntry> entries;
+    entries.push_back(test::samplePicture(0, 0, 10, 10, 4, 4, 8, 0));    // 8 bits, no colour table
+    entries.push_back(test::samplePicture(0, 0, 10, 10, 4, 4, 24, 0));
+    entries.back().picture->data.resize(60);                             // rows missing
+    entries.push_back(test::samplePicture(0, 0, 0, 10, 4, 4, 24, 0));   // shown without width
+    entries.push_back(test::sampleText(10, 10, 40, "kept"));
+    chain.push_back(test::samplePage(std::move(entries)));
+    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "in.doc");
+    ASSERT_TRUE(path);
+    DocumentWriteResult result = writeDocument(*path, dir / "out.doc", latin1Options());
+    ASSERT_EQ(result.exitCode, kExitOk) << result.error;
+    std::string rtf = readFile(dir / "out.doc");
+    EXPECT_EQ(rtf.find("\\pict"), std::string::npos);
+    EXPECT_NE(rtf.find("kept"), std::string::npos);
+}
+
+// Every damaged form of a file must end in an error, with the existing document untouched and no
+// temporary file left.
+void expectRefused(const TempDir &dir, const std::string &bytes, const std::string &label) {
+    SCOPED_TRACE(label);
+    writeFile(dir / "bad.tmp", bytes);
+    DocumentWriteResult result = writeDocument(dir / "bad.tmp", dir / "old.doc", latin1Options());
+    EXPECT_EQ(result.exitCode, kExitBadInterchange);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+    EXPECT_EQ(readFile(dir / "old.doc"), "previous document");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+void putWord(std::string &bytes, size_t offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(v >> (8 * i));
+}
+
+TEST(DocumentWriter, DamagedFilesAreRefused) {
+    TempDir dir;
+    const std::string good = sampleFile(dir);
+    writeFile(dir / "old.doc", "previous document");
+
+    // Cut at every byte: inside records, at record boundaries and between the pages.
+    for (size_t length = 0; length < good.size(); ++length) {
+        expectRefused(dir, good.substr(0, length), "cut at " + std::to_string(length));
+        if (HasFatalFailure() || HasFailure()) return;
+    }
+    const size_t firstEntry = kPageHeadSize;
+    const size_t picture = firstEntry + kEntryHeadSize;
+    const size_t lineEntry = picture + kPictureRecordSize + 40 + 2 * 12;
+    const size_t textEntry = lineEntry + kEntryHeadSize + kLineRecordSize;
+    const size_t textRecord = textEntry + kEntryHeadSize;
+    struct Damage {
+        const char *label;
+        size_t offset;
+        uint32_t value;
+    } damages[] = {
+        {"entry count far beyond the file", 12, 0x7FFFFFFF},
+        {"negative entry count", 12, 0xFFFFFFFF},
+        {"bitmap length beyond the file", picture + 20, 0x40000000},
+        {"negative bitmap length", picture + 20, 0xFFFFFFF0},
+        {"text length beyond the file", textRecord + 48, 0x7FFFFFFF},
+        {"last page announces another", good.size() - 4, 1},
+        {"first page announces none", 20, 0},
+    };
+    for (Damage d : damages) {
+        std::string bytes = good;
+        putWord(bytes, d.offset, d.value);
+        expectRefused(dir, bytes, d.label);
+    }
+    expectRefused(dir, good + std::string(3, '\0'), "bytes after the last page");
+    expectRefused(dir, good + good, "a second file appended");
+
+    DocumentWriteResult missing = writeDocument(dir / "missing.tmp", dir / "old.doc", latin1Options());
+    EXPECT_EQ(missing.exitCode, kExitBadInterchange);
+    EXPECT_EQ(readFile(dir / "old.doc"), "previous document");
+}
+
+TEST(DocumentWriter, UnwritableTargetFailsAndLeavesNothing) {
+    TempDir dir;
+    writeFile(dir / "in.tmp", sampleFile(dir));
+    DocumentWriteResult result =
+        writeDocument(dir / "in.tmp", dir / "missing" / "out.doc", latin1Options());
+    EXPECT_EQ(result.exitCode, kExitCannotWrite);
+    fs::create_directory(dir / "folder.doc");  // a folder where the document should go
+    result = writeDocument(dir / "in.tmp", dir / "folder.doc", latin1Options());
+    EXPECT_EQ(result.exitCode, kExitCannotWrite);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+}  // namespace
+}  // namespace docmint

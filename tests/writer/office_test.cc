@@ -1,0 +1,131 @@
+// The document scrivex writes, read back by a real word processor: headless LibreOffice turns it
+// into plain text, a PDF and a flat OpenDocument file, which are checked for the text in order,
+// the pictures, the lines and the place of a text box on the page. One document carries all the
+// checks, since each conversion takes seconds.
+#include "interchange/interchange_file.h"
+#include "tests/support/run_process.h"
+#include "tests/support/test_env.h"
+#include "tests/writer/sample_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace docmint {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+
+// Units per inch of the pages below, and points per inch.
+constexpr double kUnitsPerInch = 300;
+constexpr double kPointsPerInch = 72;
+// How far (points) a text box's first word may land from the box's top left corner.
+constexpr double kPositionTolerance = 4;
+
+// Converts `doc` with headless LibreOffice into `format` in `outDir`; the result's path, or empty.
+fs::path convertWithOffice(const fs::path &doc, const std::string &format, const std::string &extension,
+                           const fs::path &profile, const fs::path &outDir) {
+    test::ProcessResult run = test::runProcess(
+        {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile.string(),
+         "--convert-to", format, "--outdir", outDir.string(), doc.string()},
+        {{}, {"HOME=" + profile.string()}});
+    fs::path out = outDir / (doc.stem().string() + "." + extension);
+    if (!run.ok() || !fs::exists(out)) {
+        ADD_FAILURE() << "LibreOffice could not convert the document to " << format << ": " << run.err;
+        return {};
+    }
+    return out;
+}
+
+TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
+    if (!test::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    test::IsolatedSettings settings;
+    test::writeFile(settings.dir() / "program" / "config.ini", "[Docmint]\nCodePage=CP1252\n");
+
+    // Page 1 flows its text; page 2 places it in text boxes.
+    std::vector<PageLayout> chain;
+    {
+        std::vector<LayoutEntry> e;
+        e.push_back(test::samplePicture(1200, 150, 450, 300, 30, 20, 32, 0x000000FF));
+        e.push_back(test::sampleLine(150, 600, 1500, 0, 8, 0x00FF0000));
+        e.push_back(test::sampleText(150, 100, 50, "Alpha opens the page", flagBold, 0x000000C0));
+        e.push_back(test::sampleText(300, 400, 50, "\n\nBravo caf\xe9 {x}", flagItalic));
+        e.push_back(test::sampleText(150, 700, 50, "Charlie line one\nCharlie line two"));
+        chain.push_back(test::samplePage(std::move(e)));
+    }
+    {
+        std::vector<LayoutEntry> e;
+        e.push_back(test::samplePicture(150, 1800, 600, 400, 16, 8, 24, 0x0000FF00));
+        e.push_back(test::sampleLine(300, 1500, 900, -300, 5, 0x000000FF, 1));
+        e.push_back(test::sampleText(600, 900, 50, "Deltabox", flagTextBox));
+        e.push_back(test::sampleText(1200, 300, 40, "Echobox", flagTextBox | flagBold));
+        chain.push_back(test::samplePage(std::move(e)));
+    }
+    test::TempDir out;
+    std::optional<fs::path> interchange = writeInterchangeFile(chain, out / "sample.doc");
+    ASSERT_TRUE(interchange);
+    fs::path doc = out / "sample.doc";
+    test::ProcessResult writer = test::runProcess(
+        {(test::binaryDir() / "writer" / "scrivex").string(), interchange->string(), doc.string(), "0"});
+    ASSERT_TRUE(writer.ok()) << writer.err;
+    EXPECT_EQ(writer.out, "Page 1/2\nPage 2/2\n");
+
+    fs::path profile = out / "office-profile";
+    fs::path text = convertWithOffice(doc, "txt:Text", "txt", profile, out.path());
+    fs::path pdf = convertWithOffice(doc, "pdf", "pdf", profile, out.path());
+    fs::path flat = convertWithOffice(doc, "fodt", "fodt", profile, out.path());
+    ASSERT_FALSE(text.empty() || pdf.empty() || flat.empty());
+
+    // Flowing text in order, the accent decoded from the code page, two blank lines before Bravo.
+    std::string plain = readFile(text);
+    size_t alpha = plain.find("Alpha opens the page");
+    size_t bravo = plain.find("Bravo caf\xc3\xa9 {x}");
+    size_t charlie = plain.find("Charlie line one");
+    ASSERT_NE(alpha, std::string::npos) << plain;
+    ASSERT_NE(bravo, std::string::npos) << plain;
+    ASSERT_NE(charlie, std::string::npos) << plain;
+    EXPECT_LT(alpha, bravo);
+    EXPECT_LT(bravo, charlie);
+    EXPECT_NE(plain.find("Charlie line two"), std::string::npos);
+    EXPECT_NE(plain.substr(alpha, bravo - alpha).find("\n\n\n"), std::string::npos);
+
+    // Two pages, both pictures and both lines as objects of the document.
+    std::string xml = readFile(flat);
+    auto count = [&xml](const std::string &what) {
+        size_t n = 0;
+        for (size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<draw:line "), 2u);
+    EXPECT_EQ(count("<draw:image"), 2u);
+    EXPECT_GE(count("<draw:text-box"), 2u);
+    test::ProcessResult images = test::runProcess({"pdfimages", "-list", pdf.string()});
+    EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n'), 2 + 2) << images.out;
+    std::optional<std::string> info = test::pdfToText(pdf, {"-bbox"});
+    ASSERT_TRUE(info);
+
+    // The text boxes land where the records put them.
+    struct Box {
+        const char *word;
+        double x, y;  // output units
+    } boxes[] = {{"Deltabox", 600, 900}, {"Echobox", 1200, 300}};
+    for (const Box &box : boxes) {
+        std::regex word(std::string("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>") + box.word + "</word>");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(*info, m, word)) << box.word << "\n" << *info;
+        EXPECT_NEAR(std::stod(m[1]), box.x / kUnitsPerInch * kPointsPerInch, kPositionTolerance) << box.word;
+        EXPECT_NEAR(std::stod(m[2]), box.y / kUnitsPerInch * kPointsPerInch, kPositionTolerance) << box.word;
+    }
+    // Two pages of 2110 x 2730 units: 506.4 x 655.2 points.
+    std::regex page("<page width=\"506\\.4[0-9]*\" height=\"655\\.2[0-9]*\">");
+    EXPECT_EQ(std::distance(std::sregex_iterator(info->begin(), info->end(), page), std::sregex_iterator()), 2)
+        << info->substr(0, 400);
+}
+
+}  // namespace
+}  // namespace docmint
