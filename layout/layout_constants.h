@@ -1,0 +1,79 @@
+// Every number that steers the page layout, in one place. Input values are page pixels (one per
+// PDF point at 72 dots per inch); output values are page pixels times the layout scale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace docmint::layout {
+
+// ---- Page --------------------------------------------------------------------------------------
+
+// Factor on the scaled page height when text boxes are off: flowing text needs more room than
+// the PDF's own page, since the writer places it line by line instead of at fixed positions.
+inline constexpr double kFlowingPageStretch = 1.2;
+
+// ---- Joining glyphs into words and lines ---------------------------------------------------------
+
+// A space goes between two glyphs when the gap from the end of one to the start of the next is
+// more than this share of the earlier glyph's em height; in percent, so the test stays exact on
+// integers (15 % of a 12-pixel font is 1.8 pixels).
+inline constexpr int64_t kSpaceGapPercent = 15;
+
+// Pixels below the em top at which a glyph's top edge is taken (top = baseline - em + 2), so that
+// glyphs of slightly different sizes on one line compare as one line.
+inline constexpr int64_t kGlyphTopInset = 2;
+
+// A following line joins the block while its top lies less than this many em heights of the
+// current glyph below the current glyph's top.
+inline constexpr int64_t kNextLineReachEms = 2;
+
+// Default largest step, in page pixels, from one glyph's start to the next glyph's start within
+// a line; 0 stops all joining.
+inline constexpr int kDefaultCharSpaces = 100;
+
+// ---- Finishing a block ---------------------------------------------------------------------------
+
+// The block's left edge is moved right by its running height divided by this (pixels, integer
+// division), so that the first glyph lands where the writer's frame starts its text.
+inline constexpr int64_t kBlockLeftInsetDivisor = 3;
+
+// The block's top edge lies this many running heights above the first glyph's baseline.
+inline constexpr double kBlockTopEms = 1.5;
+
+// Pixels added to the summed advances for the block's width, so the last glyph is never clipped.
+inline constexpr int64_t kBlockWidthPadding = 10;
+
+// ---- Writing the records -------------------------------------------------------------------------
+
+// Line pitch used to turn the distance to the block above into leading line feeds: the height
+// plus the height divided by this (integer division), i.e. about 1.33 lines per font size.
+inline constexpr int64_t kLinePitchDivisor = 3;
+
+// White text is written as colour 0, since white would vanish on the document's white page
+// (filled areas of the PDF never reach the document).
+inline constexpr uint32_t kWhite = 0x00FFFFFF;
+inline constexpr uint32_t kWrittenWhite = 0;
+
+// ---- Glyph text in the code page ----------------------------------------------------------------
+
+// Bytes of one glyph's converted text that count (a 16-byte area read as a terminated string).
+inline constexpr size_t kMaxGlyphBytes = 15;
+
+// A converted glyph that starts with this byte had no form in the code page (unless it really
+// is a question mark); it becomes a space.
+inline constexpr char kNoFormByte = '?';
+
+// Quotation marks of the Chinese GB code pages (lead byte, then trail bytes) and the plain ASCII
+// marks that replace them, since the writer shows the two-byte forms as full-width characters.
+inline constexpr unsigned char kGbQuoteLead = 0xA1;
+inline constexpr unsigned char kGbLeftSingleQuote = 0xAE;
+inline constexpr unsigned char kGbRightSingleQuote = 0xAF;
+inline constexpr unsigned char kGbLeftDoubleQuote = 0xB0;
+inline constexpr unsigned char kGbRightDoubleQuote = 0xB1;
+
+// Language index of "English Document": bytes from kFirstNonAsciiByte on become a space.
+inline constexpr int kLanguageEnglish = 1;
+inline constexpr unsigned char kFirstNonAsciiByte = 0x80;
+
+}  // namespace docmint::layout

@@ -1,0 +1,152 @@
+#include "layout/layout_page.h"
+
+#include "frontend/config/codepage.h"
+#include "layout/layout_constants.h"
+#include "layout/scaling.h"
+#include "layout/text_blocks.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace docmint {
+
+using namespace layout;
+
+namespace {
+
+int32_t itemCountOf(const PageObject &page) {
+    return page.items != nullptr ? std::max(page.itemCount, 0) : 0;
+}
+
+void putLe16(std::vector<uint8_t> &out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void putLe32(std::vector<uint8_t> &out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// The picture's data: its bitmap header in the 40-byte little-endian file layout, then every
+// pixel byte it holds; the palette is not carried.
+std::vector<uint8_t> pictureData(const PictureItem &picture) {
+    const DmBitmapInfoHeader &h = picture.bitmapHeader;
+    size_t pixelBytes = picture.pixels != nullptr ? picture.pixelsSize : 0;
+    std::vector<uint8_t> data;
+    data.reserve(sizeof(DmBitmapInfoHeader) + pixelBytes);
+    putLe32(data, h.size);
+    putLe32(data, static_cast<uint32_t>(h.width));
+    putLe32(data, static_cast<uint32_t>(h.height));
+    putLe16(data, h.planes);
+    putLe16(data, h.bitCount);
+    putLe32(data, h.compression);
+    putLe32(data, h.sizeImage);
+    putLe32(data, static_cast<uint32_t>(h.xPelsPerMeter));
+    putLe32(data, static_cast<uint32_t>(h.yPelsPerMeter));
+    putLe32(data, h.clrUsed);
+    putLe32(data, h.clrImportant);
+    data.insert(data.end(), picture.pixels, picture.pixels + pixelBytes);
+    return data;
+}
+
+// A line is kept when it starts strictly inside the page and its end lies left of the right edge
+// and above the bottom edge (the end is not tested against the top and left edges).
+bool lineOnPage(const LineItem &line, const PageObject &page) {
+    return line.x1 > 0 && line.y1 > 0 && line.x1 < page.width && line.y1 < page.height &&
+           line.x2 < page.width && line.y2 < page.height;
+}
+
+}  // namespace
+
+int32_t outputPageWidth(const PageObject &pageObject, float layoutScale) {
+    return scaleTrunc(pageObject.width, layoutScale);
+}
+
+int32_t outputPageHeight(const PageObject &pageObject, float layoutScale, bool useTextBox) {
+    int32_t height = scaleTrunc(pageObject.height, layoutScale);
+    if (!useTextBox) height = truncToInt32(height * kFlowingPageStretch);
+    return height;
+}
+
+// Pictures pass: every picture item in drawing order, with no test of its place or size.
+EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
+    const int32_t count = itemCountOf(pageObject);
+    size_t filled = 0;
+    for (int32_t i = 0; i < count && filled < cursor.size(); ++i) {
+        const PageItem *item = pageObject.items[i];
+        if (item->kind != ITEM_PICTURE || item->picture == nullptr) continue;
+        const PictureItem &picture = *item->picture;
+        auto record = std::make_unique<PictureRecord>();
+        record->x = scaleTrunc(picture.destX, layoutScale);
+        record->y = scaleTrunc(picture.destY, layoutScale);
+        record->width = scaleTrunc(picture.destWidth, layoutScale);
+        record->height = scaleTrunc(picture.destHeight, layoutScale);
+        record->data = pictureData(picture);
+        LayoutEntry &entry = cursor[filled++];
+        entry.type = ENTRY_PICTURE;
+        entry.picture = std::move(record);
+    }
+    return cursor.subspan(filled);
+}
+
+// Lines pass: every line item in drawing order that starts inside the page; its offsets are
+// taken in page pixels before scaling, so the end point keeps its exact place.
+EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
+    const int32_t count = itemCountOf(pageObject);
+    size_t filled = 0;
+    for (int32_t i = 0; i < count && filled < cursor.size(); ++i) {
+        const PageItem *item = pageObject.items[i];
+        if (item->kind != ITEM_LINE || item->line == nullptr) continue;
+        const LineItem &line = *item->line;
+        if (!lineOnPage(line, pageObject)) continue;
+        auto record = std::make_unique<LineRecord>();
+        record->x = scaleTrunc(line.x1, layoutScale);
+        record->y = scaleTrunc(line.y1, layoutScale);
+        record->dx = scaleTrunc(static_cast<double>(int64_t{line.x2} - line.x1), layoutScale);
+        record->dy = scaleTrunc(static_cast<double>(int64_t{line.y2} - line.y1), layoutScale);
+        record->penWidth = scaleTrunc(line.penWidth, layoutScale);
+        record->color = line.color;
+        record->penStyle = line.penStyle;
+        LayoutEntry &entry = cursor[filled++];
+        entry.type = ENTRY_LINE;
+        entry.line = std::move(record);
+    }
+    return cursor.subspan(filled);
+}
+
+// The page: its size in output units, one empty slot per item of any kind, then the pictures,
+// the lines and the text blocks from the first slot on; polygons and clips never give entries,
+// so the slots they count stay empty at the end.
+bool layoutPage(PageLayout &pageLayout, const PageObject &pageObject, float layoutScale,
+                const LayoutSettings &settings, CodePageConverter &converter) {
+    pageLayout.width = outputPageWidth(pageObject, layoutScale);
+    pageLayout.height = outputPageHeight(pageObject, layoutScale, settings.useTextBox);
+    pageLayout.laidOut = true;
+    try {
+        pageLayout.entries.clear();
+        pageLayout.entries.resize(static_cast<size_t>(itemCountOf(pageObject)));
+        EntryCursor cursor(pageLayout.entries);
+        if (!settings.deletePictures) cursor = addPictures(cursor, pageObject, layoutScale);
+        if (!settings.deleteGraphics) cursor = addLines(cursor, pageObject, layoutScale);
+        buildTextBlocks(cursor, pageObject, layoutScale, settings, converter);
+    } catch (const std::bad_alloc &) {
+        pageLayout.entries.clear();
+        pageLayout.entries.shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
+bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layoutScale) {
+    LayoutSettings settings = readLayoutSettings();
+    if (pageObject == nullptr) return true;
+    try {
+        CodePageConverter converter;
+        return layoutPage(pageLayout, *pageObject, layoutScale, settings, converter);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+}  // namespace docmint

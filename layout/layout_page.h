@@ -1,0 +1,48 @@
+// The page layout: turns one captured page into the entries of its PageLayout: the pictures in
+// item order, then the straight lines in item order, then the text blocks top to bottom, then
+// empty slots up to one slot per page item.
+#pragma once
+
+#include "docmint/pdflib.h"
+#include "interchange/page_layout.h"
+#include "layout/layout_settings.h"
+
+#include <span>
+
+namespace docmint {
+
+class CodePageConverter;
+
+// The free slots of a page's entry array: each pass fills slots from the front and returns the
+// slots after the last one it filled. A pass never writes past the end; every page item gives at
+// most one entry, so the array made by layoutPage always has room.
+using EntryCursor = std::span<LayoutEntry>;
+
+// Lays out one page: reads the layout settings once, sets the page size in output units, makes one
+// empty slot per page item and fills them. The page object is only read. A null page object leaves
+// pageLayout as it is. Returns false only when memory ran short: the page then keeps its size and
+// no entries.
+bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layoutScale);
+
+// The same with settings and code page given by the caller (no settings file is read).
+bool layoutPage(PageLayout &pageLayout, const PageObject &pageObject, float layoutScale,
+                const LayoutSettings &settings, CodePageConverter &converter);
+
+// Every picture item, wherever it lies, as a picture entry: its place and size scaled, its data
+// the 40-byte bitmap header followed by the pixel rows.
+EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale);
+
+// Every line item that starts strictly inside the page and ends left of its right and above its
+// bottom edge, as a line entry.
+EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale);
+
+// The page's horizontal text as text block entries (text_blocks.h holds the steps). This form
+// reads the settings and opens a converter for the configured code page itself.
+EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale);
+
+// The size of the laid-out page in output units: the page scaled, and stretched for flowing text
+// when text boxes are off.
+int32_t outputPageWidth(const PageObject &pageObject, float layoutScale);
+int32_t outputPageHeight(const PageObject &pageObject, float layoutScale, bool useTextBox);
+
+}  // namespace docmint

@@ -1,0 +1,309 @@
+#include "layout/text_blocks.h"
+
+#include "frontend/config/codepage.h"
+#include "layout/layout_constants.h"
+#include "layout/scaling.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace docmint {
+
+using namespace layout;
+
+namespace {
+
+// The horizontal glyph at index i, or null for any other item (other kinds, rotated text).
+const TextItem *textItemAt(const PageObject &page, int32_t i) {
+    const PageItem *item = page.items[i];
+    if (item->kind != ITEM_TEXT || item->text == nullptr) return nullptr;
+    return item->text;
+}
+
+// Index of the next text item (of any orientation) after `from`, or -1.
+int32_t nextTextIndex(const PageObject &page, int32_t from, int32_t count) {
+    for (int32_t j = from + 1; j < count; ++j) {
+        const PageItem *item = page.items[j];
+        if (item->kind == ITEM_TEXT && item->text != nullptr) return j;
+    }
+    return -1;
+}
+
+std::u16string unitsOf(const TextItem &glyph) {
+    std::u16string units;
+    if (glyph.chars == nullptr || glyph.charCount <= 0) return units;
+    units.resize(static_cast<size_t>(glyph.charCount));
+    for (size_t k = 0; k < units.size(); ++k)
+        units[k] = static_cast<char16_t>(glyph.chars[2 * k] | (glyph.chars[2 * k + 1] << 8));
+    return units;
+}
+
+// Converted text as it would be read back from the conversion area: up to the first zero byte,
+// and no more than kMaxGlyphBytes. Text that does not fit keeps its leading whole characters.
+std::string convertIntoArea(CodePageConverter &converter, std::u16string_view units) {
+    std::string bytes = converter.fromUtf16(units);
+    if (size_t zero = bytes.find('\0'); zero != std::string::npos) bytes.resize(zero);
+    if (bytes.size() <= kMaxGlyphBytes) return bytes;
+    std::string kept;
+    for (size_t k = 0; k < units.size();) {
+        size_t n = (k + 1 < units.size() && units[k] >= 0xD800 && units[k] < 0xDC00) ? 2 : 1;
+        std::string piece = converter.fromUtf16(units.substr(k, n));
+        if (piece.find('\0') != std::string::npos) break;
+        if (kept.size() + piece.size() > kMaxGlyphBytes) break;
+        kept += piece;
+        k += n;
+    }
+    return kept;
+}
+
+bool sameFace(const TextItem &a, const TextItem &b) {
+    const char *fa = a.faceName != nullptr ? a.faceName : "";
+    const char *fb = b.faceName != nullptr ? b.faceName : "";
+    return std::strcmp(fa, fb) == 0;
+}
+
+int64_t glyphTop(const TextItem &glyph) {
+    return int64_t{glyph.y} - glyph.fontHeight + kGlyphTopInset;
+}
+
+// Step 2: take one glyph into the block (unless it repeats the one taken before).
+class GlyphTaker {
+public:
+    GlyphTaker(const LayoutSettings &settings, CodePageConverter &converter)
+        : settings_(settings), converter_(converter) {}
+
+    void take(BlockUnderAssembly &block, const TextItem &glyph) {
+        if (repeatsGlyph(*previous_, glyph)) return;
+        bool space = wantsSpace(*previous_, glyph);
+        previous_ = &glyph;
+        std::string text = convertGlyph(converter_, glyph, settings_.language);
+        if (settings_.autoSpace && space) block.text += ' ';
+        block.text += text;
+        block.width += glyph.advance;
+        block.height = block.height == 0 ? glyph.fontHeight : (block.height + glyph.fontHeight) / 2;
+    }
+
+private:
+    static constexpr TextItem kNothingTaken{};  // all numbers 0, both texts empty
+    const LayoutSettings &settings_;
+    CodePageConverter &converter_;
+    // The last glyph taken on this page, across blocks; the page object outlives the pass.
+    const TextItem *previous_ = &kNothingTaken;
+};
+
+}  // namespace
+
+BlockUnderAssembly startBlock(const TextItem &first) {
+    BlockUnderAssembly block;
+    block.x = first.x;
+    block.baseline = first.y;
+    block.bold = first.bold;
+    block.italic = first.italic;
+    block.color = first.color;
+    return block;
+}
+
+bool repeatsGlyph(const TextItem &previous, const TextItem &current) {
+    if (previous.x != current.x || previous.y != current.y) return false;
+    int32_t count = std::max(previous.charCount, 0);
+    if (count != std::max(current.charCount, 0)) return false;
+    if (count == 0) return true;
+    if (previous.chars == nullptr || current.chars == nullptr)
+        return previous.chars == current.chars;
+    return std::memcmp(previous.chars, current.chars, static_cast<size_t>(count) * 2) == 0;
+}
+
+bool wantsSpace(const TextItem &previous, const TextItem &current) {
+    if (previous.fontHeight == 0) return false;
+    int64_t gap = int64_t{current.x} - previous.advance - previous.x;
+    return gap * 100 > kSpaceGapPercent * previous.fontHeight;
+}
+
+std::string convertGlyph(CodePageConverter &converter, const TextItem &glyph, int language) {
+    std::u16string units = unitsOf(glyph);
+    std::string text = convertIntoArea(converter, units);
+    if (text.empty()) return text;
+    // No form in the code page: the converter put a question mark where the glyph had none.
+    if (text[0] == kNoFormByte && units[0] != u'?') {
+        text[0] = ' ';
+        return text;
+    }
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    if (text.size() >= 2 && byte(0) == kGbQuoteLead) {
+        if (byte(1) == kGbLeftSingleQuote || byte(1) == kGbRightSingleQuote) text = "'";
+        else if (byte(1) == kGbLeftDoubleQuote || byte(1) == kGbRightDoubleQuote) text = "\"";
+    }
+    if (language == kLanguageEnglish && byte(0) >= kFirstNonAsciiByte) text = " ";
+    return text;
+}
+
+NextGlyph classifyNextGlyph(const TextItem &current, const TextItem &next, int32_t blockX,
+                            const LayoutSettings &settings) {
+    int64_t step = int64_t{next.x} - current.x;
+    bool inReach = (step > 0 && step <= settings.charSpaces) ||
+                   (settings.mergeRows && step <= settings.charSpaces);
+    if (!inReach) return NextGlyph::EndsBlock;
+
+    int64_t nextTop = glyphTop(next);
+    int64_t currentTop = glyphTop(current);
+    int64_t taller = std::max(next.fontHeight, current.fontHeight);
+    if (std::llabs(nextTop - currentTop) < taller && next.x > current.x) return NextGlyph::SameLine;
+
+    bool sameStyle = sameFace(next, current) && next.color == current.color &&
+                     next.bold == current.bold && next.italic == current.italic &&
+                     next.fontHeight == current.fontHeight;
+    if (settings.mergeRows && sameStyle &&
+        nextTop < currentTop + kNextLineReachEms * current.fontHeight && next.x == blockX)
+        return NextGlyph::NextLine;
+    return NextGlyph::EndsBlock;
+}
+
+std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layoutScale) {
+    if (block.text.empty()) return std::nullopt;
+    TextBlock out;
+    int64_t h = block.height;
+    out.x = scaleTrunc(static_cast<double>(block.x + h / kBlockLeftInsetDivisor), layoutScale);
+    out.y = scaleTrunc(block.baseline - kBlockTopEms * static_cast<double>(h), layoutScale);
+    out.width = scaleTrunc(static_cast<double>(block.width + kBlockWidthPadding), layoutScale);
+    out.height = scaleTrunc(static_cast<double>(h), layoutScale);
+    out.bold = block.bold;
+    out.italic = block.italic;
+    out.color = block.color;
+    out.text = block.text;
+    return out;
+}
+
+void BlockList::add(TextBlock block) {
+    std::vector<TextBlock> &sameTop = byTop_[block.y];
+    if (joinSameTop_ && !sameTop.empty()) {
+        sameTop.front().text += ' ';
+        sameTop.front().text += block.text;
+        return;
+    }
+    sameTop.push_back(std::move(block));
+}
+
+std::vector<TextBlock> BlockList::take() {
+    std::vector<TextBlock> ordered;
+    for (auto &[top, blocks] : byTop_)
+        for (TextBlock &block : blocks) ordered.push_back(std::move(block));
+    byTop_.clear();
+    return ordered;
+}
+
+// The text pass walks the page's items once, in drawing order:
+// 1. Each horizontal glyph not yet taken starts a block at its position and style.
+// 2. The glyph is taken: skipped when it repeats the last glyph taken on the page, else a space is
+//    wanted when it stands apart from that glyph, and its text is converted and appended, its
+//    advance added to the width and its em height averaged into the running height.
+// 3. The next text item decides: a rotated glyph, one out of reach (CharSpaces) or one neither on
+//    the same line to the right nor starting the next line of the same style at the block's x
+//    ends the block, and the walk goes on from that item; otherwise it becomes the current glyph
+//    (behind a line separator when it starts a new line) and step 2 repeats.
+// 4. The finished block is scaled and put in the top-ordered block list.
+std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
+                                          const LayoutSettings &settings,
+                                          CodePageConverter &converter) {
+    const int32_t count = pageObject.items != nullptr ? std::max(pageObject.itemCount, 0) : 0;
+    GlyphTaker taker(settings, converter);
+    BlockList list(!settings.useTextBox);
+    const char *separator = settings.deleteLineBreaks ? " " : "\n";
+
+    for (int32_t i = 0; i < count;) {
+        const TextItem *glyph = textItemAt(pageObject, i);
+        if (glyph == nullptr || glyph->orientation != 0) {
+            ++i;
+            continue;
+        }
+        BlockUnderAssembly block = startBlock(*glyph);
+        int32_t current = i;
+        int32_t resumeAt = -1;
+        while (resumeAt < 0) {
+            taker.take(block, *glyph);
+            int32_t j = settings.charSpaces == 0 ? -1 : nextTextIndex(pageObject, current, count);
+            if (j < 0) {
+                resumeAt = current + 1;
+                break;
+            }
+            const TextItem &next = *pageObject.items[j]->text;
+            NextGlyph relation = next.orientation != 0
+                                     ? NextGlyph::EndsBlock
+                                     : classifyNextGlyph(*glyph, next, block.x, settings);
+            if (relation == NextGlyph::EndsBlock) {
+                resumeAt = j;
+                break;
+            }
+            if (relation == NextGlyph::NextLine) {
+                block.text += separator;
+                block.height += glyph->fontHeight;
+            }
+            current = j;
+            glyph = &next;
+        }
+        if (std::optional<TextBlock> done = finishBlock(block, layoutScale))
+            list.add(std::move(*done));
+        i = resumeAt;
+    }
+    return list.take();
+}
+
+int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool useTextBox,
+                         int32_t pageBottom) {
+    if (useTextBox || prevBottom <= 0 || height <= 0) return 0;
+    int64_t pitch = int64_t{height} + height / kLinePitchDivisor;
+    // Line feeds stand for distance on the page: a block placed below the page's bottom gets no
+    // more of them than reach the bottom.
+    int64_t distance = std::min<int64_t>(y, pageBottom) - prevBottom;
+    int64_t n = distance / pitch;
+    return n < 0 ? 0 : static_cast<int32_t>(n);
+}
+
+// Writes one text entry per block in list order; each block's leading line feeds stand for its
+// distance from the bottom of the block written before it.
+EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
+                            const LayoutSettings &settings, int32_t pageBottom) {
+    int64_t prevBottom = 0;
+    size_t filled = 0;
+    for (TextBlock &block : blocks) {
+        if (filled == cursor.size()) break;
+        auto record = std::make_unique<TextRecord>();
+        record->x = block.x;
+        record->y = block.y;
+        record->width = block.width;
+        record->height = block.height;
+        record->lineHeight = block.height;
+        record->color = block.color == kWhite ? kWrittenWhite : block.color;
+        record->flags = (block.bold != 0 ? flagBold : 0) | (block.italic != 0 ? flagItalic : 0) |
+                        (settings.useTextBox ? flagTextBox : 0);
+        int32_t feeds =
+            leadingLineFeeds(block.y, block.height, prevBottom, settings.useTextBox, pageBottom);
+        record->text.reserve(static_cast<size_t>(feeds) + block.text.size());
+        record->text.assign(static_cast<size_t>(feeds), '\n');
+        record->text += block.text;
+        prevBottom = int64_t{block.y} + block.height;
+
+        LayoutEntry &entry = cursor[filled++];
+        entry.type = ENTRY_TEXT;
+        entry.text = std::move(record);
+    }
+    return cursor.subspan(filled);
+}
+
+EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
+                            const LayoutSettings &settings, CodePageConverter &converter) {
+    std::vector<TextBlock> blocks =
+        assembleTextBlocks(pageObject, layoutScale, settings, converter);
+    int32_t pageBottom = outputPageHeight(pageObject, layoutScale, settings.useTextBox);
+    return writeTextBlocks(cursor, std::move(blocks), settings, pageBottom);
+}
+
+EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
+    LayoutSettings settings = readLayoutSettings();
+    CodePageConverter converter;
+    return buildTextBlocks(cursor, pageObject, layoutScale, settings, converter);
+}
+
+}  // namespace docmint

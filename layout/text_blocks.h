@@ -1,0 +1,97 @@
+// Text block building, step by step: glyph items are joined into lines and blocks, converted to
+// the code page, ordered top to bottom and written as text records. The steps are exposed so that
+// they can be driven with hand-made text items.
+#pragma once
+
+#include "docmint/pdflib.h"
+#include "layout/layout_page.h"
+#include "layout/layout_settings.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace docmint {
+
+class CodePageConverter;
+
+// A finished block in output units, text in the code page.
+struct TextBlock {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bold = 0;
+    int32_t italic = 0;
+    uint32_t color = 0;
+    std::string text;
+};
+
+// A block while its glyphs are taken, in page pixels.
+struct BlockUnderAssembly {
+    int32_t x = 0;         // first glyph's x
+    int32_t baseline = 0;  // first glyph's y
+    int32_t bold = 0;
+    int32_t italic = 0;
+    uint32_t color = 0;
+    std::string text;
+    int64_t width = 0;   // sum of the advances taken
+    int64_t height = 0;  // running height
+};
+
+// The block a glyph item starts: position and style from the item, nothing taken yet.
+BlockUnderAssembly startBlock(const TextItem &first);
+
+// True when `current` repeats `previous`: same place and the same code units.
+bool repeatsGlyph(const TextItem &previous, const TextItem &current);
+
+// True when `current` starts far enough right of the end of `previous` to want a space before it.
+bool wantsSpace(const TextItem &previous, const TextItem &current);
+
+// One glyph's text in the code page, after the no-form, quotation mark and language rules; at
+// most 15 bytes, never splitting a character.
+std::string convertGlyph(CodePageConverter &converter, const TextItem &glyph, int language);
+
+// How the next horizontal glyph item relates to the current glyph of a block.
+enum class NextGlyph { EndsBlock, SameLine, NextLine };
+NextGlyph classifyNextGlyph(const TextItem &current, const TextItem &next, int32_t blockX,
+                            const LayoutSettings &settings);
+
+// The block in output units, or nothing when no text was taken.
+std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layoutScale);
+
+// The page's finished blocks ordered by top edge; blocks of equal top keep the order in which they
+// came. With `joinSameTop`, a block whose top equals an earlier block's is appended to that block's
+// text behind a space instead.
+class BlockList {
+public:
+    explicit BlockList(bool joinSameTop) : joinSameTop_(joinSameTop) {}
+    void add(TextBlock block);
+    std::vector<TextBlock> take();  // in order; the list is empty afterwards
+
+private:
+    bool joinSameTop_;
+    std::map<int32_t, std::vector<TextBlock>> byTop_;
+};
+
+// Walks the page's items and returns its blocks in list order.
+std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
+                                          const LayoutSettings &settings,
+                                          CodePageConverter &converter);
+
+// Line feeds put before a block's text to stand for the distance from the bottom of the block
+// above (prevBottom); never reaching below pageBottom, the output page's height.
+int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool useTextBox,
+                         int32_t pageBottom);
+
+// Writes the blocks as text entries from the cursor on.
+EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
+                            const LayoutSettings &settings, int32_t pageBottom);
+
+// The whole text pass with settings and converter given.
+EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
+                            const LayoutSettings &settings, CodePageConverter &converter);
+
+}  // namespace docmint

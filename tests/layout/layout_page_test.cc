@@ -1,0 +1,227 @@
+// Page layout: page size, the entry array and its order, pictures and lines, and the settings
+// read from the store for every page.
+#include "layout/layout_page.h"
+
+#include "frontend/config/codepage.h"
+#include "frontend/config/settings.h"
+#include "tests/layout/page_builder.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace docmint {
+namespace {
+
+using test::PageBuilder;
+using test::scaleForZoom;
+
+const float kScale100 = scaleForZoom(100);
+
+PageLayout laidOut(const PageObject &page, float scale = kScale100, LayoutSettings settings = {}) {
+    PageLayout layout;
+    CodePageConverter converter("UTF-8");
+    EXPECT_TRUE(layoutPage(layout, page, scale, settings, converter));
+    return layout;
+}
+
+std::vector<int32_t> typesOf(const PageLayout &layout) {
+    std::vector<int32_t> types;
+    for (const LayoutEntry &e : layout.entries) types.push_back(e.type);
+    return types;
+}
+
+// ---- Page size -------------------------------------------------------------------------------------
+
+struct SizeCase {
+    int zoom;
+    bool useTextBox;
+    int32_t width, height;
+};
+
+class PageSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(PageSizeTest, ScaledAndStretched) {
+    const SizeCase &c = GetParam();
+    PageBuilder page(595, 842);
+    LayoutSettings settings;
+    settings.useTextBox = c.useTextBox;
+    PageLayout layout = laidOut(page.page(), scaleForZoom(c.zoom), settings);
+    EXPECT_EQ(layout.width, c.width);
+    EXPECT_EQ(layout.height, c.height);
+    EXPECT_EQ(layout.pageDpi, 300);
+    EXPECT_TRUE(layout.laidOut);
+    EXPECT_TRUE(layout.entries.empty());  // a page without items has no slots
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, PageSizeTest,
+                         testing::Values(SizeCase{100, true, 2051, 2903},
+                                         SizeCase{100, false, 2051, 3483},
+                                         SizeCase{50, true, 1025, 1451},
+                                         SizeCase{200, false, 4103, 6967}));
+
+// ---- Entries ---------------------------------------------------------------------------------------
+
+TEST(LayoutPage, PicturesThenLinesThenTextThenEmptySlots) {
+    PageBuilder page;
+    page.clip()
+        .word(u"a", 100, 200)
+        .line(10, 10, 100, 10, 2, 0x00FF00, 0)
+        .picture(10, 20, 30, 40)
+        .polygon()
+        .word(u"b", 106, 200)
+        .line(50, 60, -20, -30, 1, 0x0000FF, 1)  // end off the page: kept
+        .picture(-500, -500, 10, 10);             // wholly outside the page: kept
+    PageLayout layout = laidOut(page.page());
+    EXPECT_EQ(typesOf(layout), (std::vector<int32_t>{ENTRY_PICTURE, ENTRY_PICTURE, ENTRY_LINE,
+                                                     ENTRY_LINE, ENTRY_TEXT, ENTRY_EMPTY,
+                                                     ENTRY_EMPTY, ENTRY_EMPTY}));
+
+    const PictureRecord &picture = *layout.entries[0].picture;
+    EXPECT_EQ(picture.x, 34);
+    EXPECT_EQ(picture.y, 68);
+    EXPECT_EQ(picture.width, 103);
+    EXPECT_EQ(picture.height, 137);
+    EXPECT_EQ(picture.format, 3);
+    // 40-byte header (size, width 3, height 2, one plane, 32 bits) and the 24 pixel bytes.
+    ASSERT_EQ(picture.data.size(), 64u);
+    const std::vector<uint8_t> head(picture.data.begin(), picture.data.begin() + 16);
+    EXPECT_EQ(head, (std::vector<uint8_t>{40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0}));
+    for (size_t k = 0; k < 24; ++k) EXPECT_EQ(picture.data[40 + k], k + 1);
+    EXPECT_EQ(layout.entries[1].picture->x, -1724);
+
+    const LineRecord &line = *layout.entries[2].line;
+    EXPECT_EQ(line.x, 34);
+    EXPECT_EQ(line.y, 34);
+    EXPECT_EQ(line.dx, 310);
+    EXPECT_EQ(line.dy, 0);
+    EXPECT_EQ(line.penWidth, 6);
+    EXPECT_EQ(line.color, 0x00FF00u);
+    const LineRecord &back = *layout.entries[3].line;
+    EXPECT_EQ(back.dx, -241);  // -70 pixels, taken before scaling
+    EXPECT_EQ(back.dy, -310);
+    EXPECT_EQ(back.penStyle, 1);
+
+    EXPECT_EQ(layout.entries[4].text->text, "ab");
+}
+
+TEST(LayoutPage, PolygonsAndClipsOnlyGiveEmptySlots) {
+    PageBuilder page;
+    page.clip().polygon().clip();
+    EXPECT_EQ(typesOf(laidOut(page.page())),
+              (std::vector<int32_t>{ENTRY_EMPTY, ENTRY_EMPTY, ENTRY_EMPTY}));
+}
+
+struct LineCase {
+    int32_t x1, y1, x2, y2;
+    bool kept;
+};
+
+class LineFilterTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineFilterTest, KeepsLinesStartingInsidePage) {
+    const LineCase &c = GetParam();
+    PageBuilder page(595, 842);
+    page.line(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(laidOut(page.page()).entries[0].type, c.kept ? ENTRY_LINE : ENTRY_EMPTY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, LineFilterTest,
+                         testing::Values(LineCase{0, 10, 50, 50, false},
+                                         LineCase{10, 0, 50, 50, false},
+                                         LineCase{595, 10, 50, 50, false},
+                                         LineCase{10, 842, 50, 50, false},
+                                         LineCase{10, 10, 595, 50, false},
+                                         LineCase{10, 10, 50, 842, false},
+                                         LineCase{10, 10, -5, -5, true},
+                                         LineCase{594, 841, 594, 841, true}));
+
+// ---- Settings from the store ---------------------------------------------------------------------
+
+struct SettingsCase {
+    const char *name;
+    const char *profile;  // docmint.INI
+    const char *config;   // config.ini
+    std::vector<int32_t> types;
+    std::vector<std::string> texts;
+    int32_t height;
+    uint32_t flags;
+};
+
+class SettingsTest : public testing::TestWithParam<SettingsCase> {};
+
+const char *const kE = "\xc3\xa9";  // é in UTF-8
+
+TEST_P(SettingsTest, SteerLayout) {
+    const SettingsCase &c = GetParam();
+    test::IsolatedSettings isolated;
+    test::writeFile(profilePath(), c.profile);
+    test::writeFile(configPath(), c.config);
+
+    PageBuilder page(595, 842);
+    page.picture(10, 10, 20, 20)
+        .line(10, 10, 100, 10)
+        .word(u"ab", 100, 200)
+        .word(u"c", 100, 214)
+        .word(u"\u00e9", 115, 214);
+    PageLayout layout;
+    ASSERT_TRUE(layoutPage(layout, page.get(), kScale100));
+
+    std::vector<int32_t> types = c.types;
+    types.resize(6, ENTRY_EMPTY);
+    EXPECT_EQ(typesOf(layout), types);
+    std::vector<std::string> texts;
+    for (const LayoutEntry &e : layout.entries) {
+        if (e.type != ENTRY_TEXT) continue;
+        texts.push_back(e.text->text);
+        EXPECT_EQ(e.text->flags, c.flags);
+    }
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(layout.height, c.height);
+}
+
+const std::string kCe = std::string("c ") + kE;
+const std::vector<int32_t> kAll{ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT, ENTRY_TEXT};
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, SettingsTest,
+    testing::Values(
+        SettingsCase{"Defaults", "", "", kAll, {"ab", kCe}, 3483, 0},
+        SettingsCase{"DeleteGraphics", "[CGraphicsDlg]\nm_bDeleteGraphics=1\n", "",
+                     {ENTRY_PICTURE, ENTRY_TEXT, ENTRY_TEXT}, {"ab", kCe}, 3483, 0},
+        SettingsCase{"DeletePictures", "[CGraphicsDlg]\nm_bDeletePictures=1\n", "",
+                     {ENTRY_LINE, ENTRY_TEXT, ENTRY_TEXT}, {"ab", kCe}, 3483, 0},
+        SettingsCase{"DeleteBoth", "[CGraphicsDlg]\nm_bDeletePictures=1\nm_bDeleteGraphics=1\n",
+                     "", {ENTRY_TEXT, ENTRY_TEXT}, {"ab", kCe}, 3483, 0},
+        SettingsCase{"TextBoxMergesRows", "[m_bUseTextBox]\nFlag=1\n", "",
+                     {ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT}, {"ab\n" + kCe}, 2903, flagTextBox},
+        SettingsCase{"TextBoxDeletesLineBreaks",
+                     "[m_bUseTextBox]\nFlag=1\n[CHtml2pdf]\nm_bDeleteLineBreaks=1\n", "",
+                     {ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT}, {"ab " + kCe}, 2903, flagTextBox},
+        SettingsCase{"TextBoxWithoutMergeRows",
+                     "[m_bUseTextBox]\nFlag=1\n[CHtml2pdf]\nm_bMergeRows=0\n"
+                     "m_bDeleteLineBreaks=1\n",
+                     "", kAll, {"ab", kCe}, 2903, flagTextBox},
+        SettingsCase{"MergeRowsNeedTextBoxes",
+                     "[CHtml2pdf]\nm_bMergeRows=1\nm_bDeleteLineBreaks=1\n", "", kAll,
+                     {"ab", kCe}, 3483, 0},
+        SettingsCase{"NoAutoSpace", "[m_bAutoSpace]\nFlag=0\n", "", kAll,
+                     {"ab", std::string("c") + kE}, 3483, 0},
+        SettingsCase{"EnglishDocument", "[CLanguageDlg]\nm_idxLanguage=1\n", "", kAll,
+                     {"ab", "c  "}, 3483, 0},
+        SettingsCase{"CharSpacesZero", "", "[Docmint]\nCharSpaces=0\n", kAll,
+                     {"a b", std::string("c  ") + kE}, 3483, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LayoutPage, NullPageKeepsDefaults) {
+    test::IsolatedSettings isolated;
+    PageLayout layout;
+    EXPECT_TRUE(layoutPage(layout, nullptr, kScale100));
+    EXPECT_EQ(layout.width, 2480);
+    EXPECT_EQ(layout.height, 3508);
+    EXPECT_EQ(layout.pageDpi, 300);
+    EXPECT_FALSE(layout.laidOut);
+    EXPECT_TRUE(layout.entries.empty());
+}
+
+}  // namespace
+}  // namespace docmint

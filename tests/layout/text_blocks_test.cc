@@ -1,0 +1,278 @@
+// Text block building: glyphs into words, lines and blocks, their code-page text, order and
+// leading line feeds, driven with hand-made one-glyph text items.
+#include "layout/text_blocks.h"
+
+#include "frontend/config/codepage.h"
+#include "tests/layout/page_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+namespace docmint {
+namespace {
+
+using test::Glyph;
+using test::PageBuilder;
+
+const float kScale100 = test::scaleForZoom(100);
+
+LayoutSettings textBoxes(bool mergeRows = true, bool deleteLineBreaks = false) {
+    LayoutSettings s;
+    s.useTextBox = true;
+    s.mergeRows = mergeRows;
+    s.deleteLineBreaks = deleteLineBreaks;
+    return effectiveSettings(s);
+}
+
+std::vector<std::string> blockTexts(const PageObject &page, const LayoutSettings &settings,
+                                    const char *codePage = "UTF-8") {
+    CodePageConverter converter(codePage);
+    std::vector<std::string> texts;
+    for (const TextBlock &b : assembleTextBlocks(page, kScale100, settings, converter))
+        texts.push_back(b.text);
+    return texts;
+}
+
+using Texts = std::vector<std::string>;
+
+// ---- Joining glyphs: one table of small pages and the blocks they give ----------------------------
+
+struct JoinCase {
+    const char *name;
+    std::function<void(PageBuilder &)> build;
+    LayoutSettings settings;
+    Texts expected;
+};
+
+LayoutSettings noAutoSpace() {
+    LayoutSettings s;
+    s.autoSpace = false;
+    return s;
+}
+
+LayoutSettings charSpaces(int n, LayoutSettings s = {}) {
+    s.charSpaces = n;
+    return s;
+}
+
+class JoinTest : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinTest, GivesBlocks) {
+    PageBuilder page;
+    GetParam().build(page);
+    EXPECT_EQ(blockTexts(page.page(), GetParam().settings), GetParam().expected);
+}
+
+const JoinCase kJoinCases[] = {
+    {"HelloGlyphsTouching", [](PageBuilder &p) { p.word(u"Hello", 100, 200); }, {}, {"Hello"}},
+    {"GapAboveShareGivesSpace",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 115, 200); }, {}, {"ab cd"}},
+    {"GapWithoutAutoSpace",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 115, 200); }, noAutoSpace(),
+     {"abcd"}},
+    {"GapOfTwoAtTwelveGivesSpace",  // 2 > 1.8
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 114, 200); }, {}, {"ab cd"}},
+    {"GapExactlyAtShareGivesNone",  // 15 % of 20 is exactly 3
+     [](PageBuilder &p) {
+         Glyph g;
+         g.fontHeight = 20;
+         p.word(u"ab", 100, 200, g).word(u"cd", 115, 200, g);
+     },
+     {}, {"abcd"}},
+    {"RepeatedGlyphTakenOnce", [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"b", 106, 200); },
+     {}, {"ab"}},
+    {"CharSpacesZeroJoinsSameTopBehindSpaces",
+     [](PageBuilder &p) { p.word(u"Hello", 100, 200); }, charSpaces(0), {"H e l l o"}},
+    {"CharSpacesZeroWithTextBoxesKeepsBlocks", [](PageBuilder &p) { p.word(u"Hi", 100, 200); },
+     charSpaces(0, textBoxes()), {"H", "i"}},
+    {"StepBeyondCharSpacesEndsBlock",  // step 6 > 5; text boxes keep the blocks apart
+     [](PageBuilder &p) { p.word(u"ab", 100, 200); }, charSpaces(5, textBoxes()), {"a", "b"}},
+    {"NextLineJoinsWithLineFeed",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); }, textBoxes(),
+     {"ab\ncd"}},
+    {"NextLineJoinsWithSpaceWhenDeletingBreaks",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); },
+     textBoxes(true, true), {"ab cd"}},
+    {"NextLineOnePixelRightIsOwnBlock",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 101, 214); }, textBoxes(),
+     {"ab", "cd"}},
+    {"NextLineWithoutMergeRowsIsOwnBlock",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); }, textBoxes(false),
+     {"ab", "cd"}},
+    {"NextLineInOtherStyleIsOwnBlock",
+     [](PageBuilder &p) {
+         Glyph bold;
+         bold.bold = 1;
+         p.word(u"ab", 100, 200).word(u"cd", 100, 214, bold);
+     },
+     textBoxes(), {"ab", "cd"}},
+    {"LineTooFarBelowIsOwnBlock",  // tops 24 apart: not below 2 x 12
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 224); }, textBoxes(),
+     {"ab", "cd"}},
+    {"RotatedGlyphEndsBlockAndGivesNothing",
+     [](PageBuilder &p) {
+         Glyph turned;
+         turned.chars = u"X";
+         turned.x = 106;
+         turned.y = 200;
+         turned.orientation = 900;
+         p.word(u"a", 100, 200).text(turned).word(u"c", 112, 200);
+     },
+     // "c" stands 6 pixels right of the end of "a", the last glyph taken.
+     textBoxes(), {"a", " c"}},
+    {"OtherItemsBetweenGlyphsAreSkipped",
+     [](PageBuilder &p) { p.word(u"a", 100, 200).polygon().clip().line(1, 1, 5, 5).word(u"b", 106, 200); },
+     {}, {"ab"}},
+    {"SameTopJoinedWhenTextBoxesOff",  // the right-hand block is made first
+     [](PageBuilder &p) { p.word(u"right", 300, 200).word(u"left", 100, 200); }, {},
+     {"right left"}},
+    {"BlocksOrderedTopDownStableOnEqualTop",
+     [](PageBuilder &p) {
+         p.word(u"low", 100, 400).word(u"b1", 300, 200).word(u"b2", 100, 200).word(u"top", 400, 50);
+     },
+     textBoxes(), {"top", "b1", "b2", "low"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layout, JoinTest, testing::ValuesIn(kJoinCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- One glyph's text in the code page -------------------------------------------------------------
+
+struct ConvertCase {
+    const char *name;
+    const char *codePage;
+    std::u16string chars;
+    int language;
+    std::string expected;
+};
+
+class ConvertTest : public testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertTest, GivesBytes) {
+    const ConvertCase &c = GetParam();
+    PageBuilder page;
+    page.text(Glyph{c.chars, 10, 20});
+    CodePageConverter converter(c.codePage);
+    EXPECT_EQ(convertGlyph(converter, *page.page().items[0]->text, c.language), c.expected);
+}
+
+const ConvertCase kConvertCases[] = {
+    {"Ascii", "UTF-8", u"A", 0, "A"},
+    {"Ligature", "UTF-8", u"fi", 0, "fi"},
+    {"AccentedAuto", "UTF-8", u"\u00e9", 0, "\xc3\xa9"},
+    {"AccentedEnglishDocument", "UTF-8", u"\u00e9", 1, " "},
+    {"AccentedInLatin1", "ISO-8859-1", u"\u00e9", 0, "\xe9"},
+    {"NoFormBecomesSpace", "ISO-8859-1", u"\u4e2d", 0, " "},
+    {"RealQuestionMarkStays", "ISO-8859-1", u"?", 0, "?"},
+    // A character without a form whose code unit merely ends in 0x3F is still replaced.
+    {"NoFormEndingIn3F", "ISO-8859-1", u"\u013f", 0, " "},
+    {"GbLeftSingleQuote", "GBK", u"\u2018", 0, "'"},
+    {"GbRightSingleQuote", "GBK", u"\u2019", 0, "'"},
+    {"GbLeftDoubleQuote", "GBK", u"\u201c", 0, "\""},
+    {"GbRightDoubleQuote", "GBK", u"\u201d", 0, "\""},
+    {"GbOtherCharacterKept", "GBK", u"\u4e2d", 0, "\xd6\xd0"},
+    {"ZeroUnitEndsText", "UTF-8", std::u16string(u"a\0b", 3), 0, "a"},
+    // Six three-byte characters: only the five that fit in 15 bytes are kept, none is split.
+    {"LongTextKeepsWholeCharacters", "UTF-8", u"\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d", 0,
+     "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layout, ConvertTest, testing::ValuesIn(kConvertCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Blocks in output units ------------------------------------------------------------------------
+
+TEST(TextBlocks, FinishedBlockIsScaledFromRunningHeight) {
+    PageBuilder page;
+    page.word(u"Hello", 100, 200);
+    CodePageConverter converter("UTF-8");
+    auto blocks = assembleTextBlocks(page.page(), kScale100, textBoxes(), converter);
+    ASSERT_EQ(blocks.size(), 1u);
+    // h = 12, width 5 x 6 = 30: x = (100 + 4) s, y = (200 - 18) s, width = 40 s, height = 12 s.
+    EXPECT_EQ(blocks[0].x, 358);
+    EXPECT_EQ(blocks[0].y, 627);
+    EXPECT_EQ(blocks[0].width, 137);
+    EXPECT_EQ(blocks[0].height, 41);
+    EXPECT_FALSE(finishBlock(BlockUnderAssembly{}, kScale100));  // no text taken, no block
+}
+
+TEST(TextBlocks, FirstGlyphOfBlockComparesWithLastGlyphTakenBefore) {
+    // With CharSpaces 0 every glyph is a block; text boxes keep them apart.
+    PageBuilder page;
+    page.word(u"a", 100, 200).word(u"b", 110, 300);
+    EXPECT_EQ(blockTexts(page.page(), charSpaces(0, textBoxes())), (Texts{"a", " b"}));
+}
+
+TEST(TextBlocks, AbsurdCoordinatesStayInRange) {
+    PageBuilder page;
+    Glyph far{u"a", INT_MAX, INT_MAX, INT_MAX, INT_MAX};
+    Glyph back{u"b", INT_MIN, INT_MIN, INT_MIN, INT_MIN};
+    page.text(far).text(back);
+    CodePageConverter converter("UTF-8");
+    auto blocks = assembleTextBlocks(page.page(), test::scaleForZoom(200), {}, converter);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].x, INT_MAX);
+    EXPECT_EQ(blocks[1].x, INT_MIN);
+    std::vector<LayoutEntry> entries(2);
+    EXPECT_TRUE(writeTextBlocks(entries, blocks, {}, 3483).empty());
+}
+
+// ---- Leading line feeds ------------------------------------------------------------------------------
+
+struct FeedCase {
+    const char *name;
+    int32_t y, height;
+    int64_t prevBottom;
+    bool useTextBox;
+    int32_t expected;
+};
+
+class FeedTest : public testing::TestWithParam<FeedCase> {};
+
+TEST_P(FeedTest, Counts) {
+    const FeedCase &c = GetParam();
+    EXPECT_EQ(leadingLineFeeds(c.y, c.height, c.prevBottom, c.useTextBox, 3483), c.expected);
+}
+
+const FeedCase kFeedCases[] = {
+    {"DistanceOverPitch", 300, 40, 140, false, 3},  // (300 - 140) / (40 + 13)
+    {"Overlapping", 120, 40, 140, false, 0},
+    {"FirstBlock", 300, 40, 0, false, 0},
+    {"ZeroHeight", 300, 0, 140, false, 0},
+    {"TextBoxes", 300, 40, 140, true, 0},
+    // A block far below the page gets only the feeds that reach the page's bottom.
+    {"BelowPageStopsAtBottom", 2000000000, 1, 100, false, 3383},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layout, FeedTest, testing::ValuesIn(kFeedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TextBlocks, RecordsCarryFeedsFlagsAndWrittenColour) {
+    std::vector<TextBlock> blocks(3);
+    blocks[0] = {100, 100, 50, 40, 1, 0, 0xFFFFFF, "one"};
+    blocks[1] = {100, 300, 50, 40, 0, 7, 0x123456, "two"};
+    blocks[2] = {100, 320, 50, 40, 0, 0, 0, "three"};
+    std::vector<LayoutEntry> entries(4);
+    EntryCursor rest = writeTextBlocks(entries, blocks, LayoutSettings{}, 3483);
+    EXPECT_EQ(rest.size(), 1u);
+    ASSERT_EQ(entries[0].type, ENTRY_TEXT);
+    const TextRecord &first = *entries[0].text;
+    EXPECT_EQ(first.color, 0u);
+    EXPECT_EQ(first.flags, flagBold);
+    EXPECT_EQ(first.lineHeight, 40);
+    EXPECT_EQ(first.text, "one");
+    EXPECT_EQ(entries[1].text->flags, flagItalic);
+    EXPECT_EQ(entries[1].text->color, 0x123456u);
+    EXPECT_EQ(entries[1].text->text, "\n\n\ntwo");
+    EXPECT_EQ(entries[2].text->text, "three");
+    EXPECT_EQ(entries[3].type, ENTRY_EMPTY);
+
+    std::vector<LayoutEntry> boxed(1);
+    writeTextBlocks(boxed, blocks, textBoxes(), 3483);  // no room beyond the first slot
+    EXPECT_EQ(boxed[0].text->flags, flagBold | flagTextBox);
+}
+
+}  // namespace
+}  // namespace docmint
