@@ -13,7 +13,7 @@ namespace docmint::layout {
 // the PDF's own page, since the writer places it line by line instead of at fixed positions.
 inline constexpr double kFlowingPageStretch = 1.2;
 
-// ---- Joining glyphs into words and lines ---------------------------------------------------------
+// ---- Joining glyphs into words and lines --------------------------------------------------------
 
 // A space goes between two glyphs when the gap from the end of one to the start of the next is
 // more than this share of the earlier glyph's em height; in percent, so the test stays exact on
@@ -32,7 +32,7 @@ inline constexpr int64_t kNextLineReachEms = 2;
 // a line; 0 stops all joining.
 inline constexpr int kDefaultCharSpaces = 100;
 
-// ---- Finishing a block ---------------------------------------------------------------------------
+// ---- Finishing a block --------------------------------------------------------------------------
 
 // The block's left edge is moved right by its running height divided by this (pixels, integer
 // division), so that the first glyph lands where the writer's frame starts its text.
@@ -44,7 +44,7 @@ inline constexpr double kBlockTopEms = 1.5;
 // Pixels added to the summed advances for the block's width, so the last glyph is never clipped.
 inline constexpr int64_t kBlockWidthPadding = 10;
 
-// ---- Writing the records -------------------------------------------------------------------------
+// ---- Writing the records ------------------------------------------------------------------------
 
 // Line pitch used to turn the distance to the block above into leading line feeds: the height
 // plus the height divided by this (integer division), i.e. about 1.33 lines per font size.

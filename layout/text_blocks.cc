@@ -126,17 +126,21 @@ std::string convertGlyph(CodePageConverter &converter, const TextItem &glyph, in
     std::u16string units = unitsOf(glyph);
     std::string text = convertIntoArea(converter, units);
     if (text.empty()) return text;
-    // No form in the code page: the converter put a question mark where the glyph had none.
+    // No form in the code page: the converter put a question mark where the glyph had none. Only
+    // U+003F itself is a real question mark, so the whole first code unit is compared.
     if (text[0] == kNoFormByte && units[0] != u'?') {
         text[0] = ' ';
         return text;
     }
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     if (text.size() >= 2 && byte(0) == kGbQuoteLead) {
-        if (byte(1) == kGbLeftSingleQuote || byte(1) == kGbRightSingleQuote) text = "'";
-        else if (byte(1) == kGbLeftDoubleQuote || byte(1) == kGbRightDoubleQuote) text = "\"";
+        unsigned char trail = byte(1);
+        if (trail == kGbLeftSingleQuote || trail == kGbRightSingleQuote)
+            text.assign(1, '\'');
+        else if (trail == kGbLeftDoubleQuote || trail == kGbRightDoubleQuote)
+            text.assign(1, '"');
     }
-    if (language == kLanguageEnglish && byte(0) >= kFirstNonAsciiByte) text = " ";
+    if (language == kLanguageEnglish && byte(0) >= kFirstNonAsciiByte) text.assign(1, ' ');
     return text;
 }
 

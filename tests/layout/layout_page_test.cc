@@ -30,7 +30,7 @@ std::vector<int32_t> typesOf(const PageLayout &layout) {
     return types;
 }
 
-// ---- Page size -------------------------------------------------------------------------------------
+// ---- Page size ----------------------------------------------------------------------------------
 
 struct SizeCase {
     int zoom;
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, PageSizeTest,
                                          SizeCase{50, true, 1025, 1451},
                                          SizeCase{200, false, 4103, 6967}));
 
-// ---- Entries ---------------------------------------------------------------------------------------
+// ---- Entries ------------------------------------------------------------------------------------
 
 TEST(LayoutPage, PicturesThenLinesThenTextThenEmptySlots) {
     PageBuilder page;
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, LineFilterTest,
                                          LineCase{10, 10, -5, -5, true},
                                          LineCase{594, 841, 594, 841, true}));
 
-// ---- Settings from the store ---------------------------------------------------------------------
+// ---- Settings from the store --------------------------------------------------------------------
 
 struct SettingsCase {
     const char *name;

@@ -37,7 +37,7 @@ std::vector<std::string> blockTexts(const PageObject &page, const LayoutSettings
 
 using Texts = std::vector<std::string>;
 
-// ---- Joining glyphs: one table of small pages and the blocks they give ----------------------------
+// ---- Joining glyphs: one table of small pages and the blocks they give --------------------------
 
 struct JoinCase {
     const char *name;
@@ -46,8 +46,7 @@ struct JoinCase {
     Texts expected;
 };
 
-LayoutSettings noAutoSpace() {
-    LayoutSettings s;
+LayoutSettings noAutoSpace(LayoutSettings s = {}) {
     s.autoSpace = false;
     return s;
 }
@@ -56,6 +55,8 @@ LayoutSettings charSpaces(int n, LayoutSettings s = {}) {
     s.charSpaces = n;
     return s;
 }
+
+void PrintTo(const JoinCase &c, std::ostream *os) { *os << c.name; }
 
 class JoinTest : public testing::TestWithParam<JoinCase> {};
 
@@ -123,7 +124,9 @@ const JoinCase kJoinCases[] = {
      // "c" stands 6 pixels right of the end of "a", the last glyph taken.
      textBoxes(), {"a", " c"}},
     {"OtherItemsBetweenGlyphsAreSkipped",
-     [](PageBuilder &p) { p.word(u"a", 100, 200).polygon().clip().line(1, 1, 5, 5).word(u"b", 106, 200); },
+     [](PageBuilder &p) {
+         p.word(u"a", 100, 200).polygon().clip().line(1, 1, 5, 5).word(u"b", 106, 200);
+     },
      {}, {"ab"}},
     {"SameTopJoinedWhenTextBoxesOff",  // the right-hand block is made first
      [](PageBuilder &p) { p.word(u"right", 300, 200).word(u"left", 100, 200); }, {},
@@ -132,13 +135,13 @@ const JoinCase kJoinCases[] = {
      [](PageBuilder &p) {
          p.word(u"low", 100, 400).word(u"b1", 300, 200).word(u"b2", 100, 200).word(u"top", 400, 50);
      },
-     textBoxes(), {"top", "b1", "b2", "low"}},
+     noAutoSpace(textBoxes()), {"top", "b1", "b2", "low"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layout, JoinTest, testing::ValuesIn(kJoinCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// ---- One glyph's text in the code page -------------------------------------------------------------
+// ---- One glyph's text in the code page ----------------------------------------------------------
 
 struct ConvertCase {
     const char *name;
@@ -182,7 +185,7 @@ const ConvertCase kConvertCases[] = {
 INSTANTIATE_TEST_SUITE_P(Layout, ConvertTest, testing::ValuesIn(kConvertCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// ---- Blocks in output units ------------------------------------------------------------------------
+// ---- Blocks in output units ---------------------------------------------------------------------
 
 TEST(TextBlocks, FinishedBlockIsScaledFromRunningHeight) {
     PageBuilder page;
@@ -219,7 +222,7 @@ TEST(TextBlocks, AbsurdCoordinatesStayInRange) {
     EXPECT_TRUE(writeTextBlocks(entries, blocks, {}, 3483).empty());
 }
 
-// ---- Leading line feeds ------------------------------------------------------------------------------
+// ---- Leading line feeds -------------------------------------------------------------------------
 
 struct FeedCase {
     const char *name;
