@@ -1,0 +1,299 @@
+#include "capture/rendering_device.h"
+
+#include "capture/capture_surface.h"
+#include "capture/engine_errors.h"
+
+#include <poppler/GfxFont.h>
+#include <poppler/GfxState.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <string>
+
+namespace docmint {
+
+namespace {
+
+// Releases the path storage of one callback when it returns.
+class PathStorageScope {
+public:
+    explicit PathStorageScope(RenderingDevice &device) : device_(device) {}
+    ~PathStorageScope() { device_.releasePathStorage(); }
+
+private:
+    RenderingDevice &device_;
+};
+
+// (int)(v + 0.5) as a double: truncation toward zero after adding one half.
+double roundHalfUp(double v) { return std::trunc(v + 0.5); }
+
+int32_t clampToInt(double v, double low, double high) {
+    return static_cast<int32_t>(std::clamp(v, low, high));
+}
+
+}  // namespace
+
+RenderingDevice::RenderingDevice() { installEngineErrorSink(); }
+
+RenderingDevice::~RenderingDevice() = default;
+
+void RenderingDevice::startDocument(XRef *xrefA) {
+    xref = xrefA;
+    currentFont = nullptr;  // the cache is about to delete it
+    fontCache.clear();
+}
+
+// ---- Pages --------------------------------------------------------------------------------------
+
+void RenderingDevice::startPage(int /*pageNum*/, GfxState *state, XRef * /*xrefA*/) {
+    if (state != nullptr) {
+        bitmapWidth = clampToInt(state->getPageWidth() + 0.5, 0, INT32_MAX);
+        bitmapHeight = clampToInt(state->getPageHeight() + 0.5, 0, INT32_MAX);
+    }
+    startPageBase();
+}
+
+void RenderingDevice::startPageBase() {
+    savedClips.clear();
+    clipRegion = Region::rectangle(0, 0, bitmapWidth, bitmapHeight);
+    captureSurface().setClip(&clipRegion);
+    engineFont.reset();
+    currentFont = nullptr;
+    textCollector.clearPage();
+    pageLinks.clear();
+}
+
+void RenderingDevice::endPage() { textCollector.joinRuns(); }
+
+// ---- Graphics state ---------------------------------------------------------------------------
+
+void RenderingDevice::saveState(GfxState * /*state*/) {
+    savedClips.push_back(clipRegion);  // the current region stays as the copy
+    captureSurface().setClip(&clipRegion);
+}
+
+void RenderingDevice::restoreState(GfxState * /*state*/) {
+    if (savedClips.empty()) return;
+    clipRegion = std::move(savedClips.back());
+    savedClips.pop_back();
+    captureSurface().setClip(&clipRegion);
+}
+
+// Line cap, join, dash and miter limit never reach the surface; only values outside the
+// defined styles are reported (and discarded with every other diagnostic).
+void RenderingDevice::checkLineAttributes(const GfxState *state) {
+    if (state == nullptr) return;
+    const int cap = state->getLineCap();
+    if (cap < 0 || cap > 2) raiseEngineDiagnostic("Bad line cap style (" + std::to_string(cap) + ")");
+    const int join = state->getLineJoin();
+    if (join < 0 || join > 2)
+        raiseEngineDiagnostic("Bad line join style (" + std::to_string(join) + ")");
+}
+
+void RenderingDevice::updateAll(GfxState *state) {
+    checkLineAttributes(state);
+    updateFont(state);
+}
+
+void RenderingDevice::updateCTM(GfxState *state, double /*m11*/, double /*m12*/, double /*m21*/,
+                                double /*m22*/, double /*m31*/, double /*m32*/) {
+    checkLineAttributes(state);
+}
+
+void RenderingDevice::updateLineDash(GfxState *state) { checkLineAttributes(state); }
+void RenderingDevice::updateLineJoin(GfxState *state) { checkLineAttributes(state); }
+void RenderingDevice::updateLineCap(GfxState *state) { checkLineAttributes(state); }
+void RenderingDevice::updateLineWidth(GfxState *state) { checkLineAttributes(state); }
+
+// ---- Conversions ------------------------------------------------------------------------------
+
+DmColor RenderingDevice::deviceColor(const GfxRGB &rgb) {
+    auto component = [](GfxColorComp c) {
+        const double v = std::clamp(colToDbl(c), 0.0, 1.0);
+        return static_cast<uint32_t>(static_cast<int>(v * 65535.0) >> 8);
+    };
+    return component(rgb.r) | (component(rgb.g) << 8) | (component(rgb.b) << 16);
+}
+
+int32_t RenderingDevice::deviceLineWidth(const GfxState *state) {
+    const double width = roundHalfUp(state->getTransformedLineWidth());
+    if (!(width >= 1.0)) return 1;  // also for a width that is not a number
+    return width >= double(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(width);
+}
+
+// Path conversion. Every point of every subpath, control points of curves included (curves are
+// not flattened: a Bezier segment contributes its two control points and its end point), is
+// transformed by the current matrix and rounded half up. Points are clamped to twice the bitmap
+// in each direction, so nothing far outside the page reaches the surface.
+//
+// Fill mode closes every open subpath by repeating its first point, keeps each subpath's
+// bounding box, and leaves one spare point after each subpath. It then groups the subpaths into
+// compound polygons: a group starts with the first subpath not yet taken; while some later
+// subpath's box overlaps the group's box (strictly), every subpath up to and including it joins
+// the group and widens its box. A group's polygon is its subpaths back to back, each joined to
+// the next through the group's first point, which goes into the spare point between them; the
+// spare point after a group's last subpath belongs to no polygon.
+RenderingDevice::DevicePath RenderingDevice::buildDevicePath(const GfxState *state, PathMode mode) {
+    const GfxPath *path = state != nullptr ? state->getPath() : nullptr;
+    if (path == nullptr || path->getNumSubpaths() <= 0) return {};
+    const int32_t subpaths = path->getNumSubpaths();
+    const bool fillMode = mode == PathMode::Fill;
+
+    size_t pointsNeeded = 0;
+    for (int32_t s = 0; s < subpaths; ++s)
+        pointsNeeded += static_cast<size_t>(path->getSubpath(s)->getNumPoints()) + (fillMode ? 2 : 0);
+    DmPoint *points = pointBuffer.data();
+    if (pointsNeeded > kPointBufferSize) {
+        const size_t capacity = (pointsNeeded + kPointGrowth - 1) / kPointGrowth * kPointGrowth;
+        allocatedPoints.reset(new (std::nothrow) DmPoint[capacity]);
+        if (allocatedPoints == nullptr) return {};
+        points = allocatedPoints.get();
+    }
+    int32_t *runs = runBuffer.data();
+    RunBox *boxes = boxBuffer.data();
+    if (static_cast<size_t>(subpaths) >= kRunBufferSize) {
+        allocatedRuns.reset(new (std::nothrow) int32_t[subpaths]);
+        if (fillMode) allocatedBoxes.reset(new (std::nothrow) RunBox[subpaths]);
+        if (allocatedRuns == nullptr || (fillMode && allocatedBoxes == nullptr)) return {};
+        runs = allocatedRuns.get();
+        boxes = allocatedBoxes.get();
+    }
+
+    const double *ctm = state->getCTM();
+    const double xLow = -double(bitmapWidth), xHigh = 2.0 * bitmapWidth;
+    const double yLow = -double(bitmapHeight), yHigh = 2.0 * bitmapHeight;
+    size_t n = 0;
+    for (int32_t s = 0; s < subpaths; ++s) {
+        const GfxSubpath *subpath = path->getSubpath(s);
+        const size_t start = n;
+        // An empty box never overlaps and never widens a group.
+        RunBox box{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+        double firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+        for (int i = 0; i < subpath->getNumPoints(); ++i) {
+            const double ux = subpath->getX(i), uy = subpath->getY(i);
+            const double x = roundHalfUp(ctm[0] * ux + ctm[2] * uy + ctm[4]);
+            const double y = roundHalfUp(ctm[1] * ux + ctm[3] * uy + ctm[5]);
+            if (std::isnan(x) || std::isnan(y)) return {};
+            if (i == 0) firstX = x, firstY = y;
+            lastX = x, lastY = y;
+            if (fillMode) {
+                // Boxes use the unclamped position, saturated to 32 bits.
+                const int32_t bx = clampToInt(x, INT32_MIN, INT32_MAX);
+                const int32_t by = clampToInt(y, INT32_MIN, INT32_MAX);
+                box = {std::min(box.xMin, bx), std::max(box.xMax, bx), std::min(box.yMin, by),
+                       std::max(box.yMax, by)};
+            }
+            points[n++] = {clampToInt(x, xLow, xHigh), clampToInt(y, yLow, yHigh)};
+        }
+        if (fillMode) {
+            boxes[s] = box;
+            if (n > start && (lastX != firstX || lastY != firstY)) points[n++] = points[start];
+            runs[s] = static_cast<int32_t>(n - start);
+            points[n++] = DmPoint{0, 0};  // spare point
+        } else {
+            runs[s] = static_cast<int32_t>(n - start);
+        }
+    }
+    if (!fillMode) return {points, runs, subpaths, subpaths};
+
+    auto overlaps = [](const RunBox &a, const RunBox &b) {
+        return a.xMax > b.xMin && a.xMin < b.xMax && a.yMax > b.yMin && a.yMin < b.yMax;
+    };
+    int32_t groups = 0;
+    size_t offset = 0;  // first point of subpath r
+    for (int32_t r = 0; r < subpaths;) {
+        const DmPoint first = points[offset];
+        RunBox groupBox = boxes[r];
+        int32_t length = runs[r];
+        offset += static_cast<size_t>(runs[r]) + 1;
+        ++r;
+        for (;;) {
+            int32_t found = r;
+            while (found < subpaths && !overlaps(boxes[found], groupBox)) ++found;
+            if (found == subpaths) break;
+            for (; r <= found; ++r) {
+                points[offset - 1] = first;  // the spare point in front of subpath r
+                length += 1 + runs[r];
+                offset += static_cast<size_t>(runs[r]) + 1;
+                groupBox = {std::min(groupBox.xMin, boxes[r].xMin), std::max(groupBox.xMax, boxes[r].xMax),
+                            std::min(groupBox.yMin, boxes[r].yMin), std::max(groupBox.yMax, boxes[r].yMax)};
+            }
+        }
+        runs[groups++] = length;  // groups never overtakes r: the slots are already read
+    }
+    return {points, runs, groups, subpaths};
+}
+
+void RenderingDevice::releasePathStorage() {
+    allocatedPoints.reset();
+    allocatedRuns.reset();
+    allocatedBoxes.reset();
+}
+
+// ---- Painting ---------------------------------------------------------------------------------
+
+void RenderingDevice::stroke(GfxState *state) {
+    PathStorageScope scope(*this);
+    const DevicePath path = buildDevicePath(state, PathMode::Stroke);
+    if (path.runCount == 0) return;
+    const int32_t width = deviceLineWidth(state);
+    double dashStart = 0;
+    const bool dashed = !state->getLineDash(&dashStart).empty();
+    GfxRGB rgb;
+    state->getStrokeRGB(&rgb);
+    const DmColor color = deviceColor(rgb);
+    const DmPoint *points = path.points;
+    for (int32_t r = 0; r < path.runCount; ++r) {
+        captureSurface().drawLines(state, &clipRegion, color, points, path.runLengths[r], 0, width,
+                                   dashed ? 1 : 0);
+        points += path.runLengths[r];
+    }
+}
+
+void RenderingDevice::fill(GfxState *state) { fillPath(state, false); }
+
+void RenderingDevice::eoFill(GfxState *state) { fillPath(state, true); }
+
+void RenderingDevice::fillPath(GfxState *state, bool evenOdd) {
+    PathStorageScope scope(*this);
+    const DevicePath path = buildDevicePath(state, PathMode::Fill);
+    if (path.runCount == 0) return;
+    GfxRGB rgb;
+    state->getFillRGB(&rgb);
+    const DmColor color = deviceColor(rgb);
+    const DmPoint *points = path.points;
+    for (int32_t r = 0; r < path.runCount; ++r) {
+        const int32_t length = path.runLengths[r];
+        captureSurface().fillPolygon(state, &clipRegion, color, points, length, 0, evenOdd ? 0 : 1);
+        // A single shape is also outlined, so that thin filled areas stay visible.
+        if (path.subpathCount == 1)
+            captureSurface().drawLines(state, &clipRegion, color, points, length, 0, 1, 0);
+        points += length + 1;
+    }
+}
+
+void RenderingDevice::clip(GfxState *state) { clipPath(state, false); }
+
+void RenderingDevice::eoClip(GfxState *state) { clipPath(state, true); }
+
+void RenderingDevice::clipPath(GfxState *state, bool evenOdd) {
+    PathStorageScope scope(*this);
+    const DevicePath path = buildDevicePath(state, PathMode::Fill);
+    if (path.runCount == 0) return;  // a path that cannot be converted changes nothing
+    // Only pixels inside the current region can survive the intersection, so the scan
+    // conversion is limited to its bounds.
+    const RegionRect limit = clipRegion.bounds();
+    Region shapes;
+    const DmPoint *points = path.points;
+    for (int32_t r = 0; r < path.runCount; ++r) {
+        shapes.unite(Region::polygon(points, static_cast<size_t>(path.runLengths[r]),
+                                     evenOdd ? FillRule::EvenOdd : FillRule::NonZero, limit));
+        points += path.runLengths[r] + 1;
+    }
+    clipRegion.intersect(shapes);
+    captureSurface().setClip(&clipRegion);
+}
+
+}  // namespace docmint

@@ -1,0 +1,158 @@
+// The rendering device: the engine's output-device interface turned into capture surface calls.
+// While the engine interprets a page it reports every change of the graphics state and every
+// painting operator here; the device converts paths to device points, keeps the clip region and
+// its save stack, and hands lines, polygons, text and clip changes to the capture surface, which
+// records or paints them.
+//
+// The capture device derives from this class: its page start prepares the canvas, sets
+// bitmapWidth and bitmapHeight and then runs startPageBase(); it also supplies the image
+// callbacks. Text callbacks live in device_text.cc, link handling in device_links.cc.
+#pragma once
+
+#include "capture/device_links.h"
+#include "capture/device_text.h"
+#include "capture/region.h"
+#include "capture/text_collector.h"
+#include "docmint/pdflib.h"
+
+#include <poppler/OutputDev.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GfxFont;
+struct GfxRGB;
+
+namespace docmint {
+
+class RenderingDevice : public OutputDev {
+public:
+    RenderingDevice();
+    ~RenderingDevice() override;
+    RenderingDevice(const RenderingDevice &) = delete;
+    RenderingDevice &operator=(const RenderingDevice &) = delete;
+
+    // Called once after the document is loaded: remembers its cross-reference table and empties
+    // the font cache.
+    void startDocument(XRef *xrefA);
+
+    // ---- Capabilities
+    // Device y grows downwards from the top of the page.
+    bool upsideDown() override { return true; }
+    // Text arrives one character at a time through drawChar.
+    bool useDrawChar() override { return true; }
+    // Graphics and pattern fills are interpreted, not only text.
+    bool needNonText() override { return true; }
+    // Type 3 glyph procedures are not run; their text reaches drawChar like any other.
+    bool interpretType3Chars() override { return false; }
+
+    // ---- Pages
+    // Takes the bitmap size from the page and runs the base page start; the capture device
+    // replaces this with its own, which also prepares the canvas.
+    void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
+    void endPage() override;
+    void processLink(AnnotLink *link) override;  // device_links.cc
+
+    // ---- Graphics state
+    void saveState(GfxState *state) override;
+    void restoreState(GfxState *state) override;
+    void updateAll(GfxState *state) override;
+    void updateCTM(GfxState *state, double m11, double m12, double m21, double m22, double m31,
+                   double m32) override;
+    void updateLineDash(GfxState *state) override;
+    void updateLineJoin(GfxState *state) override;
+    void updateLineCap(GfxState *state) override;
+    void updateLineWidth(GfxState *state) override;
+    void updateFont(GfxState *state) override;  // device_text.cc
+
+    // ---- Paths
+    void stroke(GfxState *state) override;
+    void fill(GfxState *state) override;
+    void eoFill(GfxState *state) override;
+    void clip(GfxState *state) override;
+    void eoClip(GfxState *state) override;
+
+    // ---- Text and marked content (device_text.cc)
+    void beginString(GfxState *state, const GooString *s) override;
+    void endString(GfxState *state) override;
+    void drawChar(GfxState *state, double x, double y, double dx, double dy, double originX,
+                  double originY, CharCode code, int nBytes, const Unicode *u, int uLen) override;
+    void beginMarkedContent(const char *name, Dict *properties) override;
+    void endMarkedContent(GfxState *state) override;
+
+    // ---- Conversions
+    // An engine colour as 0x00BBGGRR: each component c in 0..1 becomes (int)(c * 65535) >> 8.
+    static DmColor deviceColor(const GfxRGB &rgb);
+    // The line width in device pixels, rounded, at least 1.
+    static int32_t deviceLineWidth(const GfxState *state);
+
+    enum class PathMode { Stroke, Fill };
+    // A converted path. Stroke mode: one run per subpath, back to back. Fill mode: one run per
+    // group of overlapping subpaths (a compound polygon); each run is followed by one point
+    // that belongs to no run. Valid until the next conversion.
+    struct DevicePath {
+        const DmPoint *points = nullptr;
+        const int32_t *runLengths = nullptr;
+        int32_t runCount = 0;
+        int32_t subpathCount = 0;
+    };
+    // Converts the graphics state's current path to device points (see rendering_device.cc).
+    // A path with a point that is not a number converts to no runs.
+    DevicePath buildDevicePath(const GfxState *state, PathMode mode);
+    // Frees what a path too large for the device's buffers allocated.
+    void releasePathStorage();
+
+    const Region &currentClip() const { return clipRegion; }
+    size_t savedClipCount() const { return savedClips.size(); }
+    const std::vector<HtmLink> &links() const { return pageLinks; }
+
+protected:
+    // The page start shared by every device: resets the clip stack, makes the page rectangle
+    // the clip region (handed to the surface), forgets the current font, clears the text
+    // collector and the page's links. Paints nothing. bitmapWidth and bitmapHeight must be set.
+    void startPageBase();
+
+    // Size of the page bitmap in pixels; points are clamped to twice these.
+    int32_t bitmapWidth = 0;
+    int32_t bitmapHeight = 0;
+
+    XRef *xref = nullptr;  // not owned
+    Region clipRegion;
+    std::vector<Region> savedClips;
+
+    // Text state, used by the text callbacks.
+    std::shared_ptr<GfxFont> engineFont;  // the graphics state's font as last seen
+    DeviceFont *currentFont = nullptr;    // owned by fontCache
+    DeviceFontCache fontCache;
+    TextCollector textCollector;
+    bool type3Warned = false;
+    std::vector<MarkedContentEntry> markedContent;
+
+    std::vector<HtmLink> pageLinks;
+
+private:
+    // A run's bounding box in fill mode.
+    struct RunBox {
+        int32_t xMin, xMax, yMin, yMax;
+    };
+
+    void fillPath(GfxState *state, bool evenOdd);
+    void clipPath(GfxState *state, bool evenOdd);
+    void checkLineAttributes(const GfxState *state);
+
+    // Paths of up to kPointBufferSize points and kRunBufferSize - 1 subpaths convert in these
+    // buffers without allocating; larger paths allocate for the duration of one callback.
+    static constexpr size_t kPointBufferSize = 256;
+    static constexpr size_t kRunBufferSize = 16;
+    static constexpr size_t kPointGrowth = 32;  // allocated point arrays grow by this
+    std::array<DmPoint, kPointBufferSize> pointBuffer{};
+    std::array<int32_t, kRunBufferSize> runBuffer{};
+    std::array<RunBox, kRunBufferSize> boxBuffer{};
+    std::unique_ptr<DmPoint[]> allocatedPoints;
+    std::unique_ptr<int32_t[]> allocatedRuns;
+    std::unique_ptr<RunBox[]> allocatedBoxes;
+};
+
+}  // namespace docmint

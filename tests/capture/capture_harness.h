@@ -1,0 +1,91 @@
+// Runs the first page of a PDF, given as bytes, through a rendering device, in record mode (into
+// a new page object) or in paint mode (onto the surface's canvas).
+#pragma once
+
+#include "capture/capture_surface.h"
+#include "capture/engine_errors.h"
+#include "capture/page_object.h"
+#include "capture/rendering_device.h"
+#include "tests/support/pdf_writer.h"
+
+#include <poppler/GfxState.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Stream.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docmint::test {
+
+// Prepares the canvas at every page start as the capture device does: a white canvas of the
+// page's size, the bitmap size set, then the base page start.
+class WhiteCanvasDevice : public RenderingDevice {
+public:
+    void startPage(int /*pageNum*/, GfxState *state, XRef * /*xref*/) override {
+        const auto width = static_cast<int32_t>(state->getPageWidth() + 0.5);
+        const auto height = static_cast<int32_t>(state->getPageHeight() + 0.5);
+        CaptureSurface &surface = captureSurface();
+        surface.releaseCanvas();
+        surface.createCanvas(width, height, 24);
+        surface.fillCanvasRect(0xFFFFFF, surface.canvasRect());
+        bitmapWidth = width;
+        bitmapHeight = height;
+        startPageBase();
+    }
+};
+
+struct PageObjectDeleter {
+    void operator()(PageObject *page) const { destroyPageObject(page); }
+};
+using PagePtr = std::unique_ptr<PageObject, PageObjectDeleter>;
+
+// A one-page PDF of the given size and content stream.
+inline std::string onePagePdf(std::string_view content, double width = 612, double height = 792) {
+    PdfWriter writer;
+    writer.addPage(width, height, content);
+    return writer.bytes();
+}
+
+// Interprets page 1 at 72 dpi, unclipped by any crop box. Returns false when the PDF does not
+// open.
+inline bool displayFirstPage(const std::string &pdf, RenderingDevice &device) {
+    installEngineErrorSink();
+    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    auto *stream = new MemStream(pdf.data(), 0, static_cast<Goffset>(pdf.size()), Object(objNull));
+    PDFDoc doc(stream);  // owns the stream; the bytes stay with the caller
+    if (!doc.isOk() || doc.getNumPages() < 1) return false;
+    device.startDocument(doc.getXRef());
+    doc.displayPage(&device, 1, 72, 72, 0, true, false, false);
+    return true;
+}
+
+// Record mode: the page object the surface filled, or null when the PDF does not open.
+inline PagePtr capturePage(const std::string &pdf, RenderingDevice &device) {
+    PagePtr page(createPageObject());
+    setCurrentPageObject(page.get());
+    const bool shown = displayFirstPage(pdf, device);
+    setCurrentPageObject(nullptr);
+    return shown ? std::move(page) : nullptr;
+}
+
+inline PagePtr capturePage(const std::string &pdf) {
+    WhiteCanvasDevice device;
+    return capturePage(pdf, device);
+}
+
+// The items the page's content produced. The engine saves the graphics state around the content
+// stream, so a captured page holds the page-rectangle clip, the copy made by that save, the
+// content's items and the clip restored at its end; the content's items are returned.
+inline std::vector<const PageItem *> contentItems(const PageObject &page) {
+    std::vector<const PageItem *> items;
+    if (page.itemCount < 3 || page.items[1]->kind != ITEM_CLIP ||
+        page.items[page.itemCount - 1]->kind != ITEM_CLIP)
+        return items;
+    for (int32_t i = 2; i + 1 < page.itemCount; ++i) items.push_back(page.items[i]);
+    return items;
+}
+
+}  // namespace docmint::test
