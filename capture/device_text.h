@@ -1,20 +1,13 @@
-// Text state of the rendering device: its font objects, their cache and the stack of open
+// Text state of the rendering device: its font objects (device_font.h) and the stack of open
 // marked-content sequences. The device keeps these as members; the text callbacks in
 // device_text.cc work on them.
 #pragma once
 
+#include "capture/device_font.h"
+
 #include <string>
 
 namespace docmint {
-
-// The device's object for one PDF font at one size and orientation.
-class DeviceFont;
-
-// The device's fonts, emptied at every document start.
-class DeviceFontCache {
-public:
-    void clear() {}
-};
 
 // One open marked-content sequence: its tag and whether it came with properties.
 struct MarkedContentEntry {

@@ -124,7 +124,7 @@ protected:
 
     // Text state, used by the text callbacks.
     std::shared_ptr<GfxFont> engineFont;  // the graphics state's font as last seen
-    DeviceFont *currentFont = nullptr;    // owned by fontCache
+    const DeviceFont *currentFont = nullptr;  // owned by fontCache
     DeviceFontCache fontCache;
     TextCollector textCollector;
     bool type3Warned = false;
