@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 extern char **environ;
 
@@ -125,6 +127,53 @@ std::optional<std::string> pdfToText(const std::filesystem::path &pdf, const std
     ProcessResult r = runProcess(argv);
     if (!r.ok()) return std::nullopt;
     return r.out;
+}
+
+namespace {
+
+// A file: URL for an absolute path, with every byte outside the unreserved set and '/' escaped.
+std::string fileUrl(const std::filesystem::path &path) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : std::filesystem::absolute(path).string()) {
+        if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += digits[c >> 4];
+            url += digits[c & 15];
+        }
+    }
+    return url;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> officeToPdf(std::string_view document, const std::string &extension,
+                                                 const std::filesystem::path &dir) {
+    if (extension.empty()) return std::nullopt;
+    for (unsigned char c : extension)
+        if (!std::isalnum(c)) return std::nullopt;  // the extension becomes part of a file name
+    std::filesystem::path input = dir / ("document." + extension);
+    std::filesystem::path output = dir / "document.pdf";
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(document.data(), static_cast<std::streamsize>(document.size()));
+        if (!out) return std::nullopt;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+    std::vector<std::string> argv = {"soffice", "--headless", "--norestore", "--nolockcheck",
+                                     "-env:UserInstallation=" + fileUrl(dir / "office-profile")};
+    // HTML would otherwise open in the web view, whose PDF export drops headings and adds pages.
+    if (extension == "html" || extension == "htm") argv.push_back("--infilter=HTML (StarWriter)");
+    for (const char *arg : {"--convert-to", "pdf", "--outdir"}) argv.push_back(arg);
+    argv.push_back(dir.string());
+    argv.push_back(input.string());
+    ProcessResult r = runProcess(argv);
+    if (!r.started || !std::filesystem::exists(output) || std::filesystem::file_size(output, ignored) == 0)
+        return std::nullopt;
+    return output;
 }
 
 }  // namespace docmint::test
