@@ -165,13 +165,3 @@ void setFontFaceFactory(FontFaceFactory factory)
 }
 
 }  // namespace docmint
-
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps what it parses from its configuration files until exit without any pointer the
-// leak checker can follow; those allocations are fontconfig's, not ours, so sanitized builds that
-// use the OS fonts tell the checker to skip them.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-#endif
