@@ -18,6 +18,7 @@
 #ifndef DOCMINT_PDFLIB_H
 #define DOCMINT_PDFLIB_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -188,6 +189,43 @@ DOCMINT_API void PDF_DestroyPageObject(PageObject *pageObject);
 
 /* Does nothing; returns 1 whatever the arguments. */
 DOCMINT_API int32_t PDF_ConvertToHtmlFile(int32_t unused1, int32_t unused2, int32_t unused3);
+
+/* ---- SVG export ---------------------------------------------------------------------------- */
+
+/* Writes a captured page as a flat SVG file: one element per text run, line and filled polygon,
+ * in drawing order, in device pixels; pictures and clip changes are left out. Text is written in
+ * the configured code page with one fixed font family. Needs no open document.
+ * Returns 1 when the file was written, 0 for a NULL page object, a NULL or empty file name or a
+ * file that cannot be created. */
+DOCMINT_API int32_t PDF_WriteToSVGFile(const PageObject *pageObject, const char *fileName);
+
+/* ---- Page bitmaps and BMP export ----------------------------------------------------------- */
+
+/* A packed bitmap in a memory block: a 40-byte DmBitmapInfoHeader, the colour table, then the
+ * pixel rows, each padded to 4 bytes, bottom row first (24-bit pixels: blue, green, red).
+ * Opaque: read it between PDF_LockPageBmp and PDF_UnlockPageBmp. */
+typedef struct PageBitmap PageBitmap;
+
+/* The bitmap's bytes (PDF_GetPageBmpSize of them), valid until PDF_DestroyPageBmp; NULL for a
+ * NULL or stale handle. Balance every successful lock with PDF_UnlockPageBmp. */
+DOCMINT_API void *PDF_LockPageBmp(PageBitmap *bitmap);
+
+/* Releases one lock. Returns 1 while other locks remain, 0 when this was the last one or the
+ * bitmap was not locked. */
+DOCMINT_API int32_t PDF_UnlockPageBmp(PageBitmap *bitmap);
+
+/* The size of the bitmap's block in bytes; 0 for a NULL or stale handle. */
+DOCMINT_API size_t PDF_GetPageBmpSize(PageBitmap *bitmap);
+
+/* Frees the bitmap; NULL is ignored. */
+DOCMINT_API void PDF_DestroyPageBmp(PageBitmap *bitmap);
+
+/* Writes the bitmap as a BMP file: a 14-byte file header, then the packed bitmap as it lies in
+ * the block. The image size is recomputed (kept as stored for RLE bitmaps) and written back into
+ * the bitmap's header. Returns 1 when the file was written, 0 for a NULL handle, a NULL or empty
+ * file name, the 12-byte core header, a header whose sizes exceed the block, or a file that
+ * cannot be created. */
+DOCMINT_API int32_t PDF_WriteToBMPFile(PageBitmap *bitmap, const char *fileName);
 
 #ifdef __cplusplus
 }
