@@ -1,9 +1,274 @@
 #include "capture/text_collector.h"
 
+#include "frontend/config/codepage.h"
+
+#include <poppler/GfxFont.h>
+#include <poppler/GfxState.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/TextOutputDev.h>
+#include <poppler/UnicodeMap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace docmint {
 
-void TextCollector::clearPage() {}
+namespace {
 
-void TextCollector::joinRuns() {}
+// Run geometry, all relative to a run's height h = yMax - yMin unless said otherwise.
+// A character further right of the run's last unit than this starts a new run.
+constexpr double kRunBreakGap = 0.1;
+// Run top and bottom around the baseline, in font sizes, when the state has no font.
+constexpr double kDefaultAscent = 0.95;
+constexpr double kDefaultDescent = 0.35;
+// Reading-order keys of a run: its middle and a point low in the run.
+constexpr double kInsertMiddle = 0.5;
+constexpr double kInsertLow = 0.8;
+// Joining: the next run may start up to this much before the run's end (as a negative gap) ...
+constexpr double kJoinOverlap = 0.5;
+// ... and must start less than one run height after it; a gap above this fraction gets a space.
+constexpr double kJoinSpaceGap = 0.1;
+// A Type 3 font's size is scaled so that its "m" is as wide as a typical 0.6 em.
+constexpr double kType3MWidth = 0.6;
+
+// Writing: a unit equal to the one before, whose right edge (in whole pixels) lies less than this
+// after the previous one, is the same character drawn twice (overprinted bold) ...
+constexpr int kDuplicateDistance = 5;
+// ... and a space this close to the previous unit adds nothing.
+constexpr int kSpaceDistance = 3;
+// A following run whose top lies above this point of the run (0.2 top + 0.8 bottom) is on its line.
+constexpr double kSameLineTop = 0.2;
+// At most this many empty lines stand for a vertical gap.
+constexpr int kMaxGapLines = 5;
+
+bool isHighSurrogate(uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The number of empty lines for a gap of `gap` pixels under a line `height` pixels high: the gap
+// in line heights rounded half up, 0 when that is not positive, at most kMaxGapLines.
+int gapLines(double gap, double height) {
+    const double lines = gap / height + 0.5;
+    if (!(lines >= 1)) return 0;  // also for a run of height 0 (not a number)
+    return lines >= kMaxGapLines ? kMaxGapLines : static_cast<int>(lines);
+}
+
+}  // namespace
+
+void TextCollector::clearPage() {
+    current_ = TextRun();
+    open_ = false;
+    runs_.clear();
+    lastInserted_ = runs_.end();
+    insertBefore_ = runs_.end();
+}
+
+void TextCollector::setFontSize(GfxState *state) {
+    if (state == nullptr) return;
+    fontSize_ = state->getTransformedFontSize();
+    const std::shared_ptr<GfxFont> &font = state->getFont();
+    if (!font || font->getType() != fontType3) return;
+    auto *font8 = static_cast<Gfx8BitFont *>(font.get());
+    char **encoding = font8->getEncoding();
+    for (int code = 0; encoding != nullptr && code < 256; ++code) {
+        if (encoding[code] != nullptr && std::strcmp(encoding[code], "m") == 0) {
+            fontSize_ *= font8->getWidth(static_cast<unsigned char>(code)) / kType3MWidth;
+            break;
+        }
+    }
+    const double *matrix = font->getFontMatrix();
+    if (matrix[0] != 0) fontSize_ *= std::fabs(matrix[3] / matrix[0]);
+}
+
+void TextCollector::beginRun(GfxState *state) {
+    if (open_) {
+        ++nestLevel_;
+        return;
+    }
+    double x = 0, y = 0;
+    if (state != nullptr) state->transform(state->getCurX(), state->getCurY(), &x, &y);
+    const std::shared_ptr<GfxFont> *font = state != nullptr ? &state->getFont() : nullptr;
+    if (font != nullptr && *font) {
+        beginRunAt(y - (*font)->getAscent() * fontSize_, y - (*font)->getDescent() * fontSize_);
+    } else {
+        beginRunAt(y - kDefaultAscent * fontSize_, y + kDefaultDescent * fontSize_);
+    }
+}
+
+void TextCollector::beginRunAt(double yMin, double yMax) {
+    if (open_) {
+        ++nestLevel_;
+        return;
+    }
+    current_ = TextRun();
+    current_.yMin = yMin;
+    current_.yMax = yMax;
+    open_ = true;
+}
+
+void TextCollector::addGlyphs(GfxState *state, double x, double y, double dx, double dy,
+                              const uint16_t *units, int count) {
+    if (state == nullptr) return;
+    double x1 = 0, y1 = 0;
+    state->transform(x, y, &x1, &y1);
+    // A character shown outside a text-showing operator still gets a run.
+    if (!open_) beginRun(state);
+    if (!current_.codes.empty() &&
+        x1 - current_.rightEdges.back() > kRunBreakGap * (current_.yMax - current_.yMin)) {
+        endRun();
+        beginRun(state);
+    }
+    if (count <= 0 || units == nullptr) return;
+    // The advance without the character spacing, in device pixels, shared by the code units.
+    const double spacing = state->getCharSpace() * state->getHorizScaling();
+    const double *textMatrix = state->getTextMat();
+    double w = 0, h = 0;
+    state->transformDelta(dx - spacing * textMatrix[0], dy - spacing * textMatrix[1], &w, &h);
+    addUnitsAt(x1, w / count, units, count);
+}
+
+void TextCollector::addUnitsAt(double x1, double unitWidth, const uint16_t *units, int count) {
+    if (!open_) beginRunAt(0, 0);
+    for (int i = 0; i < count; ++i) {
+        const double x = x1 + i * unitWidth;
+        if (current_.codes.empty()) current_.xMin = x;
+        current_.codes.push_back(units[i]);
+        current_.rightEdges.push_back(x + unitWidth);
+        current_.xMax = x + unitWidth;
+    }
+}
+
+void TextCollector::endRun() {
+    if (nestLevel_ > 0) {
+        --nestLevel_;
+        return;
+    }
+    if (!open_) return;
+    open_ = false;
+    if (current_.codes.empty()) return;
+    insertRun(std::move(current_));
+    current_ = TextRun();
+}
+
+void TextCollector::insertRun(TextRun &&run) {
+    const double height = run.yMax - run.yMin;
+    const double y1 = run.yMin + kInsertMiddle * height;
+    const double y2 = run.yMin + kInsertLow * height;
+    // Whether the new run goes before r in reading order.
+    auto goesBefore = [&](const TextRun &r) {
+        return y1 < r.yMin || (y2 < r.yMax && run.xMax < r.xMin);
+    };
+    const bool afterLast =
+        lastInserted_ == runs_.end() ||
+        (y1 >= lastInserted_->yMin && (y2 >= lastInserted_->yMax || run.xMax >= lastInserted_->xMin));
+    const bool beforeNext = insertBefore_ == runs_.end() || goesBefore(*insertBefore_);
+    if (!(afterLast && beforeNext)) {
+        insertBefore_ = std::find_if(runs_.begin(), runs_.end(), goesBefore);
+    }
+    lastInserted_ = runs_.insert(insertBefore_, std::move(run));
+}
+
+void TextCollector::joinRuns() {
+    // A run still open at the end of the page (a text operator cut short) keeps its text.
+    if (open_) {
+        nestLevel_ = 0;
+        endRun();
+    }
+    auto p = runs_.begin();
+    while (p != runs_.end()) {
+        auto q = std::next(p);
+        if (q == runs_.end()) break;
+        const double s = p->yMax - p->yMin;
+        const double d = q->xMin - p->xMax;
+        if (!(q->yMin < p->yMax && -kJoinOverlap * s < d && d < s)) {
+            p = q;
+            continue;
+        }
+        if (d > kJoinSpaceGap * s) {
+            p->codes.push_back(u' ');
+            p->rightEdges.push_back(q->xMin);
+        }
+        p->codes.insert(p->codes.end(), q->codes.begin(), q->codes.end());
+        p->rightEdges.insert(p->rightEdges.end(), q->rightEdges.begin(), q->rightEdges.end());
+        p->xMax = std::max(p->xMax, q->xMax);
+        p->yMax = std::max(p->yMax, q->yMax);
+        // The cursors keep pointing at neighbouring runs of the list.
+        if (lastInserted_ == q) lastInserted_ = p;
+        if (insertBefore_ == q) insertBefore_ = std::next(q);
+        runs_.erase(q);
+    }
+}
+
+std::string TextCollector::formatText(std::string_view lineEnd, CodePageConverter &converter) const {
+    std::string out;
+    double lineBottom = runs_.empty() ? 0 : runs_.front().yMax;
+    for (auto r = runs_.begin(); r != runs_.end(); ++r) {
+        for (size_t i = 0; i < r->codes.size(); ++i) {
+            if (i > 0) {
+                const int distance = static_cast<int>(r->rightEdges[i]) -
+                                     static_cast<int>(r->rightEdges[i - 1]);
+                if (r->codes[i] == r->codes[i - 1] && distance < kDuplicateDistance) continue;
+                if (r->codes[i] == u' ' && distance < kSpaceDistance) continue;
+            }
+            // A surrogate pair converts as the one character it stands for.
+            size_t length = 1;
+            if (isHighSurrogate(r->codes[i]) && i + 1 < r->codes.size() &&
+                isLowSurrogate(r->codes[i + 1])) {
+                length = 2;
+            }
+            std::u16string units(r->codes.begin() + i, r->codes.begin() + i + length);
+            out += converter.fromUtf16(units);
+            i += length - 1;
+        }
+        lineBottom = std::max(lineBottom, r->yMax);
+
+        const auto n = std::next(r);
+        if (n != runs_.end() && n->yMin < kSameLineTop * r->yMin + (1 - kSameLineTop) * r->yMax &&
+            n->xMin >= r->xMax) {
+            continue;  // n goes on with the same line
+        }
+        if (n == runs_.end()) break;
+        if (n->yMax != r->yMax || n->yMin != r->yMin) out += lineEnd;
+        // The next line's top: the smallest top among n and the runs that follow it on its line.
+        double top = n->yMin;
+        for (auto prev = n, t = std::next(n);
+             t != runs_.end() && t->yMin < prev->yMax && t->xMin >= prev->xMax; prev = t++) {
+            top = std::min(top, t->yMin);
+        }
+        for (int k = gapLines(top - lineBottom, r->yMax - r->yMin); k > 0; --k) out += lineEnd;
+        lineBottom = n->yMax;
+    }
+    out += lineEnd;
+    out += lineEnd;
+    return out;
+}
+
+void TextCollector::writeText(std::FILE *file) const {
+    if (file == nullptr || !globalParams) return;
+    const UnicodeMap *encoding = globalParams->getTextEncoding();
+    if (encoding == nullptr) return;
+    // The engine's own line-end convention for text output, in its text encoding.
+    std::string lineEnd;
+    auto append = [&](Unicode u) {
+        char buffer[8];
+        int n = encoding->mapUnicode(u, buffer, sizeof buffer);
+        lineEnd.append(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    switch (TextOutputDev::defaultEndOfLine()) {
+    case eolUnix:
+        append(0x0A);
+        break;
+    case eolDOS:
+        append(0x0D);
+        append(0x0A);
+        break;
+    case eolMac:
+        append(0x0D);
+        break;
+    }
+    CodePageConverter converter;
+    std::string text = formatText(lineEnd, converter);
+    std::fwrite(text.data(), 1, text.size(), file);
+}
 
 }  // namespace docmint

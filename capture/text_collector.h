@@ -1,15 +1,96 @@
-// The text collector: the text of the page being interpreted, kept for plain-text export. The
-// rendering device owns one, clears it at every page start and joins its runs at page end.
+// The text collector: the text of the page interpreted last, kept for plain-text export apart from
+// the page items. The rendering device feeds it from its text callbacks; every character shown,
+// visible or not, becomes one or more UTF-16 code units with a position. Characters gather into
+// runs, runs are kept in reading order (top to bottom, left to right), neighbouring runs of one
+// line are joined at the end of the page, and the page can then be written as plain text.
+//
+// Coordinates are device pixels of the page bitmap (origin top left, y downwards).
 #pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class GfxState;
 
 namespace docmint {
 
+class CodePageConverter;
+
+// One run of characters.
+struct TextRun {
+    double xMin = 0;  // x of the first code unit
+    double xMax = 0;  // right edge of the last code unit taken in
+    double yMin = 0;  // top edge
+    double yMax = 0;  // bottom edge
+    std::vector<uint16_t> codes;
+    std::vector<double> rightEdges;  // one per code unit
+};
+
 class TextCollector {
 public:
-    // Forgets the text of the previous page.
+    TextCollector() = default;
+    TextCollector(const TextCollector &) = delete;
+    TextCollector &operator=(const TextCollector &) = delete;
+
+    // ---- Fed by the rendering device
+
+    // Forgets the text of the previous page (the font size and nesting depth are kept).
     void clearPage();
-    // Joins the runs of the page once it has been interpreted.
+    // Takes the font size for the next runs from the graphics state (see text_collector.cc).
+    void setFontSize(GfxState *state);
+    // Opens a run at the current text position, or counts one more nesting level when a run is
+    // already open.
+    void beginRun(GfxState *state);
+    // Adds one character drawn at user-space (x, y) with advance (dx, dy), as `count` code units
+    // spread evenly over the advance. A gap to the run's last unit larger than a tenth of the
+    // run's height starts a new run.
+    void addGlyphs(GfxState *state, double x, double y, double dx, double dy, const uint16_t *units,
+                   int count);
+    // Closes one nesting level, or the run: an empty run is dropped, any other goes into the
+    // page's runs at its place in reading order.
+    void endRun();
+    // Joins neighbouring runs of one line; run once at the end of the page.
     void joinRuns();
+
+    // ---- The same steps on device values, for callers and tests without a graphics state
+
+    // Opens a run (or nests) spanning yMin..yMax.
+    void beginRunAt(double yMin, double yMax);
+    // Adds code units at device x1, each `unitWidth` wide (see addGlyphs).
+    void addUnitsAt(double x1, double unitWidth, const uint16_t *units, int count);
+    void setFontSizeValue(double size) { fontSize_ = size; }
+
+    // ---- Read by the plain-text export
+
+    // Writes the page's text to a file opened in binary mode, in the engine's text encoding and
+    // with its line ends: nothing when the engine's parameters or encoding are not available.
+    void writeText(std::FILE *file) const;
+    // The text as writeText lays it out, each code unit converted on its own by `converter` (a
+    // surrogate pair as one character), with `lineEnd` between lines.
+    std::string formatText(std::string_view lineEnd, CodePageConverter &converter) const;
+
+    const std::list<TextRun> &runs() const { return runs_; }
+    bool hasOpenRun() const { return open_; }
+    double fontSize() const { return fontSize_; }
+    int32_t nestLevel() const { return nestLevel_; }
+
+private:
+    void insertRun(TextRun &&run);
+
+    // The run being filled, valid while open_.
+    TextRun current_;
+    bool open_ = false;
+    double fontSize_ = 0;
+    std::list<TextRun> runs_;
+    // Insertion cursors: the run inserted last (end() when none) and the run that followed it
+    // (end() when none). Text arriving in reading order goes straight between them.
+    std::list<TextRun>::iterator lastInserted_ = runs_.end();
+    std::list<TextRun>::iterator insertBefore_ = runs_.end();
+    int32_t nestLevel_ = 0;
 };
 
 }  // namespace docmint
