@@ -212,6 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a b", std::string("c  ") + kE}, 3483, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(LayoutPage, SettingsChangedBetweenPagesApplyToTheNextPage) {
+    test::IsolatedSettings isolated;
+    PageBuilder page;
+    page.line(10, 10, 100, 10);
+    PageLayout first, second;
+    ASSERT_TRUE(layoutPage(first, page.get(), kScale100));
+    test::writeFile(profilePath(), "[CGraphicsDlg]\nm_bDeleteGraphics=1\n");
+    ASSERT_TRUE(layoutPage(second, page.get(), kScale100));
+    EXPECT_EQ(first.entries[0].type, ENTRY_LINE);
+    EXPECT_EQ(second.entries[0].type, ENTRY_EMPTY);
+}
+
 TEST(LayoutPage, NullPageKeepsDefaults) {
     test::IsolatedSettings isolated;
     PageLayout layout;
