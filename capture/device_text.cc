@@ -1,27 +1,129 @@
-// Text callbacks of the rendering device. Characters are not drawn yet; the marked-content
-// stack is kept so that it never underflows (the engine reports the end of every sequence but
-// not the start of one whose properties are a resource name).
+// Text callbacks of the rendering device. Every character goes to the text collector and, unless
+// it is invisible, to the surface's text primitive, which picks the OS font. The device's own font
+// objects only decide how glyph positions become pixels: rounded for a font that has one,
+// truncated for a font that has none.
 #include "capture/rendering_device.h"
+
+#include "capture/capture_surface.h"
+#include "capture/engine_errors.h"
+#include "capture/run_font.h"
+
+#include <poppler/GfxFont.h>
+#include <poppler/GfxState.h>
+
+#include <vector>
 
 namespace docmint {
 
-void RenderingDevice::updateFont(GfxState * /*state*/) {}
+namespace {
 
-void RenderingDevice::beginString(GfxState * /*state*/, const GooString * /*s*/) {}
+// Origin offset of one-byte codes in vertical writing, in text-space units per unit of font size.
+constexpr double kVerticalOriginX = 0.3;
+// Code units a character carries at most without allocating (fonts may map one code to a string).
+constexpr int kInlineUnits = 16;
 
-void RenderingDevice::endString(GfxState * /*state*/) {}
-
-void RenderingDevice::drawChar(GfxState * /*state*/, double /*x*/, double /*y*/, double /*dx*/,
-                               double /*dy*/, double /*originX*/, double /*originY*/,
-                               CharCode /*code*/, int /*nBytes*/, const Unicode * /*u*/,
-                               int /*uLen*/) {}
-
-void RenderingDevice::beginMarkedContent(const char *name, Dict *properties) {
-    markedContent.push_back(MarkedContentEntry{name != nullptr ? name : "", properties != nullptr});
+// The text-space vector behind a vector the text matrix has transformed; false when the matrix
+// has no inverse.
+bool untransformText(const GfxState *state, double tx, double ty, double &x, double &y)
+{
+    const double *m = state->getTextMat();
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (det == 0) {
+        return false;
+    }
+    x = (m[3] * tx - m[2] * ty) / det;
+    y = (m[0] * ty - m[1] * tx) / det;
+    return true;
 }
 
-void RenderingDevice::endMarkedContent(GfxState * /*state*/) {
-    if (!markedContent.empty()) markedContent.pop_back();
+}  // namespace
+
+void RenderingDevice::updateFont(GfxState *state)
+{
+    const std::shared_ptr<GfxFont> &font = state->getFont();
+    engineFont = font;
+    if (!font) {
+        currentFont = nullptr;
+        return;
+    }
+    noteRunFontSource(font, xref);
+    double m11, m12, m21, m22;
+    state->getFontTransMat(&m11, &m12, &m21, &m22);
+    const double scaling = state->getHorizScaling();  // Tz / 100
+    m11 *= scaling;
+    m12 *= scaling;
+    currentFont = fontCache.lookup(*font, m11, m12, m21, m22);
+    textCollector.setFontSize(state);
+    if (!type3Warned && font->getType() == fontType3) {
+        raiseEngineDiagnostic("This document uses Type 3 fonts - some text may not be correctly displayed");
+        type3Warned = true;
+    }
+}
+
+void RenderingDevice::beginString(GfxState *state, const GooString * /*s*/)
+{
+    textCollector.beginRun(state);
+}
+
+void RenderingDevice::endString(GfxState * /*state*/)
+{
+    textCollector.endRun();
+}
+
+void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX,
+                               double originY, CharCode code, int nBytes, const Unicode *u, int uLen)
+{
+    // One-byte codes in vertical writing: the origin sits 0.3 em to the left whatever the font
+    // says, and a space's word spacing widens the horizontal advance instead of the vertical one.
+    const GfxFont *font = state->getFont().get();
+    if (font && font->getWMode() == 1 && nBytes == 1) {
+        double ox, oy;
+        if (untransformText(state, originX, originY, ox, oy)) {
+            state->textTransformDelta(kVerticalOriginX * state->getFontSize(), oy, &originX, &originY);
+        }
+        if (code == 0x20) {
+            const double wordSpace = state->getWordSpace();
+            double wx, wy;
+            state->textTransformDelta(wordSpace * state->getHorizScaling(), -wordSpace, &wx, &wy);
+            dx += wx;
+            dy += wy;
+        }
+    }
+
+    // The engine's 32-bit Unicode values as 16-bit code units: one unit each, the low 16 bits.
+    uint16_t inlineUnits[kInlineUnits];
+    std::vector<uint16_t> manyUnits;
+    uint16_t *units = inlineUnits;
+    const int count = (u && uLen > 0) ? uLen : 0;
+    if (count > kInlineUnits) {
+        manyUnits.resize(count);
+        units = manyUnits.data();
+    }
+    for (int i = 0; i < count; ++i) {
+        units[i] = static_cast<uint16_t>(u[i] & 0xFFFF);
+    }
+
+    textCollector.addGlyphs(state, x, y, dx, dy, units, count);  // invisible text counts as text
+    if (state->getRender() % 4 == 3) {
+        return;
+    }
+    double x1, y1, dx1, dy1;
+    state->transform(x - originX, y - originY, &x1, &y1);
+    state->transformDelta(dx, dy, &dx1, &dy1);
+    const int32_t deviceX = currentFont ? truncateToInt(x1 + 0.5) : truncateToInt(x1);
+    const int32_t deviceY = currentFont ? truncateToInt(y1 + 0.5) : truncateToInt(y1);
+    captureSurface().drawText(state, &clipRegion, 0, deviceX, deviceY, truncateToInt(dx1), truncateToInt(dy1),
+                              units, count);
+}
+
+void RenderingDevice::beginMarkedContent(const char *name, Dict *properties)
+{
+    beginMarkedContentSequence(name, properties);
+}
+
+void RenderingDevice::endMarkedContent(GfxState * /*state*/)
+{
+    endMarkedContentSequence();
 }
 
 }  // namespace docmint
