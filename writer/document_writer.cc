@@ -487,7 +487,10 @@ void putHeader(RtfOut &out, const Summary &summary) {
 // The document's temporary file beside the target, created with the target's usual permissions.
 std::FILE *createTemporary(const fs::path &docPath, std::string &tempPath) {
     fs::path dir = docPath.parent_path();
-    tempPath = ((dir.empty() ? fs::path(".") : dir) / ("." + docPath.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += docPath.filename().string();
+    name += ".XXXXXX";
+    tempPath = ((dir.empty() ? fs::path(".") : dir) / name).string();
     int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
     mode_t mask = ::umask(0);
