@@ -104,6 +104,20 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
     EXPECT_EQ(count("<draw:line "), 2u);
     EXPECT_EQ(count("<draw:image"), 2u);
     EXPECT_GE(count("<draw:text-box"), 2u);
+    // Where they are (inches): the pictures' frames, the level line and the rising line, which
+    // either end may start.
+    for (const char *place : {
+             "svg:x=\"4in\" svg:y=\"0.5in\" svg:width=\"1.5in\" svg:height=\"1in\"",
+             "svg:x=\"0.5in\" svg:y=\"6in\" svg:width=\"2in\" svg:height=\"1.333",
+             "svg:x1=\"0.5in\" svg:y1=\"2in\" svg:x2=\"5.5in\" svg:y2=\"2in\"",
+         }) {
+        EXPECT_EQ(count(place), 1u) << place;
+    }
+    EXPECT_EQ(count("svg:x1=\"4in\" svg:y1=\"4in\" svg:x2=\"1in\" svg:y2=\"5in\"") +
+                  count("svg:x1=\"1in\" svg:y1=\"5in\" svg:x2=\"4in\" svg:y2=\"4in\""),
+              1u);
+    // The level line's colour and width (8 units of 1/300 inch).
+    EXPECT_EQ(count("svg:stroke-width=\"0.0264in\" svg:stroke-color=\"#0000ff\""), 1u);
     test::ProcessResult images = test::runProcess({"pdfimages", "-list", pdf.string()});
     EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n'), 2 + 2) << images.out;
     std::optional<std::string> info = test::pdfToText(pdf, {"-bbox"});
