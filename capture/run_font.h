@@ -91,10 +91,14 @@ PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, d
                        int32_t y, int32_t advance, char16_t first, uint8_t charset);
 
 // The marked-content stack, fed by the rendering device. A begin pushes an entry (properties may be
-// null); an end pops the innermost entry and does nothing on an empty stack.
+// null); an end pops the innermost entry and does nothing on an empty stack. The engine reports
+// the end of every sequence but not the begin of one whose properties are a resource name, so
+// such an end closes the enclosing sequence early; the stack never underflows.
 void beginMarkedContentSequence(const char *tag, const Dict *properties);
 void endMarkedContentSequence();
-// Empties the stack; the rendering device calls it at every page start (see run_font.cc).
+// Empties the stack. For the start of a page: the engine ends a page's content without reporting
+// the sequences it leaves open, and such a sequence must not stay open for the pages (and
+// documents) that follow.
 void clearMarkedContent();
 // Open sequences, innermost last.
 size_t markedContentDepth();

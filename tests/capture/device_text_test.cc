@@ -245,5 +245,26 @@ TEST_F(DeviceText, PointTextSequenceTurnsPunctuationOfAHorizontalFontVertical)
     EXPECT_EQ(texts[1]->orientation, 0);
 }
 
+TEST_F(DeviceText, FaceNamesOfEmbeddedAndTypeThreeFonts)
+{
+    test::writeFile(configPath(), "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
+                                  "PdfFontName1=LiberationSerif\nOsFontName1=Liberation Serif\n");
+    test::PdfWriter w;
+    int trueType = w.addTrueTypeFont(test::PdfWriter::findFontFile("Liberation Serif"));
+    int sansBold = w.addTrueTypeFont(test::PdfWriter::findFontFile("DejaVu Sans:bold"));
+    int type3 = w.addType3Font({{'a', "square", 1000, "1000 0 0 0 750 750 d1 0 0 750 750 re f"}});
+    w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td (a) Tj /F2 10 Tf (a) Tj /F3 10 Tf (a) Tj ET",
+              {{"F1", trueType}, {"F2", sansBold}, {"F3", type3}});
+    test::PagePtr page = test::capturePage(w.bytes());
+    ASSERT_TRUE(page);
+    auto texts = textItems(*page);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_STREQ(texts[0]->faceName, "Liberation Serif");  // through the pair
+    EXPECT_STREQ(texts[1]->faceName, "DejaVu Serif");      // "DejaVuSans" names no family
+    EXPECT_NE(texts[1]->bold, 0);                          // from "-Bold" in the name
+    EXPECT_STREQ(texts[2]->faceName, "DejaVu Serif");      // a nameless Type 3 font is "Courier"
+    EXPECT_EQ(textOf(*texts[2]), u"a");
+}
+
 }  // namespace
 }  // namespace docmint
