@@ -2,7 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+class Annot;
+class AnnotLink;
+class Catalog;
+class GooString;
+class LinkDest;
 
 namespace docmint {
 
@@ -14,5 +22,20 @@ struct HtmLink {
     int32_t yMax = 0;
     std::string target;
 };
+
+// A named destination: the catalog's "Dests" dictionary first, then its "Dests" name tree.
+// Null when neither holds a usable destination of that name.
+std::unique_ptr<LinkDest> findNamedDestination(Catalog *catalog, const GooString *name);
+
+// The text naming a link's target ("actionGoTo:3", "actionURI:http://...", ...), empty when a
+// go-to link's destination is not found; none for actions that get no record (named actions,
+// actions of other kinds, links without an action).
+std::optional<std::string> linkTargetText(AnnotLink *link, Catalog *catalog);
+
+// For the engine's page display, as its annotation callback with the rendering device as user
+// data: hands every link annotation to the device's processLink, after the page's content and
+// before the page ends, and keeps the link's own appearance from being drawn (the device draws
+// its border); every other annotation is drawn.
+bool passLinksToDevice(Annot *annot, void *device);
 
 }  // namespace docmint

@@ -3,6 +3,7 @@
 
 #include "capture/page_object.h"
 #include "pdflib/bmp_export.h"
+#include "pdflib/link_export.h"
 #include "pdflib/svg_export.h"
 
 
@@ -49,5 +50,9 @@ DOCMINT_API int32_t PDF_WriteToBMPFile(PageBitmap *bitmap, const char *fileName)
         return 0;
     }
 }
+
+// ---- Links ------------------------------------------------------------------------------------
+
+DOCMINT_API void PDF_DestroyHtmLink(HtmLinkList *list) { docmint::destroyLinkList(list); }
 
 }  // extern "C"

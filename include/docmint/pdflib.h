@@ -227,6 +227,43 @@ DOCMINT_API void PDF_DestroyPageBmp(PageBitmap *bitmap);
  * cannot be created. */
 DOCMINT_API int32_t PDF_WriteToBMPFile(PageBitmap *bitmap, const char *fileName);
 
+/* ---- Links of a page ----------------------------------------------------------------------- */
+
+/* One link of a page: its rectangle in device pixels of the page (origin top left, y growing
+ * downwards) and a text naming its target: "actionGoTo:<page>" (one-based; an empty text when
+ * the destination is not found), "actionGoToR:<file>" for a remote go-to with an explicit
+ * destination (the file name alone with a named one), "actionLaunch:<file>" or
+ * "actionURI:<uri>". Named actions and other kinds give no record.
+ * 40 bytes on LP64 (4 padding bytes after reserved). */
+typedef struct HtmLink {
+    int32_t xMin;            /* offset 0 */
+    int32_t xMax;            /* offset 4 */
+    int32_t yMin;            /* offset 8 */
+    int32_t yMax;            /* offset 12 */
+    int32_t reserved;        /* offset 16: 0 */
+    char *target;            /* offset 24: zero-terminated; NULL when the text is empty */
+    uint32_t targetLength;   /* offset 32: bytes of target without its terminator */
+    uint32_t targetCapacity; /* offset 36: bytes allocated for target, 0 when it is NULL */
+} HtmLink;
+
+/* The links of a page, in the order of the page's link annotations. The record count is
+ * end - first; first is NULL (and the count 0) when the page has no link with a target.
+ * 32 bytes on LP64. */
+typedef struct HtmLinkList {
+    int32_t reserved;     /* offset 0: 0 */
+    HtmLink *first;       /* offset 8 */
+    HtmLink *end;         /* offset 16: just past the last record */
+    HtmLink *storageEnd;  /* offset 24: just past the storage allocated for records */
+} HtmLinkList;
+
+/* The links of `page`, which must be the page interpreted last by PDF_GetPageObject or
+ * PDF_GetPageBmp. The list belongs to the caller until PDF_DestroyHtmLink and outlives
+ * PDF_Close. NULL for a bad handle, any other page, or when memory is short. */
+DOCMINT_API HtmLinkList *PDF_GetPageHtmLink(DocumentHandle *handle, int32_t page);
+
+/* Releases a link list with its records and texts; NULL is ignored. */
+DOCMINT_API void PDF_DestroyHtmLink(HtmLinkList *list);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,183 @@
+#include "pdflib/outline_export.h"
+
+#include "capture/device_links.h"
+#include "frontend/config/settings.h"
+
+#include <poppler/Catalog.h>
+#include <poppler/Link.h>
+#include <poppler/Object.h>
+#include <poppler/PDFDoc.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <unistd.h>
+
+namespace docmint {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+// A destination's numbers as written: fractions dropped, values beyond the integer range held at
+// its ends, a value that is not a number written as 0.
+int wholePart(double value) {
+    if (!std::isfinite(value)) return 0;
+    if (value >= INT_MAX) return INT_MAX;
+    if (value <= INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// The walk over the items, with the nesting level being written and the items seen so far.
+class OutlineWalk {
+public:
+    OutlineWalk(PDFDoc *doc, std::FILE *file) : doc_(doc), file_(file) {}
+
+    void writeLevel(Dict *node);
+
+private:
+    void writeItem(Dict *item);
+    // The destination of an item, or null when it has none.
+    void writeDestination(Dict *item);
+    void writeDest(int page, const LinkDest &dest);
+    // True the first time an item object is reached; items given directly (not by reference)
+    // cannot form a cycle.
+    bool firstVisit(const Object &link) {
+        return !link.isRef() || visited_.insert(link.getRef()).second;
+    }
+
+    PDFDoc *doc_;
+    std::FILE *file_;
+    int depth_ = -1;  // top-level items are at level 0
+    std::set<Ref> visited_;
+};
+
+void OutlineWalk::writeLevel(Dict *node) {
+    Object first = node->lookup("First");
+    Object last = node->lookup("Last");
+    if (!first.isDict() || !last.isDict()) return;
+    if (depth_ + 1 >= kMaxOutlineDepth) return;
+    if (!firstVisit(node->lookupNF("First"))) return;
+    ++depth_;
+    Object current = std::move(first);
+    while (true) {
+        writeItem(current.getDict());
+        const Object &nextLink = current.getDict()->lookupNF("Next");
+        if (!firstVisit(nextLink)) break;
+        Object next = current.getDict()->lookup("Next");
+        if (!next.isDict()) break;
+        current = std::move(next);
+    }
+    --depth_;
+}
+
+void OutlineWalk::writeItem(Dict *item) {
+    Object title = item->lookup("Title");
+    if (title.isString() && file_ != nullptr) {
+        for (int i = 0; i < depth_; ++i) std::fputc('\t', file_);
+        const GooString *text = title.getString();
+        std::fwrite(text->c_str(), 1, strnlen(text->c_str(), text->getLength()), file_);
+    }
+    writeDestination(item);
+    if (file_ != nullptr) std::fputc('\n', file_);
+    if (item->hasKey("First") && item->hasKey("Last")) writeLevel(item);
+}
+
+void OutlineWalk::writeDestination(Dict *item) {
+    Catalog *catalog = doc_->getCatalog();
+    Object dest = item->lookup("Dest");
+    const Array *array = nullptr;
+    Object inner;
+    if (dest.isString()) {
+        std::unique_ptr<LinkDest> named = findNamedDestination(catalog, dest.getString());
+        if (named) {
+            writeDest(named->isPageRef() ? catalog->findPage(named->getPageRef()) : named->getPageNum(),
+                      *named);
+        }
+        return;
+    } else if (dest.isArray()) {
+        array = dest.getArray();
+    } else if (dest.isDict()) {
+        inner = dest.dictLookup("D");
+        if (inner.isArray()) array = inner.getArray();
+    } else if (dest.isNull()) {
+        Object action = item->lookup("A");
+        if (action.isDict()) {
+            inner = action.dictLookup("D");
+            if (inner.isArray()) array = inner.getArray();
+        }
+    }
+    if (array == nullptr) return;
+    // The engine's parse gives the position, zoom and flags (zero and false where the array does
+    // not say); the page is taken from the array here, since the engine leaves it unset when
+    // the array's first element is neither a page reference nor a number.
+    LinkDest parsed(array);
+    int page = 0;
+    if (array->getLength() > 0) {
+        const Object &pageObject = array->getNF(0);
+        if (pageObject.isRef()) {
+            page = catalog->findPage(pageObject.getRef());
+        } else if (pageObject.isInt()) {
+            page = pageObject.getInt() < INT_MAX ? pageObject.getInt() + 1 : 0;
+        }
+    }
+    writeDest(page, parsed);
+}
+
+void OutlineWalk::writeDest(int page, const LinkDest &dest) {
+    if (file_ == nullptr) return;
+    std::fprintf(file_, "<>,%d,%d,%d,%d,%d,%d,%d,%d,%d", page, wholePart(dest.getLeft()),
+                 wholePart(dest.getTop()), wholePart(dest.getRight()), wholePart(dest.getBottom()),
+                 wholePart(dest.getZoom()), dest.getChangeLeft() ? 1 : 0,
+                 dest.getChangeTop() ? 1 : 0, dest.getChangeZoom() ? 1 : 0);
+}
+
+}  // namespace
+
+std::filesystem::path outlineFilePath() { return programDirectory() / "outlines.txt"; }
+
+void writeOutlineItems(PDFDoc *doc, Dict *node, std::FILE *file) {
+    if (doc == nullptr || node == nullptr) return;
+    OutlineWalk(doc, file).writeLevel(node);
+}
+
+int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size) {
+    if (doc == nullptr || doc->getCatalog() == nullptr || !doc->getCatalog()->isOk() ||
+        doc->getXRef() == nullptr) {
+        return 0;
+    }
+    Object root = doc->getXRef()->getCatalog();
+    if (!root.isDict()) return 0;
+
+    const std::string path = outlineFilePath().string();
+    ::unlink(path.c_str());  // a file (or link) of that name; never a folder
+
+    int count = 0;
+    Object outlines = root.dictLookup("Outlines");
+    if (outlines.isDict()) {
+        Object countObject = outlines.dictLookup("Count");
+        if (countObject.isInt()) count = countObject.getInt();
+    }
+    if (count > 0) {
+        // Without a file the items are still walked, and the result is still 1.
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
+        writeOutlineItems(doc, outlines.getDict(), file.get());
+    }
+
+    if (buffer != nullptr && size > 0) {
+        if (path.size() < static_cast<size_t>(size)) {
+            std::memcpy(buffer, path.c_str(), path.size() + 1);
+        } else {
+            buffer[0] = '\0';
+        }
+    }
+    return count > 0 ? 1 : 0;
+}
+
+}  // namespace docmint

@@ -1,0 +1,38 @@
+// Outline export: the document's bookmarks as an indented text file "outlines.txt" in the program
+// directory. The walk reads the catalog's objects directly; no outline model is built.
+//
+// One line per item, depth first (children follow their parent): one tab per nesting level, the
+// title's bytes up to its first zero byte (unconverted), then for an item with a destination
+// "<>," and nine integers separated by commas: page (one-based, 0 when not in the document),
+// left, top, right, bottom, zoom (user units, fraction dropped) and the change-left, change-top and
+// change-zoom flags; then "\n".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+class Dict;
+class PDFDoc;
+
+namespace docmint {
+
+// Where the outline file goes: "outlines.txt" in the program directory.
+std::filesystem::path outlineFilePath();
+
+// Deletes any earlier outline file, writes the document's outline when its "Count" is positive,
+// and copies the file's path with its terminating zero into `buffer` when it fits in `size` bytes
+// (otherwise the buffer receives an empty string; nothing is written beyond `size`). Returns 1
+// when the document has an outline, 0 otherwise (also for a document without a usable catalog,
+// which leaves the file and the buffer alone).
+int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size);
+
+// Writes the items below `node` ("First" to "Last" through "Next") and, recursively, their
+// children, one level deeper than the caller. `file` may be null: the items are then walked
+// without writing. Cycles of "First" and "Next" entries and nesting deeper than
+// kMaxOutlineDepth end the walk of the level where they occur.
+void writeOutlineItems(PDFDoc *doc, Dict *node, std::FILE *file);
+
+constexpr int kMaxOutlineDepth = 256;
+
+}  // namespace docmint
