@@ -1,18 +1,7 @@
-// Text state of the rendering device: its font objects (device_font.h) and the stack of open
-// marked-content sequences. The device keeps these as members; the text callbacks in
-// device_text.cc work on them.
+// Text state of the rendering device: its font objects (device_font.h). The device keeps them as
+// members; the text callbacks in device_text.cc work on them. The marked-content stack lives with
+// the run-font rules (run_font.h).
 #pragma once
 
 #include "capture/device_font.h"
 
-#include <string>
-
-namespace docmint {
-
-// One open marked-content sequence: its tag and whether it came with properties.
-struct MarkedContentEntry {
-    std::string tag;
-    bool hasProperties = false;
-};
-
-}  // namespace docmint

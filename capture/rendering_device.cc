@@ -2,6 +2,7 @@
 
 #include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
+#include "capture/run_font.h"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
@@ -61,6 +62,9 @@ void RenderingDevice::startPageBase() {
     captureSurface().setClip(&clipRegion);
     engineFont.reset();
     currentFont = nullptr;
+    // The engine drops marked-content sequences that a page leaves open without telling the
+    // device; without this a stray "Vertical" sequence would turn every later page vertical.
+    clearMarkedContent();
     textCollector.clearPage();
     pageLinks.clear();
 }

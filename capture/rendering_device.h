@@ -128,7 +128,6 @@ protected:
     DeviceFontCache fontCache;
     TextCollector textCollector;
     bool type3Warned = false;
-    std::vector<MarkedContentEntry> markedContent;
 
     std::vector<HtmLink> pageLinks;
 
