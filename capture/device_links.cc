@@ -116,12 +116,6 @@ std::optional<std::string> linkTargetText(AnnotLink *link, Catalog *catalog) {
     }
 }
 
-bool passLinksToDevice(Annot *annot, void *device) {
-    if (annot == nullptr || annot->getType() != Annot::typeLink) return true;
-    if (device != nullptr) static_cast<OutputDev *>(device)->processLink(static_cast<AnnotLink *>(annot));
-    return false;
-}
-
 void RenderingDevice::processLink(AnnotLink *link) {
     if (link == nullptr) return;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;

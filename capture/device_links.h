@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-class Annot;
 class AnnotLink;
 class Catalog;
 class GooString;
@@ -31,11 +30,5 @@ std::unique_ptr<LinkDest> findNamedDestination(Catalog *catalog, const GooString
 // go-to link's destination is not found; none for actions that get no record (named actions,
 // actions of other kinds, links without an action).
 std::optional<std::string> linkTargetText(AnnotLink *link, Catalog *catalog);
-
-// For the engine's page display, as its annotation callback with the rendering device as user
-// data: hands every link annotation to the device's processLink, after the page's content and
-// before the page ends, and keeps the link's own appearance from being drawn (the device draws
-// its border); every other annotation is drawn.
-bool passLinksToDevice(Annot *annot, void *device);
 
 }  // namespace docmint

@@ -107,6 +107,8 @@ public:
     const Region &currentClip() const { return clipRegion; }
     size_t savedClipCount() const { return savedClips.size(); }
     const std::vector<HtmLink> &links() const { return pageLinks; }
+    // The text of the page interpreted last, for plain-text export.
+    const TextCollector &collectedText() const { return textCollector; }
 
 protected:
     // The page start shared by every device: resets the clip stack, makes the page rectangle

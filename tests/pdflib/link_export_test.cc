@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poppler/Gfx.h>
 #include <poppler/GlobalParams.h>
+#include <poppler/Link.h>
 #include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
 #include <poppler/Stream.h>
 
 #include <cstddef>
@@ -66,8 +69,14 @@ Captured capture(const PdfWriter &w) {
     device.startDocument(doc.getXRef());
     std::unique_ptr<PageObject, PageDeleter> page(createPageObject());
     setCurrentPageObject(page.get());
-    doc.displayPage(&device, 1, 72, 72, 0, true, false, false, nullptr, nullptr, passLinksToDevice,
-                    &device);
+    // As the library interprets a page: the content, then each link, then the page end.
+    Page *first = doc.getPage(1);
+    std::unique_ptr<Gfx> gfx(first->createGfx(&device, 72, 72, 0, true, false, -1, -1, -1, -1, false,
+                                              nullptr, nullptr, doc.getXRef()));
+    first->display(gfx.get());
+    std::unique_ptr<Links> links = first->getLinks();
+    for (AnnotLink *link : links->getLinks()) device.processLink(link);
+    gfx.reset();
     setCurrentPageObject(nullptr);
     Captured out{device.links(), {}};
     for (int32_t i = 0; i < page->itemCount; ++i) {

@@ -1,5 +1,7 @@
 #include "capture/text_collector.h"
 #include "frontend/config/codepage.h"
+#include "tests/capture/capture_harness.h"
+#include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +261,50 @@ TEST_F(EngineParameters, WriteTextUsesTheEngineEncodingAndLineEnd) {
     collector.writeText(file);
     std::fclose(file);
     EXPECT_EQ(test::readFile(path), "");
+}
+
+}  // namespace
+}  // namespace docmint
+
+namespace docmint {
+namespace {
+
+// ---- Fed by the rendering device
+
+std::vector<std::u16string> capturedRuns(const std::string &pdf) {
+    test::WhiteCanvasDevice device;
+    EXPECT_NE(test::capturePage(pdf, device), nullptr);
+    return texts(device.collectedText());
+}
+
+double firstRunHeight(const std::string &pdf) {
+    test::WhiteCanvasDevice device;
+    EXPECT_NE(test::capturePage(pdf, device), nullptr);
+    const auto &runs = device.collectedText().runs();
+    return runs.empty() ? 0 : runs.front().yMax - runs.front().yMin;
+}
+
+TEST(TextCollectorOnDevice, InvisibleTextIsCollectedAndLinesKeepTheirOrder) {
+    test::PdfWriter w;
+    int font = w.addStandardFont("Helvetica");
+    w.addPage(612, 792,
+              "BT /F1 12 Tf 72 600 Td (Second line) Tj ET "
+              "BT /F1 12 Tf 3 Tr 72 700 Td (Hidden first) Tj ET",
+              {{"F1", font}});
+    EXPECT_EQ(capturedRuns(w.bytes()), (std::vector<std::u16string>{u"Hidden first", u"Second line"}));
+}
+
+TEST(TextCollectorOnDevice, Type3FontSizeFollowsTheWidthOfItsM) {
+    // The same text at the same size in two Type 3 fonts whose "m" is 0.6 and 0.5 wide.
+    auto pdfWithM = [](double mWidth) {
+        test::PdfWriter w;
+        int font = w.addType3Font({{'m', "m", mWidth, "0 0 d0"}, {'a', "a", 500, "0 0 d0"}});
+        w.addPage(612, 792, "BT /F1 20 Tf 72 700 Td (ama) Tj ET", {{"F1", font}});
+        return w.bytes();
+    };
+    const double normal = firstRunHeight(pdfWithM(600));
+    ASSERT_GT(normal, 0);
+    EXPECT_NEAR(firstRunHeight(pdfWithM(500)) / normal, 0.5 / 0.6, 1e-9);
 }
 
 }  // namespace
