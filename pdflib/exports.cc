@@ -1,16 +1,63 @@
-// The exported C functions: thin wrappers that never let an exception cross the boundary.
+// The exported C functions: thin wrappers over pdflib/document.h that never let an exception
+// cross the boundary. A failure of any kind gives the documented failure result.
 #include "docmint/pdflib.h"
 
+#include "capture/memory_block.h"
 #include "capture/page_object.h"
 #include "pdflib/bmp_export.h"
+#include "pdflib/document.h"
 #include "pdflib/link_export.h"
 #include "pdflib/svg_export.h"
 
+namespace {
+
+// Runs `body`; anything it throws becomes `failure`.
+template <typename Result, typename Body>
+Result guarded(Result failure, Body body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
+DOCMINT_API DocumentHandle *PDF_Open(const char *fileName, const char *ownerPassword,
+                                     const char *userPassword, int32_t resolution) {
+    return guarded<DocumentHandle *>(nullptr, [&] {
+        return docmint::openDocument(fileName, ownerPassword, userPassword, resolution);
+    });
+}
+
+DOCMINT_API void PDF_Close(DocumentHandle *handle) {
+    guarded(0, [&] {
+        docmint::closeDocument(handle);
+        return 0;
+    });
+}
+
+DOCMINT_API int32_t PDF_GetPageCount(DocumentHandle *handle) {
+    return guarded<int32_t>(-1, [&] { return docmint::documentPageCount(handle); });
+}
+
+DOCMINT_API PageObject *PDF_GetPageObject(DocumentHandle *handle, int32_t page) {
+    return guarded<PageObject *>(nullptr, [&] { return docmint::capturePageObject(handle, page); });
+}
+
 DOCMINT_API void PDF_DestroyPageObject(PageObject *pageObject) {
-    docmint::destroyPageObject(pageObject);
+    guarded(0, [&] {
+        docmint::destroyPageObject(pageObject);
+        return 0;
+    });
+}
+
+DOCMINT_API PageBitmap *PDF_GetPageBmp(DocumentHandle *handle, int32_t page) {
+    return guarded<PageBitmap *>(nullptr, [&] {
+        return reinterpret_cast<PageBitmap *>(docmint::capturePageBitmap(handle, page));
+    });
 }
 
 DOCMINT_API int32_t PDF_ConvertToHtmlFile(int32_t, int32_t, int32_t) { return 1; }

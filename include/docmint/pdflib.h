@@ -206,6 +206,11 @@ DOCMINT_API int32_t PDF_WriteToSVGFile(const PageObject *pageObject, const char 
  * Opaque: read it between PDF_LockPageBmp and PDF_UnlockPageBmp. */
 typedef struct PageBitmap PageBitmap;
 
+/* Renders page (one-based) of an open document as a 24-bit packed bitmap of the page's size,
+ * owned by the caller until PDF_DestroyPageBmp; NULL for a bad handle or page number or when
+ * memory is short. */
+DOCMINT_API PageBitmap *PDF_GetPageBmp(DocumentHandle *handle, int32_t page);
+
 /* The bitmap's bytes (PDF_GetPageBmpSize of them), valid until PDF_DestroyPageBmp; NULL for a
  * NULL or stale handle. Balance every successful lock with PDF_UnlockPageBmp. */
 DOCMINT_API void *PDF_LockPageBmp(PageBitmap *bitmap);

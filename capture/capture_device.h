@@ -1,0 +1,50 @@
+// The capture device: the rendering device through which every page of an open document is
+// interpreted. It adds to the rendering device its own page start, which prepares the capture
+// surface's canvas and remembers the page's pixel size, and the two image callbacks, which turn
+// image masks and images into 32-bit pixel arrays with an upright row order and hand them to the
+// surface's putImage. An image mask stored as a JPEG stream is written unchanged to a ".jpg" file
+// instead (see capture/jpeg_export.h for where).
+#pragma once
+
+#include "capture/rendering_device.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace docmint {
+
+class CaptureDevice : public RenderingDevice {
+public:
+    explicit CaptureDevice(std::string fileRootA);
+    ~CaptureDevice() override;
+
+    // Releases and recreates the canvas at the page's pixel size, whitens it, sets the bitmap
+    // size and runs the base page start (which records the page rectangle as the first clip).
+    void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
+    void drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height,
+                       bool invert, bool interpolate, bool inlineImg) override;
+    void drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                   GfxImageColorMap *colorMap, bool interpolate, const int *maskColors,
+                   bool inlineImg) override;
+
+    // Prefix of the names of exported JPEG files.
+    const std::string fileRoot;
+    // Image masks stored as JPEG streams are exported to files.
+    const bool dumpJpeg = true;
+    // Number of the next exported file; counts over the device's whole life.
+    int32_t imageNumber = 0;
+    // The page being interpreted and its size in device pixels, set at the start of each page.
+    int32_t pageNumber = 0;
+    int32_t pagePixelWidth = 0;
+    int32_t pagePixelHeight = 0;
+
+private:
+    // Writes the undecoded bytes below the JPEG decoder to the next export file.
+    void exportJpeg(Stream *str);
+};
+
+// A device for one document. No display is needed here; the name is accepted and ignored.
+std::unique_ptr<CaptureDevice> createCaptureDevice(const char *displayName, const char *fileRoot);
+
+}  // namespace docmint
