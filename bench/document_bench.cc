@@ -116,7 +116,8 @@ void BM_Pdftotext(benchmark::State &state) {
 }
 BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// 1,000 create/destroy cycles after a warm-up; the heap in use must come back to where it was.
+// Create/destroy cycles (1,000 by default) after a warm-up; the heap in use must come back to
+// where it was, whatever the count.
 void BM_CaptureLoopMemory(benchmark::State &state) {
     DocumentHandle *handle = PDF_Open(document().path().c_str(), nullptr, nullptr, 72);
     if (!handle) {
@@ -129,14 +130,14 @@ void BM_CaptureLoopMemory(benchmark::State &state) {
     capture(kPages);  // warm-up: fonts and caches filled
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
-    for (auto _ : state) capture(1000);
+    for (auto _ : state) capture(static_cast<int>(state.range(0)));
     malloc_trim(0);
     const size_t after = mallinfo2().uordblks;
     PDF_Close(handle);
     state.counters["heap_before_kb"] = before / 1024.0;
     state.counters["heap_growth_kb"] = (static_cast<double>(after) - static_cast<double>(before)) / 1024.0;
 }
-BENCHMARK(BM_CaptureLoopMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CaptureLoopMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(3000);
 
 }  // namespace
 

@@ -272,6 +272,36 @@ TEST(Document, LinksReachTheDeviceBeforeThePageEnds) {
     engine_parameters::documentClosed();
 }
 
+TEST(Document, BlankPagesHoldOnlyClipsAndTheCropBoxAddsOne) {
+    test::PdfWriter writer;
+    writer.addPage(200, 300, "");
+    writer.addPage(200, 300, "", {}, {.cropBox = test::Box{5, 5, 195, 295}});
+    TempDir dir;
+    OpenHandle handle = test::openPdf(test::savePdf(dir, "blank.pdf", writer.bytes()));
+    ASSERT_TRUE(handle);
+    test::CapturedPage plain(PDF_GetPageObject(handle.get(), 1));
+    test::CapturedPage cropped(PDF_GetPageObject(handle.get(), 2));
+    ASSERT_TRUE(plain && cropped);
+    EXPECT_EQ(test::countKind(plain.get(), ITEM_CLIP), plain->itemCount);
+    EXPECT_EQ(test::countKind(cropped.get(), ITEM_CLIP), cropped->itemCount);
+    EXPECT_EQ(cropped->itemCount, plain->itemCount + 1);
+    EXPECT_EQ(cropped->width, 200);  // the media box is the page; the crop box only clips
+    EXPECT_EQ(cropped->height, 300);
+}
+
+TEST(Document, OddResolutionsCaptureWithoutFailing) {
+    TempDir dir;
+    const auto path = test::savePdf(dir, "one.pdf", onePagePdf());
+    for (int32_t resolution : {0, -72, 1, 144, 1000000}) {
+        OpenHandle handle = test::openPdf(path, nullptr, nullptr, resolution);
+        ASSERT_TRUE(handle) << resolution;
+        test::CapturedPage page(PDF_GetPageObject(handle.get(), 1));
+        ASSERT_TRUE(page) << resolution;
+        EXPECT_EQ(page->resolution, resolution);
+        if (resolution == 144) EXPECT_EQ(page->width, 1224);
+    }
+}
+
 TEST(Document, ConvertToHtmlFileDoesNothing) {
     EXPECT_EQ(PDF_ConvertToHtmlFile(0, 0, 0), 1);
     EXPECT_EQ(PDF_ConvertToHtmlFile(-1, 7, 123456), 1);
