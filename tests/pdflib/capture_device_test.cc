@@ -29,6 +29,7 @@ struct MaskCase {
     int pixelWidth, pixelHeight;
     int destX, destY, destWidth, destHeight;
     int topRow;  // buffer row that holds the mask's first (top) row
+    bool inverted = false;  // /Decode [1 0]: a 1 bit paints, so the halves swap
 };
 
 TEST(CaptureDevice, ImageMasks) {
@@ -39,10 +40,12 @@ TEST(CaptureDevice, ImageMasks) {
         {"white", "40 0 0 20 10 30", 0xF0FFFF, 8, 2, 10, 150, 40, 20, 1},
         // A quarter turn: width and height exchange.
         {"quarter turn", "0 40 -20 0 50 50", 0x000000, 2, 8, 30, 111, 20, 40, -1},
+        {"inverted decode", "40 0 0 20 10 30", 0x000000, 8, 2, 10, 150, 40, 20, 1, true},
     };
     for (const auto &c : cases) {
         const std::string colour = c.color == 0xF0FFFF ? "1 1 1 rg" : "0 0 0 rg";
-        auto page = test::captureFirstPage(imagePagePdf(kMaskEntries, kMaskData, c.cm, colour));
+        const std::string entries = kMaskEntries + (c.inverted ? " /Decode [1 0]" : "");
+        auto page = test::captureFirstPage(imagePagePdf(entries, kMaskData, c.cm, colour));
         ASSERT_TRUE(page) << c.name;
         EXPECT_EQ(page->items[0]->kind, ITEM_CLIP) << c.name;
         auto found = test::pictures(page.get());
@@ -63,8 +66,11 @@ TEST(CaptureDevice, ImageMasks) {
         EXPECT_EQ(p->palette[1].green, g) << c.name;
         EXPECT_EQ(p->palette[1].blue, b) << c.name;
         EXPECT_EQ(p->palette[0].red, 255);
-        const std::array<uint8_t, 4> paint{b, g, r, 0};
-        if (c.topRow >= 0) {
+        std::array<uint8_t, 4> paint{b, g, r, 0};
+        if (c.inverted) {
+            EXPECT_EQ(pixelAt(p, 0, c.topRow), kWhitePixel) << c.name;
+            EXPECT_EQ(pixelAt(p, 7, c.topRow), paint) << c.name;
+        } else if (c.topRow >= 0) {
             const int bottomRow = 1 - c.topRow;
             EXPECT_EQ(pixelAt(p, 0, c.topRow), paint) << c.name;
             EXPECT_EQ(pixelAt(p, 7, c.topRow), kWhitePixel) << c.name;
@@ -195,8 +201,13 @@ TEST(CaptureDevice, JpegCodedMasksAreExportedByteForByte) {
     const int flated = writer.addStream(
         "/Type /XObject /Subtype /Image " + kMaskEntries + " /Filter [/FlateDecode /DCTDecode]",
         test::PdfWriter::deflate(jpeg));
-    writer.addPage(200, 200, "q 40 0 0 20 10 30 cm /A Do Q q 40 0 0 20 10 90 cm /B Do Q", {},
-                   {.xobjects = {{"A", plain}, {"B", flated}}});
+    std::string gray;
+    for (int i = 0; i < 16 * 8; ++i) gray += static_cast<char>(i * 2);
+    const int real = writer.addJpegImageMask(16, 8, gray);
+    writer.addPage(200, 200,
+                   "q 40 0 0 20 10 30 cm /A Do Q q 40 0 0 20 10 90 cm /B Do Q "
+                   "q 40 0 0 20 10 150 cm /C Do Q",
+                   {}, {.xobjects = {{"A", plain}, {"B", flated}, {"C", real}}});
     auto page = test::captureFirstPage(writer.bytes());
     ASSERT_TRUE(page);
     EXPECT_TRUE(test::pictures(page.get()).empty());
@@ -207,6 +218,8 @@ TEST(CaptureDevice, JpegCodedMasksAreExportedByteForByte) {
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
+    EXPECT_EQ(test::readFile(cache.exportDir() / "tmp-002.jpg"),
+              test::PdfWriter::encodeJpeg(16, 8, 1, gray));
     struct stat st {};
     ASSERT_EQ(::stat(cache.exportDir().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
