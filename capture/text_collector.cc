@@ -37,6 +37,10 @@ constexpr double kType3MWidth = 0.6;
 constexpr int kDuplicateDistance = 5;
 // ... and a space this close to the previous unit adds nothing.
 constexpr int kSpaceDistance = 3;
+// Both distances are at most this share of the run's height: an overprint is offset by a small
+// part of the glyph, while a doubled letter ("ll", "ff") or a space at text sizes advances by
+// fewer than 5 or 3 pixels and must be kept.
+constexpr double kSkipShareOfHeight = 0.1;
 // A following run whose top lies above this point of the run (0.2 top + 0.8 bottom) is on its line.
 constexpr double kSameLineTop = 0.2;
 // At most this many empty lines stand for a vertical gap.
@@ -203,12 +207,15 @@ std::string TextCollector::formatText(std::string_view lineEnd, CodePageConverte
     std::string out;
     double lineBottom = runs_.empty() ? 0 : runs_.front().yMax;
     for (auto r = runs_.begin(); r != runs_.end(); ++r) {
+        const double height = r->yMax - r->yMin;
+        const double duplicateDistance = std::min<double>(kDuplicateDistance, kSkipShareOfHeight * height);
+        const double spaceDistance = std::min<double>(kSpaceDistance, kSkipShareOfHeight * height);
         for (size_t i = 0; i < r->codes.size(); ++i) {
             if (i > 0) {
                 const int distance = static_cast<int>(r->rightEdges[i]) -
                                      static_cast<int>(r->rightEdges[i - 1]);
-                if (r->codes[i] == r->codes[i - 1] && distance < kDuplicateDistance) continue;
-                if (r->codes[i] == u' ' && distance < kSpaceDistance) continue;
+                if (r->codes[i] == r->codes[i - 1] && distance < duplicateDistance) continue;
+                if (r->codes[i] == u' ' && distance < spaceDistance) continue;
             }
             // A surrogate pair converts as the one character it stands for.
             size_t length = 1;
@@ -225,7 +232,11 @@ std::string TextCollector::formatText(std::string_view lineEnd, CodePageConverte
         const auto n = std::next(r);
         if (n != runs_.end() && n->yMin < kSameLineTop * r->yMin + (1 - kSameLineTop) * r->yMax &&
             n->xMin >= r->xMax) {
-            continue;  // n goes on with the same line
+            // n goes on with the same line. Runs of one line stay apart only when joining found
+            // them at least a run height apart (table cells, columns): a space keeps their words
+            // apart, unless one of them already has one at that end.
+            if (n->xMin > r->xMax && r->codes.back() != u' ' && n->codes.front() != u' ') out += ' ';
+            continue;
         }
         if (n == runs_.end()) break;
         if (n->yMax != r->yMax || n->yMin != r->yMin) out += lineEnd;

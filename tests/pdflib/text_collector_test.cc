@@ -178,15 +178,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WriteCase{"EmptyPage", {}, "\n\n"},
         WriteCase{"OneLine", {{u"Hello", 10, 6, 0, 10}}, "Hello\n\n"},
-        // The same letter drawn twice in place (overprinted bold), or less than 5 pixels on.
+        // The same letter drawn twice in place (overprinted bold) is written once.
         WriteCase{"OverprintWrittenOnce", {{u"aa", 10, 0, 0, 10}}, "a\n\n"},
-        WriteCase{"LettersFourApartOnce", {{u"ll", 10, 4, 0, 10}}, "l\n\n"},
-        WriteCase{"LettersFiveApartTwice", {{u"ll", 10, 5, 0, 10}}, "ll\n\n"},
-        WriteCase{"SpaceTwoAfterSkipped", {{u"a b", 10, 2, 0, 10}}, "ab\n\n"},
-        WriteCase{"SpaceThreeAfterKept", {{u"a b", 10, 3, 0, 10}}, "a b\n\n"},
-        // Too far apart to join: back to back with nothing between.
+        WriteCase{"OverprintOffsetWrittenOnce", {{u"aa", 10.5, 0.6, 0, 14}}, "a\n\n"},
+        // In large text (runs 60 pixels high), equal letters less than 5 pixels on are an
+        // overprint, and a space less than 3 pixels on adds nothing.
+        WriteCase{"LargeLettersFourApartOnce", {{u"ll", 10, 4, 0, 60}}, "l\n\n"},
+        WriteCase{"LargeLettersFiveApartTwice", {{u"ll", 10, 5, 0, 60}}, "ll\n\n"},
+        WriteCase{"LargeSpaceTwoAfterSkipped", {{u"a b", 10, 2, 0, 60}}, "ab\n\n"},
+        WriteCase{"LargeSpaceThreeAfterKept", {{u"a b", 10, 3, 0, 60}}, "a b\n\n"},
+        // At text sizes (11 points: runs about 14 pixels high) a doubled letter or a space
+        // advances by a few pixels only, and is kept.
+        WriteCase{"DoubledLettersOfText", {{u"office full", 10, 2.4, 0, 14}}, "office full\n\n"},
+        WriteCase{"SpaceOfText", {{u"a b", 10, 2, 0, 14}}, "a b\n\n"},
+        WriteCase{"ZeroWidthSpaceSkipped", {{u"a  b", 10, 0, 0, 14}}, "ab\n\n"},
+        // Too far apart to join: one line, the words kept apart by one space.
         WriteCase{"FarApartOnOneLine", {{u"left", 10, 5, 0, 10}, {u"right", 300, 5, 0, 10}},
-                  "leftright\n\n"},
+                  "left right\n\n"},
+        WriteCase{"FarApartWithTheirOwnSpace", {{u"left ", 10, 5, 0, 10}, {u"right", 300, 5, 0, 10}},
+                  "left right\n\n"},
+        WriteCase{"TableRow",
+                  {{u"North", 10, 5, 0, 10}, {u"120", 100, 5, 0, 10}, {u"135", 200, 5, 0, 10}},
+                  "North 120 135\n\n"},
         // Vertical gaps under lines 10 pixels high, in line heights.
         WriteCase{"NextLineTouching", {{u"a", 10, 5, 0, 10}, {u"b", 10, 5, 10, 20}}, "a\nb\n\n"},
         WriteCase{"GapPointFour", {{u"a", 10, 5, 0, 10}, {u"b", 10, 5, 14, 24}}, "a\nb\n\n"},
