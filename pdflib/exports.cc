@@ -7,7 +7,9 @@
 #include "pdflib/bmp_export.h"
 #include "pdflib/document.h"
 #include "pdflib/link_export.h"
+#include "pdflib/outline_export.h"
 #include "pdflib/svg_export.h"
+#include "pdflib/text_export.h"
 
 namespace {
 
@@ -100,6 +102,32 @@ DOCMINT_API int32_t PDF_WriteToBMPFile(PageBitmap *bitmap, const char *fileName)
 
 // ---- Links ------------------------------------------------------------------------------------
 
+DOCMINT_API HtmLinkList *PDF_GetPageHtmLink(DocumentHandle *handle, int32_t page) {
+    try {
+        return docmint::pageLinkList(handle, page);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 DOCMINT_API void PDF_DestroyHtmLink(HtmLinkList *list) { docmint::destroyLinkList(list); }
+
+// ---- Outline and text ---------------------------------------------------------------------------
+
+DOCMINT_API int32_t PDF_GetBookmark(DocumentHandle *handle, char *buffer, int32_t size) {
+    try {
+        return docmint::getBookmark(handle, buffer, size);
+    } catch (...) {
+        return 0;
+    }
+}
+
+DOCMINT_API int32_t PDF_WriteToTXTFile(DocumentHandle *handle, int32_t page, const char *fileName) {
+    try {
+        return docmint::writeTextFile(handle, page, fileName);
+    } catch (...) {
+        return -1;
+    }
+}
 
 }  // extern "C"

@@ -1,5 +1,8 @@
 #include "pdflib/link_export.h"
 
+#include "capture/capture_device.h"
+#include "pdflib/document.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -39,6 +42,14 @@ HtmLinkList *copyLinkList(const std::vector<HtmLink> &links) {
         ++list->end;
     }
     return list;
+}
+
+HtmLinkList *pageLinkList(DocumentHandle *handle, int32_t page) {
+    if (!isLiveHandle(handle) || !handle->document || page != handle->document->currentPage()) {
+        return nullptr;
+    }
+    if (!handle->device) return copyLinkList({});
+    return copyLinkList(handle->device->links());
 }
 
 void destroyLinkList(HtmLinkList *list) {

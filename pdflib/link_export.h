@@ -13,6 +13,10 @@ namespace docmint {
 // vector gives an empty list (null record pointers).
 HtmLinkList *copyLinkList(const std::vector<HtmLink> &links);
 
+// The links of `page`, which must be the page interpreted last; null for a bad handle, another
+// page, or when memory is short.
+HtmLinkList *pageLinkList(DocumentHandle *handle, int32_t page);
+
 // Releases the list, its records and their texts; null is ignored.
 void destroyLinkList(HtmLinkList *list);
 

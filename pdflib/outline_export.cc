@@ -1,6 +1,8 @@
 #include "pdflib/outline_export.h"
 
 #include "capture/device_links.h"
+#include "pdflib/document.h"
+#include "frontend/config/codepage.h"
 #include "frontend/config/settings.h"
 
 #include <poppler/Catalog.h>
@@ -52,8 +54,14 @@ private:
         return !link.isRef() || visited_.insert(link.getRef()).second;
     }
 
+    // A title as written: its bytes up to the first zero byte; a title stored as UTF-16 (with
+    // its byte order mark) converted to the configured code page up to its first U+0000, since
+    // its raw bytes would hold nothing of the title before the first zero byte.
+    std::string titleBytes(const GooString *title);
+
     PDFDoc *doc_;
     std::FILE *file_;
+    std::unique_ptr<CodePageConverter> converter_;  // made for the first UTF-16 title
     int depth_ = -1;  // top-level items are at level 0
     std::set<Ref> visited_;
 };
@@ -77,12 +85,27 @@ void OutlineWalk::writeLevel(Dict *node) {
     --depth_;
 }
 
+std::string OutlineWalk::titleBytes(const GooString *title) {
+    const std::string &raw = title->toStr();
+    if (raw.size() < 2 || static_cast<uint8_t>(raw[0]) != 0xFE || static_cast<uint8_t>(raw[1]) != 0xFF) {
+        return raw.substr(0, raw.find('\0'));
+    }
+    std::u16string units;
+    for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+        const char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(raw[i]) << 8 | static_cast<uint8_t>(raw[i + 1]));
+        if (unit == 0) break;
+        units.push_back(unit);
+    }
+    if (!converter_) converter_ = std::make_unique<CodePageConverter>();
+    return converter_->fromUtf16(units);
+}
+
 void OutlineWalk::writeItem(Dict *item) {
     Object title = item->lookup("Title");
     if (title.isString() && file_ != nullptr) {
         for (int i = 0; i < depth_; ++i) std::fputc('\t', file_);
-        const GooString *text = title.getString();
-        std::fwrite(text->c_str(), 1, strnlen(text->c_str(), text->getLength()), file_);
+        const std::string bytes = titleBytes(title.getString());
+        std::fwrite(bytes.data(), 1, bytes.size(), file_);
     }
     writeDestination(item);
     if (file_ != nullptr) std::fputc('\n', file_);
@@ -145,6 +168,11 @@ std::filesystem::path outlineFilePath() { return programDirectory() / "outlines.
 void writeOutlineItems(PDFDoc *doc, Dict *node, std::FILE *file) {
     if (doc == nullptr || node == nullptr) return;
     OutlineWalk(doc, file).writeLevel(node);
+}
+
+int32_t getBookmark(DocumentHandle *handle, char *buffer, int32_t size) {
+    if (!isLiveHandle(handle) || !handle->document || buffer == nullptr || size <= 0) return 0;
+    return writeOutlineFile(&handle->document->engine(), buffer, size);
 }
 
 int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size) {

@@ -8,6 +8,8 @@
 // change-zoom flags; then "\n".
 #pragma once
 
+#include "docmint/pdflib.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,10 @@ class Dict;
 class PDFDoc;
 
 namespace docmint {
+
+// The exported entry: 0 without doing anything unless the handle is live, the buffer non-null and
+// size positive; otherwise the result of writeOutlineFile on the handle's document.
+int32_t getBookmark(DocumentHandle *handle, char *buffer, int32_t size);
 
 // Where the outline file goes: "outlines.txt" in the program directory.
 std::filesystem::path outlineFilePath();

@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qpdf
   fonts-dejavu-core fonts-liberation
+  librsvg2-bin  # rsvg-convert: the SVG export is checked by rendering it
 )
 if [ "${DOCMINT_WITH_OFFICE:-1}" = 1 ]; then
   # The end-to-end tests read the documents back with a real word processor.

@@ -269,6 +269,25 @@ DOCMINT_API HtmLinkList *PDF_GetPageHtmLink(DocumentHandle *handle, int32_t page
 /* Releases a link list with its records and texts; NULL is ignored. */
 DOCMINT_API void PDF_DestroyHtmLink(HtmLinkList *list);
 
+/* ---- Outline and plain text ---------------------------------------------------------------- */
+
+/* Writes the document's outline to "outlines.txt" in the program directory (any earlier file of
+ * that name is deleted first): one line per item, depth first, one tab per nesting level, the
+ * title's bytes, and for an item with a destination "<>," followed by nine integers separated by
+ * commas (page, left, top, right, bottom, zoom, change-left, change-top, change-zoom flags), each
+ * line ending in "\n". Copies the file's path with its terminator into buffer when it fits in
+ * size bytes, else stores an empty string; never writes beyond size bytes.
+ * Returns 1 when the document has an outline, 0 otherwise (also for a bad handle, a NULL buffer
+ * or a size below 1, which do nothing). */
+DOCMINT_API int32_t PDF_GetBookmark(DocumentHandle *handle, char *buffer, int32_t size);
+
+/* Writes the text of `page`, which must be the page interpreted last, as plain text in reading
+ * order: in the engine's text encoding (UTF-8 by default, each character converted on its own
+ * through the configured code page) with "\n" line ends, empty lines for vertical gaps (at most
+ * five), and two line ends at the end. Returns 0 on success, -1 for a bad handle, another page,
+ * a NULL or empty file name, or a file that cannot be created. */
+DOCMINT_API int32_t PDF_WriteToTXTFile(DocumentHandle *handle, int32_t page, const char *fileName);
+
 #ifdef __cplusplus
 }
 #endif

@@ -75,7 +75,26 @@ TEST_F(OutlineExport, ThreeLevelsWithEveryKindOfDestination) {
               "Dictionary<>,1,0,300,0,0,0,0,1,0\n"
               "Page number<>,2,0,0,0,0,0,0,0,0\n"
               "Not a page<>,0,0,0,0,0,0,0,0,0\n"
-              "\xFE\xFF\n");
+              "\xC3\x9C" "ber\n");  // in the configured code page, UTF-8 by default
+}
+
+TEST_F(OutlineExport, TitlesEndAtTheirFirstZero) {
+    PdfWriter w = threePages();
+    // A flat outline of items given by their raw title values.
+    const std::vector<std::string> titles = {"(A\\000B)", "<FEFF0041000000420043>", "<FEFF>", "5"};
+    std::vector<int> numbers;
+    for (size_t i = 0; i <= titles.size(); ++i) numbers.push_back(w.reserveObject());
+    w.setObject(numbers[0], "<< /First " + PdfWriter::ref(numbers[1]) + " /Last " +
+                                PdfWriter::ref(numbers.back()) + " /Count 4 >>");
+    for (size_t i = 1; i <= titles.size(); ++i) {
+        std::string body = "<< /Title " + titles[i - 1];
+        if (i < titles.size()) body += " /Next " + PdfWriter::ref(numbers[i + 1]);
+        w.setObject(numbers[i], body + " >>");
+    }
+    w.addCatalogEntries("/Outlines " + PdfWriter::ref(numbers[0]));
+    std::string text;
+    EXPECT_EQ(exportOutline(w, text), 1);
+    EXPECT_EQ(text, "A\nA\n\n\n");  // a title that is not a string gives an empty line
 }
 
 TEST_F(OutlineExport, CyclesEndTheWalk) {

@@ -1,0 +1,16 @@
+// Plain-text export of the page interpreted last, from the text collector of the document's
+// capture device.
+#pragma once
+
+#include "docmint/pdflib.h"
+
+#include <cstdint>
+
+namespace docmint {
+
+// Writes the text of `page` (which must be the page interpreted last) to the file, in the
+// engine's text encoding with its line ends ("\n" on this platform). 0 on success, -1 for a
+// null or empty file name, a bad handle, another page, or a file that cannot be created.
+int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName);
+
+}  // namespace docmint
