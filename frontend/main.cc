@@ -1,7 +1,53 @@
-// docmint: the converter's command-line entry.
+// docmint: converts PDF files into Word documents from the command line.
+//
+// Exit status: 0 when every queued file produced its document, 1 after the usage text (a bad
+// command line, -h or -?), 2 when a file produced no document (unreadable PDF, wrong page range,
+// output that could not be written, an existing document not replaced).
+//
+// There is no window yet: the run uses the headless view, which prints messages to standard
+// error and ends the program once the queue has been worked off.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frontend/command_line.h"
+#include "frontend/convert_file.h"
+#include "frontend/headless_view.h"
+#include "frontend/job_queue.h"
+#include "frontend/pause_gate.h"
+#include "frontend/worker.h"
 
 int main(int argc, char **argv) {
-    std::fprintf(stderr, "docmint: not implemented yet\n");
-    return 1;
+    using namespace docmint;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    CommandLine commandLine;
+    if (!arguments.empty()) {
+        commandLine = parseCommandLine(arguments);
+        if (commandLine.failed || commandLine.help) {
+            const std::string &usage = usageText();
+            std::fwrite(usage.data(), 1, usage.size(), stdout);
+            return exitUsage;
+        }
+    }
+
+    JobQueue queue;
+    PauseGate gate;
+    HeadlessView view;
+    if (!arguments.empty()) applyCommandLine(commandLine, queue);
+    if (queue.empty()) std::fputs("Nothing to convert: name a PDF file with -i.\n", stderr);
+
+    ConversionWorker worker(
+        queue, view, gate,
+        [&](const std::string &pdfPath, const std::string &docPath) {
+            return convertFile({view, queue, &gate}, pdfPath, docPath);
+        },
+        WorkerOptions{.endWhenIdle = true});
+    if (!worker.start()) return exitNotWritten;
+    const int status = view.waitForEnd();
+    if (!worker.finish()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -75,6 +75,8 @@ public:
 
     // Opens a document with the desktop's default program (view after convert).
     virtual void openDocument(const std::string &path) = 0;
+    // The window's identifier, handed to the document writer program; 0 without a window.
+    virtual long windowId() const { return 0; }
     // Asks the program to end with this exit status. The worker ends right after the call.
     virtual void endProgram(int exitStatus) = 0;
 };

@@ -1,0 +1,175 @@
+#include "frontend/convert_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "docmint/pdflib.h"
+#include "frontend/config/settings.h"
+#include "frontend/flags.h"
+#include "frontend/job_queue.h"
+#include "frontend/pause_gate.h"
+#include "frontend/view.h"
+#include "interchange/hand_over.h"
+#include "interchange/interchange_file.h"
+#include "layout/layout_page.h"
+
+namespace docmint {
+
+namespace {
+
+// The library renders pages at one pixel per PDF point.
+constexpr int32_t captureResolution = 72;
+
+// Fixed-point text of a number in the classic locale, whatever locale a window has set.
+std::string fixed(double value, int decimals) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// A message box, or under runWithoutWindow a message kept off the screen.
+void tell(ConversionView &view, const std::string &text) {
+    if (runWithoutWindow)
+        view.noteQuietMessage(text);
+    else
+        view.showMessage({text, programTitle, Buttons::Ok, Icon::None});
+}
+
+// The hand-over shows its titles, the hidden window and the writer's status through the view.
+class HandOverThroughView : public HandOverView {
+public:
+    explicit HandOverThroughView(ConversionView &view) : view(view) {}
+    void setTitle(std::string_view title) override { view.setTitle(std::string(title)); }
+    void hideWindow() override { view.hideWindow(); }
+    void showWindow() override { view.showWindow(); }
+    void showWriterStatus(std::string_view status) override { view.setWriterStatus(std::string(status)); }
+
+private:
+    ConversionView &view;
+};
+
+struct DocumentCloser {
+    void operator()(DocumentHandle *handle) const { PDF_Close(handle); }
+};
+struct PageDestroyer {
+    void operator()(PageObject *page) const { PDF_DestroyPageObject(page); }
+};
+
+std::string notWrittenText(HandOverResult result, const std::string &docPath) {
+    switch (result) {
+    case HandOverResult::NoInterchangeFile:
+        return "The document '" + docPath +
+               "' could not be written: its folder does not exist or cannot be written to.";
+    case HandOverResult::WriterNotStarted:
+        return "The document writer program could not be started; '" + docPath + "' was not written.";
+    default:
+        return "The document writer program failed; '" + docPath + "' was not written.";
+    }
+}
+
+}  // namespace
+
+std::string sizeText(uintmax_t bytes) {
+    const std::string size = std::to_string(bytes);
+    if (bytes / 1024 >= 1024) return size + "<" + fixed(static_cast<double>(bytes) / 1048576, 2) + "M>";
+    return size + "<" + fixed(static_cast<double>(bytes) / 1024, 2) + "K>";
+}
+
+std::string versionText(float pdfVersion) { return "%PDF-" + fixed(pdfVersion, 1); }
+
+float layoutScaleFor(int zoomRatio) { return static_cast<float>(zoomRatio * (1.0 / 29)); }
+
+int currentProgress(int index, int pageCount) {
+    return static_cast<int>((100LL * index + 99) / std::max(pageCount, 1));
+}
+
+FileOutcome convertFile(const ConversionContext &context, const std::string &pdfPath,
+                        const std::string &docPath) {
+    ConversionView &view = context.view;
+    view.setField(Field::PdfName, pdfPath);
+    std::error_code sizeError;
+    const uintmax_t size = std::filesystem::file_size(pdfPath, sizeError);
+    view.setField(Field::PdfSize, sizeError ? std::string() : sizeText(size));
+
+    const float layoutScale = layoutScaleFor(readProfileInt("ZoomRatio", "Zoom", 100));
+    const bool selectedPages = readProfileInt("PageRangeType", "Type", 0) == 1;
+    int from = 1, to = 100000;
+    if (selectedPages) {
+        from = readProfileInt("PageRange", "From", 1);
+        to = readProfileInt("PageRange", "To", 100000);
+        if (to < from || from < 0 || to < 0) {
+            tell(view, "Page range is incorrect,Please check it in option dialog,and try again.");
+            return {false, false};
+        }
+    }
+
+    std::unique_ptr<DocumentHandle, DocumentCloser> document(
+        PDF_Open(pdfPath.c_str(), nullptr, nullptr, captureResolution));
+    if (!document) {
+        tell(view, "Can't extract the information from the '" + pdfPath +
+                       "' file, this pdf file perhaps been encrypted, please double check this pdf file.");
+        view.setProgress(ProgressBar::Current, 0);
+        return {true, false};
+    }
+
+    const int count = PDF_GetPageCount(document.get());
+    const int first = selectedPages ? std::max(from, 1) : 1;
+    const int last = selectedPages ? std::min(to, count) : count;
+    if (last < first) {
+        tell(view, "The '" + pdfPath + "' file only contain " + std::to_string(count) +
+                       " pages, please correct the page range in the setting dialog and try again.");
+        return {false, false};
+    }
+
+    stopRequested = false;
+    // Each page goes to the interchange file as soon as the next one begins, so the conversion
+    // holds two pages at most, however long the document.
+    std::unique_ptr<InterchangeFileWriter> interchange = InterchangeFileWriter::create(docPath);
+    if (!interchange) {
+        document.reset();
+        tell(view, notWrittenText(HandOverResult::NoInterchangeFile, docPath));
+        view.setProgress(ProgressBar::Current, 0);
+        return {true, false};
+    }
+
+    PageLayout tail;
+    const int pages = last - first + 1;
+    for (int i = first; workerRunning && i <= last; ++i) {
+        if (context.gate) context.gate->pass();
+        // After a Stop the queue is empty; the file under way still counts as one.
+        const int jobs = std::max<int>(static_cast<int>(context.queue.size()), 1);
+        view.setField(Field::FilesLeft, std::to_string(jobs) + " file(s) left.");
+        view.setProgress(ProgressBar::Total, 99 / jobs);
+        view.setField(Field::Pages, "page " + std::to_string(i - first + 1) + " of " + std::to_string(pages));
+        view.setProgress(ProgressBar::Current, currentProgress(i - first, pages));
+
+        std::unique_ptr<PageObject, PageDestroyer> page(PDF_GetPageObject(document.get(), i));
+        if (page) view.setField(Field::Version, versionText(page->pdfVersion));
+        if (!stopRequested && workerRunning && page) layoutPage(tail, page.get(), layoutScale);
+        page.reset();
+        if (i < last) {
+            interchange->addPage(std::move(tail));
+            tail = PageLayout();
+        }
+        if (stopRequested) break;
+    }
+    interchange->addPage(std::move(tail));
+    document.reset();
+
+    if (context.gate) context.gate->pass();
+    HandOverThroughView handOverView(view);
+    const HandOverResult handedOver = handOverToWriter(*interchange, docPath, handOverView, view.windowId());
+    view.setTitle(programTitle);
+
+    std::error_code existsError;
+    const bool written = handedOver == HandOverResult::WriterSucceeded &&
+                         std::filesystem::is_regular_file(docPath, existsError);
+    if (!written) tell(view, notWrittenText(handedOver, docPath));
+    view.setProgress(ProgressBar::Current, 0);
+    return {true, written};
+}
+
+}  // namespace docmint
