@@ -1,0 +1,276 @@
+// The per-file conversion on fixture PDFs, with a stand-in writer program that keeps the
+// interchange file as the document, so that every page the conversion handed over can be read back.
+#include "frontend/convert_file.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "frontend/config/settings.h"
+#include "frontend/flags.h"
+#include "frontend/job_queue.h"
+#include "tests/frontend/recording_view.h"
+#include "tests/support/pdf_writer.h"
+#include "tests/support/test_env.h"
+
+namespace docmint {
+namespace {
+
+using test::RecordingView;
+
+struct PageHead {
+    int32_t width, height, entryCount, entries;
+};
+
+int32_t word(const std::string &bytes, size_t offset) {
+    int32_t value = 0;
+    if (offset + 4 <= bytes.size()) std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+// The page heads of an interchange file, walking over every slot and record.
+std::vector<PageHead> pageHeads(const std::string &file) {
+    std::vector<PageHead> heads;
+    size_t at = 0;
+    while (at + 24 <= file.size()) {
+        heads.push_back({word(file, at), word(file, at + 4), word(file, at + 12), word(file, at + 16)});
+        const int32_t slots = word(file, at + 12);
+        at += 24;
+        for (int32_t s = 0; s < slots; ++s) {
+            const int32_t type = word(file, at);
+            at += 8;
+            if (type == 1) at += 56 + static_cast<size_t>(word(file, at + 48));
+            else if (type == 2) at += 28 + static_cast<size_t>(word(file, at + 20));
+            else if (type == 4) at += 28;
+        }
+    }
+    return heads;
+}
+
+class ConvertFileTest : public ::testing::Test {
+protected:
+    ConvertFileTest() {
+        workerRunning = true;
+        stopRequested = false;
+        runWithoutWindow = false;
+        // The stand-in writer: the document is the interchange file itself.
+        const std::filesystem::path writer = std::filesystem::path(std::getenv("DOCMINT_PROGRAM_DIR")) / "scrivex";
+        test::writeFile(writer, "#!/bin/sh\nexec cp \"$1\" \"$2\"\n");
+        std::filesystem::permissions(writer, std::filesystem::perms::owner_all);
+        queue.append({"current.pdf", "current.doc"});
+    }
+    ~ConvertFileTest() override {
+        workerRunning = false;
+        runWithoutWindow = false;
+    }
+
+    // A PDF of `count` empty pages; page k is 100 + k points wide, so each page can be told apart
+    // by its laid-out width.
+    std::string pdfOfPages(int count) {
+        test::PdfWriter pdf;
+        for (int k = 1; k <= count; ++k) pdf.addPage(100 + k, 200, "");
+        const std::string path = (dir / "in.pdf").string();
+        EXPECT_TRUE(pdf.save(path));
+        return path;
+    }
+
+    FileOutcome convert(const std::string &pdf) { return convertFile({view, queue, nullptr}, pdf, doc()); }
+    std::string doc() const { return (dir / "out.doc").string(); }
+
+    // The laid-out widths of the pages in the document; 2480 stands for a page never laid out.
+    std::vector<int32_t> widths() const {
+        std::vector<int32_t> result;
+        for (const PageHead &head : pageHeads(test::readFile(doc()))) result.push_back(head.width);
+        return result;
+    }
+    static int32_t laidOutWidth(int page) { return static_cast<int32_t>((100 + page) * layoutScaleFor(100)); }
+
+    test::IsolatedSettings settings;
+    test::TempDir dir;
+    JobQueue queue;
+    RecordingView view;
+};
+
+TEST(ConversionFiguresTest, SizeVersionAndScale) {
+    EXPECT_EQ(sizeText(52224), "52224<51.00K>");
+    EXPECT_EQ(sizeText(1048575), "1048575<1024.00K>");
+    EXPECT_EQ(sizeText(1048576), "1048576<1.00M>");
+    EXPECT_EQ(sizeText(0), "0<0.00K>");
+    EXPECT_EQ(sizeText(5000000000u), "5000000000<4768.37M>");
+    EXPECT_EQ(versionText(1.4f), "%PDF-1.4");
+    EXPECT_EQ(versionText(1.7f), "%PDF-1.7");
+    EXPECT_EQ(versionText(0.0f), "%PDF-0.0");
+    EXPECT_FLOAT_EQ(layoutScaleFor(100), 3.4482758f);
+    EXPECT_FLOAT_EQ(layoutScaleFor(50), 1.7241379f);
+    EXPECT_FLOAT_EQ(layoutScaleFor(200), 6.8965516f);
+}
+
+// Page ranges on a 10-page file.
+struct RangeCase {
+    const char *name;
+    int type, from, to;
+    bool quiet;         // runWithoutWindow
+    int first, last;    // pages converted; 0 when none
+    const char *message;  // start of the message shown, "" for none
+    bool result;
+};
+
+class RangeTest : public ConvertFileTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeTest, ConvertsTheRangeOrRefusesIt) {
+    const RangeCase &c = GetParam();
+    writeProfileInt("PageRangeType", "Type", c.type);
+    writeProfileInt("PageRange", "From", c.from);
+    writeProfileInt("PageRange", "To", c.to);
+    runWithoutWindow = c.quiet;
+    const FileOutcome outcome = convert(pdfOfPages(10));
+
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.documentWritten, c.first != 0);
+    if (c.first != 0) {
+        std::vector<int32_t> expected;
+        for (int page = c.first; page <= c.last; ++page) expected.push_back(laidOutWidth(page));
+        EXPECT_EQ(widths(), expected);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(doc()));
+    }
+    const std::vector<std::string> shown = view.linesStartingWith("message ");
+    const std::vector<std::string> quiet = view.linesStartingWith("quiet ");
+    if (*c.message) {
+        const std::vector<std::string> &lines = c.quiet ? quiet : shown;
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        EXPECT_TRUE((c.quiet ? shown : quiet).empty());
+    } else {
+        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(quiet.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, RangeTest,
+    ::testing::Values(
+        RangeCase{"All", 0, 4, 2, false, 1, 10, "", true},
+        RangeCase{"FromZero", 1, 0, 3, false, 1, 3, "", true},
+        RangeCase{"ToBeyondTheEnd", 1, 5, 100000, false, 5, 10, "", true},
+        RangeCase{"OnePage", 1, 10, 10, false, 10, 10, "", true},
+        RangeCase{"BeyondTheFile", 1, 12, 20, false, 0, 0,
+                  "The '", false},
+        RangeCase{"BeyondTheFileQuiet", 1, 12, 20, true, 0, 0, "file only contain 10 pages, please correct", false},
+        RangeCase{"Reversed", 1, 3, 2, false, 0, 0,
+                  "Page range is incorrect,Please check it in option dialog,and try again.", false},
+        RangeCase{"ReversedQuiet", 1, 3, 2, true, 0, 0, "Page range is incorrect", false},
+        RangeCase{"Negative", 1, -1, 5, false, 0, 0, "Page range is incorrect", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ConvertFileTest, OnlyContainMessageNamesFileAndCount) {
+    writeProfileInt("PageRangeType", "Type", 1);
+    writeProfileInt("PageRange", "From", 12);
+    writeProfileInt("PageRange", "To", 20);
+    const std::string pdf = pdfOfPages(10);
+    convert(pdf);
+    EXPECT_EQ(view.linesStartingWith("message "),
+              std::vector<std::string>{"message The '" + pdf +
+                                       "' file only contain 10 pages, please correct the page range in the "
+                                       "setting dialog and try again."});
+}
+
+TEST_F(ConvertFileTest, RangeIsCheckedBeforeTheFileIsOpened) {
+    writeProfileInt("PageRangeType", "Type", 1);
+    writeProfileInt("PageRange", "From", 3);
+    writeProfileInt("PageRange", "To", 2);
+    const FileOutcome outcome = convert((dir / "missing.pdf").string());
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(view.linesStartingWith("message Can't extract").size(), 0u);
+    EXPECT_EQ(view.linesStartingWith("message Page range is incorrect").size(), 1u);
+}
+
+TEST_F(ConvertFileTest, ShowsFileFiguresAndProgressPerPage) {
+    const std::string pdf = pdfOfPages(4);
+    const FileOutcome outcome = convert(pdf);
+    EXPECT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.documentWritten);
+    const std::string size = sizeText(std::filesystem::file_size(pdf));
+    EXPECT_EQ(view.linesStartingWith("field 1012 "), std::vector<std::string>{"field 1012 " + pdf});
+    EXPECT_EQ(view.linesStartingWith("field 1013 "), std::vector<std::string>{"field 1013 " + size});
+    EXPECT_EQ(view.linesStartingWith("field 1017 page"),
+              (std::vector<std::string>{"field 1017 page 1 of 4", "field 1017 page 2 of 4",
+                                        "field 1017 page 3 of 4", "field 1017 page 4 of 4"}));
+    EXPECT_EQ(view.linesStartingWith("field 1016 "), std::vector<std::string>(4, "field 1016 1 file(s) left."));
+    EXPECT_EQ(view.linesStartingWith("field 1014 ").size(), 4u);
+    EXPECT_EQ(view.linesStartingWith("progress 1000 "),
+              (std::vector<std::string>{"progress 1000 24", "progress 1000 49", "progress 1000 74",
+                                        "progress 1000 99", "progress 1000 0"}));
+    EXPECT_EQ(view.linesStartingWith("progress 1001 "), std::vector<std::string>(4, "progress 1001 99"));
+    // The window is hidden while the writer runs and shown again; the title ends as the program's.
+    EXPECT_EQ(view.linesStartingWith("hide").size(), 1u);
+    EXPECT_EQ(view.linesStartingWith("show").size(), 1u);
+    EXPECT_EQ(view.linesStartingWith("title ").back(), std::string("title ") + programTitle);
+}
+
+TEST_F(ConvertFileTest, TwoFilesQueuedShowTheirCount) {
+    queue.append({"next.pdf", "next.doc"});
+    convert(pdfOfPages(1));
+    EXPECT_EQ(view.linesStartingWith("field 1016 "), std::vector<std::string>{"field 1016 2 file(s) left."});
+    EXPECT_EQ(view.linesStartingWith("progress 1001 "), std::vector<std::string>{"progress 1001 49"});
+}
+
+TEST_F(ConvertFileTest, StopDuringPageThreeKeepsPagesOneAndTwo) {
+    view.onField = [](Field field, const std::string &text) {
+        if (field == Field::Pages && text == "page 3 of 5") stopRequested = true;
+    };
+    const FileOutcome outcome = convert(pdfOfPages(5));
+    EXPECT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.documentWritten);
+    const std::vector<PageHead> heads = pageHeads(test::readFile(doc()));
+    ASSERT_EQ(heads.size(), 4u);
+    EXPECT_EQ(heads[0].width, laidOutWidth(1));
+    EXPECT_EQ(heads[1].width, laidOutWidth(2));
+    // The page whose layout the stop skipped and the one set up after it keep their defaults.
+    for (int i : {2, 3}) {
+        EXPECT_EQ(heads[i].width, 2480);
+        EXPECT_EQ(heads[i].height, 3508);
+        EXPECT_EQ(heads[i].entryCount, 0);
+        EXPECT_EQ(heads[i].entries, 0);
+    }
+    EXPECT_EQ(view.linesStartingWith("field 1017 page").size(), 3u);
+}
+
+TEST_F(ConvertFileTest, UnreadableFileIsReportedAndWritesNothing) {
+    const std::string notPdf = (dir / "notes.pdf").string();
+    test::writeFile(notPdf, "just some text, not a PDF\n");
+    const FileOutcome outcome = convert(notPdf);
+    EXPECT_TRUE(outcome.result);
+    EXPECT_FALSE(outcome.documentWritten);
+    EXPECT_EQ(view.linesStartingWith("message "),
+              std::vector<std::string>{"message Can't extract the information from the '" + notPdf +
+                                       "' file, this pdf file perhaps been encrypted, please double check "
+                                       "this pdf file."});
+    EXPECT_EQ(view.linesStartingWith("progress 1000 "), std::vector<std::string>{"progress 1000 0"});
+    EXPECT_FALSE(std::filesystem::exists(doc()));
+}
+
+TEST_F(ConvertFileTest, OutputFolderThatDoesNotExistIsReported) {
+    const std::string pdf = pdfOfPages(2);
+    const std::string missing = (dir / "no-such-folder" / "out.doc").string();
+    const FileOutcome outcome = convertFile({view, queue, nullptr}, pdf, missing);
+    EXPECT_TRUE(outcome.result);
+    EXPECT_FALSE(outcome.documentWritten);
+    const std::vector<std::string> shown = view.linesStartingWith("message ");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("could not be written"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
+}
+
+TEST_F(ConvertFileTest, WorkerEndingStillHandsOverWhatWasLaidOut) {
+    view.onField = [](Field field, const std::string &text) {
+        if (field == Field::Pages && text == "page 2 of 3") workerRunning = false;
+    };
+    const FileOutcome outcome = convert(pdfOfPages(3));
+    EXPECT_TRUE(outcome.documentWritten);
+    EXPECT_EQ(widths(), (std::vector<int32_t>{laidOutWidth(1), 2480, 2480}));
+}
+
+}  // namespace
+}  // namespace docmint
