@@ -10,7 +10,7 @@ void JobQueue::append(ConversionJob job) {
     changed.notify_all();
 }
 
-void JobQueue::append(const std::vector<ConversionJob> &jobs) {
+void JobQueue::appendAll(const std::vector<ConversionJob> &jobs) {
     {
         std::lock_guard lock(queueLock);
         for (const ConversionJob &job : jobs) jobQueue.push_back({job, nextTicket++});

@@ -28,7 +28,7 @@ public:
 
     // Appends at the end and wakes a worker waiting for work.
     void append(ConversionJob job);
-    void append(const std::vector<ConversionJob> &jobs);
+    void appendAll(const std::vector<ConversionJob> &jobs);
 
     // A copy of the first job, or nothing when the queue is empty.
     std::optional<Taken> front() const;

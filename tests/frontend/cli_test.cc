@@ -103,7 +103,7 @@ void runInProcess(const std::string &name, ConversionView &view, const std::vect
     setenv("DOCMINT_PROGRAM_DIR", program.c_str(), 1);
     JobQueue queue;
     PauseGate gate;
-    queue.append(jobs);
+    queue.appendAll(jobs);
     ConversionWorker worker(
         queue, view, gate,
         [&](const std::string &pdf, const std::string &doc) { return convertFile({view, queue, &gate}, pdf, doc); },
