@@ -79,8 +79,9 @@ std::pair<fs::path, fs::path> freshFolders(const std::string &name) {
 RunResult &runDocmint(const std::string &name, std::vector<std::string> args, const fs::path &doc) {
     auto [profile, program] = freshFolders(name);
     args.insert(args.begin(), (test::binaryDir() / "frontend" / "docmint").string());
-    test::ProcessResult process = test::runProcess(
-        args, {.env = {"DOCMINT_PROFILE_DIR=" + profile.string(), "DOCMINT_PROGRAM_DIR=" + program.string()}});
+    test::ProcessOptions options;
+    options.env = {"DOCMINT_PROFILE_DIR=" + profile.string(), "DOCMINT_PROGRAM_DIR=" + program.string()};
+    test::ProcessResult process = test::runProcess(args, options);
     RunResult &run = results->runs[name];
     run = {process.started ? process.exitCode : -2, process.out, process.err, doc, profile, program};
     return run;
