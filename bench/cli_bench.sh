@@ -27,17 +27,22 @@ mkdir -p "$work/profile"
 
 # A text-heavy PDF of $1 pages: 60 lines of prose in two fonts per page.
 make_pdf() {
-  awk -v pages="$1" 'BEGIN {
+  awk -v pages="$1" '
+  function emit(text) { printf "%s", text; written += length(text) }
+  function object(number, body) { offset[number] = written; emit(number " 0 obj\n" body "\nendobj\n") }
+  BEGIN {
     words = "the quick brown fox jumps over a lazy dog while seven wizards quietly judge boxing matches near the river"
     n = split(words, w, " ")
-    out = "%PDF-1.4\n"
+    emit("%PDF-1.4\n")
     # Objects: 1 catalog, 2 page tree, 3 and 4 fonts, then a page and its content per page.
-    obj[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"
-    obj[4] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>"
     kids = ""
+    for (p = 0; p < pages; p++) kids = kids (5 + 2 * p) " 0 R "
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    object(2, "<< /Type /Pages /Kids [" kids "] /Count " pages " >>")
+    object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>")
+    object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>")
     for (p = 0; p < pages; p++) {
       page = 5 + 2 * p; content = page + 1
-      kids = kids page " 0 R "
       s = "BT /F2 16 Tf 72 750 Td (Section " p + 1 ") Tj ET\nBT /F1 10 Tf 12 TL 72 720 Td\n"
       for (l = 0; l < 60; l++) {
         line = ""
@@ -45,28 +50,24 @@ make_pdf() {
         s = s "(" line ") '\''\n"
       }
       s = s "ET\n"
-      obj[page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents " content " 0 R >>"
-      obj[content] = "<< /Length " length(s) " >>\nstream\n" s "endstream"
+      object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents " content " 0 R >>")
+      object(content, "<< /Length " length(s) " >>\nstream\n" s "endstream")
     }
-    obj[1] = "<< /Type /Catalog /Pages 2 0 R >>"
-    obj[2] = "<< /Type /Pages /Kids [" kids "] /Count " pages " >>"
     count = 4 + 2 * pages
-    for (i = 1; i <= count; i++) {
-      offset[i] = length(out)
-      out = out i " 0 obj\n" obj[i] "\nendobj\n"
-    }
-    xref = length(out)
-    out = out "xref\n0 " count + 1 "\n0000000000 65535 f \n"
-    for (i = 1; i <= count; i++) out = out sprintf("%010d 00000 n \n", offset[i])
-    out = out "trailer\n<< /Size " count + 1 " /Root 1 0 R >>\nstartxref\n" xref "\n%%EOF\n"
-    printf "%s", out
+    xref = written
+    emit("xref\n0 " count + 1 "\n0000000000 65535 f \n")
+    for (i = 1; i <= count; i++) emit(sprintf("%010d 00000 n \n", offset[i]))
+    emit("trailer\n<< /Size " count + 1 " /Root 1 0 R >>\nstartxref\n" xref "\n%%EOF\n")
   }'
 }
 
-# Runs a command under GNU time; prints "seconds peak-kilobytes".
+# Runs a command; prints "seconds peak-kilobytes" (wall time to the microsecond, peak resident
+# memory from GNU time).
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || true
-  tail -n 1 "$work/time"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || true
+  local end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" -v m="$(tail -n 1 "$work/time")" 'BEGIN { printf "%.6f %d\n", e - s, m }'
 }
 
 pages_of() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
@@ -85,7 +86,7 @@ bench_file() {
   pt=$(measure pdftotext -f 1 -l "$pages" "$pdf" "$work/out.txt")
   awk -v name="$(basename "$pdf")" -v pages="$pages" -v dm="$dm" -v pt="$pt" 'BEGIN {
     split(dm, d, " "); split(pt, t, " ")
-    ds = d[1] > 0 ? d[1] : 0.01; ts = t[1] > 0 ? t[1] : 0.01
+    ds = d[1] > 0 ? d[1] : 1e-6; ts = t[1] > 0 ? t[1] : 1e-6
     printf "%-28s %6d %10.1f %10.1f %8.2f %10d\n", name, pages, pages / ds, pages / ts, ds / ts, d[2]
   }'
 }
