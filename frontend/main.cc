@@ -18,6 +18,13 @@
 #include "frontend/pause_gate.h"
 #include "frontend/worker.h"
 
+// Leak reports a sanitizer build of the program ignores: fontconfig keeps a few blocks from parsing
+// its configuration for the life of the process, which no caller can free. Weak, so that a
+// definition elsewhere in the program wins.
+extern "C" __attribute__((weak)) const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char **argv) {
     using namespace docmint;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
