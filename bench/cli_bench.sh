@@ -61,13 +61,13 @@ make_pdf() {
   }'
 }
 
-# Runs a command; prints "seconds peak-kilobytes" (wall time to the microsecond, peak resident
-# memory from GNU time).
+# Runs a command; prints "wall-seconds peak-kilobytes cpu-seconds": wall time to the microsecond,
+# peak resident memory and user + system time (children included) from GNU time.
 measure() {
   local start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || true
+  /usr/bin/time -f '%M %U %S' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || true
   local end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" -v m="$(tail -n 1 "$work/time")" 'BEGIN { printf "%.6f %d\n", e - s, m }'
+  tail -n 1 "$work/time" | awk -v s="$start" -v e="$end" '{ printf "%.6f %d %.2f\n", e - s, $1, $2 + $3 }'
 }
 
 pages_of() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
@@ -87,11 +87,14 @@ bench_file() {
   awk -v name="$(basename "$pdf")" -v pages="$pages" -v dm="$dm" -v pt="$pt" 'BEGIN {
     split(dm, d, " "); split(pt, t, " ")
     ds = d[1] > 0 ? d[1] : 1e-6; ts = t[1] > 0 ? t[1] : 1e-6
-    printf "%-28s %6d %10.1f %10.1f %8.2f %10d\n", name, pages, pages / ds, pages / ts, ds / ts, d[2]
+    dc = d[3] > 0 ? d[3] : 0.01; tc = t[3] > 0 ? t[3] : 0.01
+    printf "%-24s %6d %10.1f %11.1f %7.2f %9.2f %10d\n", name, pages, pages / ds, pages / ts, ds / ts, dc / tc, d[2]
   }'
 }
 
-printf "%-28s %6s %10s %10s %8s %10s\n" document pages "docmint/s" "pdftotext/s" ratio "peak KB"
+# ratio: wall time docmint / pdftotext; cpu ratio: the same in user + system time, which other
+# work on the machine disturbs less.
+printf "%-24s %6s %10s %11s %7s %9s %10s\n" document pages "docmint/s" "pdftotext/s" ratio "cpu ratio" "peak KB"
 make_pdf 100 > "$work/text-100.pdf"
 bench_file "$work/text-100.pdf"
 for pdf in "$@"; do bench_file "$pdf"; done
