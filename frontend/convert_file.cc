@@ -106,6 +106,15 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
         }
     }
 
+    // A PDF whose name already ends in ".doc" gets itself as output: writing the document would
+    // destroy the file it is made from.
+    std::error_code sameError;
+    if (std::filesystem::equivalent(pdfPath, docPath, sameError)) {
+        tell(view, "The document '" + docPath +
+                       "' would replace the PDF file it is made from; choose another output name.");
+        return {true, false};
+    }
+
     std::unique_ptr<DocumentHandle, DocumentCloser> document(
         PDF_Open(pdfPath.c_str(), nullptr, nullptr, captureResolution));
     if (!document) {

@@ -251,6 +251,15 @@ TEST_F(ConvertFileTest, UnreadableFileIsReportedAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(doc()));
 }
 
+TEST_F(ConvertFileTest, APdfIsNeverReplacedByItsOwnDocument) {
+    const std::string pdf = pdfOfPages(1);
+    const std::string before = test::readFile(pdf);
+    const FileOutcome outcome = convertFile({view, queue, nullptr}, pdf, pdf);
+    EXPECT_FALSE(outcome.documentWritten);
+    EXPECT_EQ(test::readFile(pdf), before);
+    EXPECT_EQ(view.linesStartingWith("message ").size(), 1u);
+}
+
 TEST_F(ConvertFileTest, OutputFolderThatDoesNotExistIsReported) {
     const std::string pdf = pdfOfPages(2);
     const std::string missing = (dir / "no-such-folder" / "out.doc").string();
