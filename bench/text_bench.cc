@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 namespace docmint {
 namespace {
 
@@ -123,16 +125,29 @@ void BM_TextDocument100Pages(benchmark::State &bench)
 }
 BENCHMARK(BM_TextDocument100Pages)->Unit(benchmark::kMillisecond);
 
-// The reference: pdftotext on the same 100 pages (process start included).
+// CPU seconds (user and system) of the finished child processes so far.
+double childCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The reference: pdftotext on the same 100 pages (process start included). Its own CPU time does
+// not show in the CPU column (that is this process's); the "child_cpu_ms" counter gives it.
 void BM_PdftotextDocument100Pages(benchmark::State &bench)
 {
     const std::vector<std::string> argv = {"pdftotext", files().document.string(), (files().dir / "out.txt").string()};
+    const double before = childCpuSeconds();
     for (auto _ : bench) {
         if (!test::runProcess(argv).ok()) {
             bench.SkipWithError("pdftotext failed");
             break;
         }
     }
+    bench.counters["child_cpu_ms"] =
+        benchmark::Counter((childCpuSeconds() - before) * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PdftotextDocument100Pages)->Unit(benchmark::kMillisecond);
 

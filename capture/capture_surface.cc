@@ -1,5 +1,6 @@
 #include "capture/capture_surface.h"
 
+#include "capture/font_name_map.h"
 #include "capture/page_object.h"
 
 #include <algorithm>
@@ -62,7 +63,10 @@ bool appendOrDrop(PageItem *item) {
 }  // namespace
 
 PageObject *currentPageObject() { return recordingPage; }
-void setCurrentPageObject(PageObject *page) { recordingPage = page; }
+void setCurrentPageObject(PageObject *page) {
+    recordingPage = page;
+    startFontMappingPage();  // a new page object is a new page for the font name mapping
+}
 
 CaptureSurface &captureSurface() {
     static CaptureSurface *surface = new CaptureSurface;  // lives until exit, never destroyed

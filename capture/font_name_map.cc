@@ -54,6 +54,9 @@ struct MapState {
     std::filesystem::path lookedPath;
     FileStamp stamp;
     std::unordered_map<std::string, std::string> faces;  // candidate -> mapped face
+    uint64_t generation = 1;  // see fontMappingGeneration
+    uint64_t page = 1;        // page count of startFontMappingPage
+    uint64_t pageLooked = 0;  // the page whose first run looked at config.ini
 };
 
 // Process-wide, never destroyed (text may be mapped while other statics are torn down).
@@ -110,7 +113,31 @@ int loadFontMapping()
     }
     readTable(s, count);
     s.faces.clear();  // results computed without the table are stale now
+    ++s.generation;
     return 1;
+}
+
+void startFontMappingPage()
+{
+    ++state().page;
+}
+
+int loadFontMappingForRun()
+{
+    MapState &s = state();
+    if (s.map.loaded) {
+        return 1;
+    }
+    if (s.pageLooked == s.page) {
+        return 0;  // looked at this page's first run and found no table
+    }
+    s.pageLooked = s.page;
+    return loadFontMapping();
+}
+
+uint64_t fontMappingGeneration()
+{
+    return state().generation;
 }
 
 const FontNameMap &fontNameMap()
@@ -121,6 +148,11 @@ const FontNameMap &fontNameMap()
 std::string mapFaceName(std::string_view name)
 {
     loadFontMapping();
+    return lookUpFaceName(name);
+}
+
+std::string lookUpFaceName(std::string_view name)
+{
     MapState &s = state();
     std::string key(name);
     if (auto found = s.faces.find(key); found != s.faces.end()) {
@@ -155,6 +187,8 @@ void resetFontNameMap()
     s.lookedPath.clear();
     s.stamp = FileStamp{};
     s.faces.clear();
+    ++s.generation;
+    ++s.page;
 }
 
 }  // namespace docmint

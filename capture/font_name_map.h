@@ -2,6 +2,7 @@
 // and the rule that turns a run's candidate name into the face it is drawn and recorded with.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,23 @@ const FontNameMap &fontNameMap();
 // The OS face for a run's candidate name: an exact pair match, else the candidate cut at its first
 // comma or hyphen when that names an installed family (any case), else the default face.
 std::string mapFaceName(std::string_view name);
+
+// mapFaceName without looking at config.ini: the table as it stands.
+std::string lookUpFaceName(std::string_view name);
+
+// A number that changes whenever results of lookUpFaceName may change (a table was loaded, the
+// table was forgotten), so that a caller may keep a mapped face with the number it was mapped at.
+uint64_t fontMappingGeneration();
+
+// Text runs and config.ini. While no table is loaded, the file must be looked at again for every
+// run; a look costs a file-system call, which would dominate the cost of a glyph. A run looks at
+// most once per page instead: startFontMappingPage marks a page start (the rendering device's page
+// start and every change of the recorded page object call it), and loadFontMappingForRun does
+// what loadFontMapping does at the first run after it and nothing at the runs that follow.
+// An edit of config.ini is thus seen from the next page on; a page's runs all use one state of the
+// file.
+void startFontMappingPage();
+int loadFontMappingForRun();
 
 // Forgets the table and the cached results, so that the next use reads config.ini afresh.
 void resetFontNameMap();

@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 
@@ -108,20 +109,48 @@ cairo_font_face_t *fontconfigFace(const FontDescription &font)
 FontFaceFactory faceFactory = fontconfigFace;
 
 // Matched faces by (face name, bold, italic): fontconfig matching is far too slow to run per glyph.
-using FaceKey = std::tuple<std::string, bool, bool>;
+struct FaceKey {
+    std::string face;
+    bool bold = false;
+    bool italic = false;
+};
 
-std::map<FaceKey, cairo_font_face_t *> &faceCache()
+// Orders keys and looks them up by a description without building a key.
+struct FaceKeyLess {
+    using is_transparent = void;
+    static auto tie(const FaceKey &k) { return std::tie(k.face, k.bold, k.italic); }
+    bool operator()(const FaceKey &a, const FaceKey &b) const { return tie(a) < tie(b); }
+    static auto tie(const FontDescription &f)
+    {
+        return std::make_tuple(std::string_view(f.face), f.weight >= 700, f.italic != 0);
+    }
+    static auto view(const FaceKey &k) { return std::make_tuple(std::string_view(k.face), k.bold, k.italic); }
+    bool operator()(const FaceKey &a, const FontDescription &b) const { return view(a) < tie(b); }
+    bool operator()(const FontDescription &a, const FaceKey &b) const { return tie(a) < view(b); }
+};
+
+struct FaceCache {
+    std::map<FaceKey, cairo_font_face_t *, FaceKeyLess> faces;
+    // The entry found last: the glyphs of a run of text share their face.
+    const FaceKey *lastKey = nullptr;
+    cairo_font_face_t *lastFace = nullptr;
+};
+
+FaceCache &faceCache()
 {
-    static auto *cache = new std::map<FaceKey, cairo_font_face_t *>;
+    static auto *cache = new FaceCache;
     return *cache;
 }
 
 void clearFaceCache()
 {
-    for (auto &entry : faceCache()) {
+    FaceCache &cache = faceCache();
+    for (auto &entry : cache.faces) {
         cairo_font_face_destroy(entry.second);
     }
-    faceCache().clear();
+    cache.faces.clear();
+    cache.lastKey = nullptr;
+    cache.lastFace = nullptr;
 }
 
 // Faces kept at most; the face names reaching here are installed or configured ones, so the
@@ -142,19 +171,28 @@ bool isOsFontFamily(std::string_view name)
 
 cairo_font_face_t *osFontFace(const FontDescription &font)
 {
-    FaceKey key{font.face, font.weight >= 700, font.italic != 0};
-    auto &cache = faceCache();
-    if (auto found = cache.find(key); found != cache.end()) {
+    FaceCache &cache = faceCache();
+    const bool bold = font.weight >= 700;
+    const bool italic = font.italic != 0;
+    if (cache.lastKey && cache.lastKey->bold == bold && cache.lastKey->italic == italic &&
+        cache.lastKey->face == font.face) {
+        return cache.lastFace;
+    }
+    if (auto found = cache.faces.find(font); found != cache.faces.end()) {
+        cache.lastKey = &found->first;
+        cache.lastFace = found->second;
         return found->second;
     }
     cairo_font_face_t *face = faceFactory(font);
     if (!face) {
         return nullptr;  // not cached: a later run may succeed (fonts installed meanwhile)
     }
-    if (cache.size() >= kMaxCachedFaces) {
+    if (cache.faces.size() >= kMaxCachedFaces) {
         clearFaceCache();
     }
-    cache.emplace(std::move(key), face);
+    auto added = cache.faces.emplace(FaceKey{font.face, bold, italic}, face).first;
+    cache.lastKey = &added->first;
+    cache.lastFace = face;
     return face;
 }
 

@@ -2,6 +2,7 @@
 
 #include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
+#include "capture/font_name_map.h"
 #include "capture/run_font.h"
 
 #include <poppler/GfxFont.h>
@@ -65,6 +66,7 @@ void RenderingDevice::startPageBase() {
     // The engine drops marked-content sequences that a page leaves open without telling the
     // device; without this a stray "Vertical" sequence would turn every later page vertical.
     clearMarkedContent();
+    startFontMappingPage();  // text runs look at config.ini again from here
     textCollector.clearPage();
     pageLinks.clear();
 }

@@ -10,6 +10,8 @@
 #include <poppler/XRef.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -40,6 +42,18 @@ struct CachedFont {
     std::shared_ptr<GfxFont> font;
     RunFont run;
     bool charsetRead = false;  // the cross-reference table was available for "WinCharSet"
+    std::string mappedFace;    // mapFaceName(run.face) as of mapping generation mappedAt
+    uint64_t mappedAt = 0;     // 0: not mapped yet
+
+    const std::string &mapped()
+    {
+        const uint64_t generation = fontMappingGeneration();
+        if (mappedAt != generation) {
+            mappedFace = lookUpFaceName(run.face);
+            mappedAt = generation;
+        }
+        return mappedFace;
+    }
 };
 
 // Engine fonts remembered at most; a page rarely uses more than a dozen.
@@ -92,6 +106,13 @@ RunFontCache &runFontCache()
 {
     static RunFontCache *cache = new RunFontCache;  // never destroyed: see forgetRunFonts
     return *cache;
+}
+
+// The run font of a state without a font.
+CachedFont &fontlessRun()
+{
+    static CachedFont *entry = new CachedFont;
+    return *entry;
 }
 
 struct MarkedContent {
@@ -191,6 +212,24 @@ RunFont resolveRunFont(const GfxState *state)
     return run;
 }
 
+RunFontView resolveMappedRunFont(const GfxState *state)
+{
+    const GfxFont *font = state ? state->getFont().get() : nullptr;
+    CachedFont *entry = &fontlessRun();
+    if (font) {
+        RunFontCache &cache = runFontCache();
+        entry = cache.find(font);
+        if (!entry) {
+            entry = &cache.add(state->getFont(), nullptr);
+        }
+    }
+    RunFontView view;
+    view.run = &entry->run;
+    view.face = &entry->mapped();
+    view.vertical = entry->run.vertical || markedContentIsVertical();
+    return view;
+}
+
 bool isSheared(double m11, double m12, double m21, double m22)
 {
     if (std::fabs(m12) < 0.0001 && std::fabs(m21) < 0.0001) {
@@ -267,14 +306,41 @@ RunGeometry runGeometry(double m11, double m12, double m21, double m22)
     return g;
 }
 
-PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22, int32_t x,
-                       int32_t y, int32_t advance, char16_t first, uint8_t charset)
+namespace {
+
+// What a font matrix gives every glyph drawn with it. Consecutive glyphs nearly always share their
+// matrix, so the last one is remembered.
+struct MatrixFacts {
+    // The matrix as bit patterns: -0 and 0 differ to atan2, so equal values are not enough.
+    std::array<uint64_t, 4> bits{};
+    bool valid = false;
+    RunGeometry geometry;
+    bool sheared = false;  // isSheared, taken into account at angle 0 only
+
+    void update(double m11, double m12, double m21, double m22)
+    {
+        const std::array<uint64_t, 4> key = {std::bit_cast<uint64_t>(m11), std::bit_cast<uint64_t>(m12),
+                                             std::bit_cast<uint64_t>(m21), std::bit_cast<uint64_t>(m22)};
+        if (valid && key == bits) {
+            return;
+        }
+        bits = key;
+        geometry = runGeometry(m11, m12, m21, m22);
+        sheared = geometry.angle == 0 && isSheared(m11, m12, m21, m22);
+        valid = true;
+    }
+};
+
+void placeRun(PlacedRun &placed, const RunFont &run, bool vertical, std::string_view mappedFace, double m11,
+              double m12, double m21, double m22, int32_t x, int32_t y, int32_t advance, char16_t first,
+              uint8_t charset)
 {
-    const RunGeometry geometry = runGeometry(m11, m12, m21, m22);
-    PlacedRun placed;
+    static MatrixFacts *const last = new MatrixFacts;
+    last->update(m11, m12, m21, m22);
+    const RunGeometry &geometry = last->geometry;
     FontDescription &font = placed.font;
     font.italic = run.italic;
-    if (geometry.angle == 0 && isSheared(m11, m12, m21, m22)) {
+    if (last->sheared) {
         font.italic = 1;  // an oblique text matrix is how italic is often faked
     }
     const int32_t angle = truncateToInt(geometry.angle + 0.5);
@@ -290,8 +356,9 @@ PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, d
     font.weight = run.bold ? 700 : 0;
     font.charset = charset;
 
-    std::string face = mapFaceName(run.face);
-    if (run.vertical) {
+    std::string &face = font.face;
+    face.assign(mappedFace);
+    if (vertical) {
         if (!face.empty() && face.front() == '@') {
             face.erase(0, 1);
         }
@@ -303,9 +370,8 @@ PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, d
     if (face.size() > kMaxFaceNameChars) {
         face.resize(kMaxFaceNameChars);
     }
-    font.face = std::move(face);
 
-    const int32_t escapement = (font.face.size() > 1 && font.face.front() == '@') ? 2700 : 0;
+    const int32_t escapement = (face.size() > 1 && face.front() == '@') ? 2700 : 0;
     int32_t orientation = truncateToInt(angle * 10.0 + escapement + 0.5);
     if (orientation < 0) {
         orientation += 3600;
@@ -314,7 +380,22 @@ PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, d
     }
     font.escapement = orientation;
     font.orientation = orientation;
+}
+
+}  // namespace
+
+PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22, int32_t x,
+                       int32_t y, int32_t advance, char16_t first, uint8_t charset)
+{
+    PlacedRun placed;
+    placeRun(placed, run, run.vertical, mapFaceName(run.face), m11, m12, m21, m22, x, y, advance, first, charset);
     return placed;
+}
+
+void placeMappedRun(PlacedRun &placed, const RunFontView &view, double m11, double m12, double m21, double m22,
+                    int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset)
+{
+    placeRun(placed, *view.run, view.vertical, *view.face, m11, m12, m21, m22, x, y, advance, first, charset);
 }
 
 void beginMarkedContentSequence(const char *tag, const Dict *properties)

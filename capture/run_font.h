@@ -42,6 +42,17 @@ std::string applyFontNameRules(std::string name, int32_t &bold, int32_t &italic)
 // font and remembered; only the marked-content check runs per call.
 RunFont resolveRunFont(const GfxState *state);
 
+// resolveRunFont and mapFaceName in one, from the per-font cache, for the text primitive: no
+// names are copied or looked up per glyph. The face is the mapped candidate for the table as it
+// stands (the caller looks at config.ini first, see loadFontMappingForRun), before the vertical
+// "@" rules. The pointers stay valid until the next call of a run-font function.
+struct RunFontView {
+    const RunFont *run = nullptr;      // as cached; its vertical flag ignores marked content
+    const std::string *face = nullptr;  // mapFaceName(run->face)
+    bool vertical = false;             // resolveRunFont's vertical flag
+};
+RunFontView resolveMappedRunFont(const GfxState *state);
+
 // Tells the run-font cache where the font's dictionaries live, so that a composite font's
 // "WinCharSet" can be read. Called by the rendering device when a font becomes current; a font
 // first met without its cross-reference table gets the default character set.
@@ -89,6 +100,11 @@ struct PlacedRun {
 // "@" rules of vertical text, and escapement and orientation. `first` is the run's first code unit.
 PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22, int32_t x,
                        int32_t y, int32_t advance, char16_t first, uint8_t charset);
+
+// placeTextRun for a run whose face is mapped already, into `placed` (whose face string keeps its
+// storage from run to run).
+void placeMappedRun(PlacedRun &placed, const RunFontView &view, double m11, double m12, double m21, double m22,
+                    int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset);
 
 // The marked-content stack, fed by the rendering device. A begin pushes an entry (properties may be
 // null); an end pops the innermost entry and does nothing on an empty stack. The engine reports

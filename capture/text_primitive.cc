@@ -246,7 +246,9 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
         return 0;  // invisible text
     }
 
-    const RunFont run = resolveRunFont(state);
+    loadFontMappingForRun();
+    const RunFontView view = resolveMappedRunFont(state);
+    const RunFont &run = *view.run;
     if (run.hasFont) {
         charset = run.charset;
     }
@@ -261,7 +263,10 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
 
     double m11, m12, m21, m22;
     state->getFontTransMat(&m11, &m12, &m21, &m22);
-    PlacedRun placed = placeTextRun(run, m11, m12, m21, m22, x, y, advance, units[0], charset);
+    // One description kept for every run: its face string keeps its storage from glyph to glyph.
+    static PlacedRun *const kept = new PlacedRun;
+    PlacedRun &placed = *kept;
+    placeMappedRun(placed, view, m11, m12, m21, m22, x, y, advance, units[0], charset);
 
     cairo_font_face_t *face = osFontFace(placed.font);
     if (!face) {
