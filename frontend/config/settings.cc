@@ -362,10 +362,14 @@ std::filesystem::path profilePath() {
 
 std::filesystem::path programDirectory() {
     if (auto dir = environmentFolder("DOCMINT_PROGRAM_DIR")) return *dir;
-    std::error_code error;
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return ".";
-    return executable.parent_path();
+    // The executable does not move while it runs: resolve its folder once, not on every
+    // settings read (the text capture asks for config.ini once per glyph).
+    static const std::filesystem::path executableFolder = [] {
+        std::error_code error;
+        std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::filesystem::path(".") : executable.parent_path();
+    }();
+    return executableFolder;
 }
 
 std::filesystem::path configPath() { return programDirectory() / kConfigName; }
