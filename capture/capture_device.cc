@@ -54,8 +54,10 @@ void CaptureDevice::startPage(int pageNum, GfxState *state, XRef * /*xrefA*/) {
     pagePixelHeight = state ? roundHalfUp(state->getPageHeight()) : 0;
 
     CaptureSurface &surface = captureSurface();
-    surface.releaseCanvas();
-    surface.createCanvas(pagePixelWidth, pagePixelHeight, kCanvasBits);
+    // createCanvas replaces the old canvas (keeping its buffer when the size is unchanged); a
+    // page it refuses is left with no canvas at all.
+    if (surface.createCanvas(pagePixelWidth, pagePixelHeight, kCanvasBits) == 0)
+        surface.releaseCanvas();
     surface.fillCanvasRect(kCanvasWhite, surface.canvasRect());
 
     bitmapWidth = pagePixelWidth;

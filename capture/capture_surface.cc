@@ -329,13 +329,20 @@ void CaptureSurface::releaseCanvas() {
 
 int32_t CaptureSurface::createCanvas(int32_t width, int32_t height, int32_t bitsPerPixel) {
     if (width < 1 || height < 1 || !validBitCount(bitsPerPixel)) return 0;
-    cairo_surface_t *canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(canvas);
-        return 0;
+    // Pages of one document mostly share one size: keep the pixel buffer then instead of
+    // allocating and clearing megabytes per page. A new canvas's contents are undefined either
+    // way; the capture device whitens it right after.
+    const bool sameSize = canvas_ != nullptr && cairo_image_surface_get_width(canvas_) == width &&
+                          cairo_image_surface_get_height(canvas_) == height;
+    if (!sameSize) {
+        cairo_surface_t *canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(canvas);
+            return 0;
+        }
+        releaseCanvas();
+        canvas_ = canvas;
     }
-    releaseCanvas();
-    canvas_ = canvas;
     description_ = DmBitmapInfoHeader{};
     description_.size = sizeof(DmBitmapInfoHeader);
     description_.width = width;

@@ -1,5 +1,6 @@
 #include "pdflib/document.h"
 
+#include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
 #include "capture/memory_block.h"
 #include "pdflib/engine_setup.h"
@@ -235,6 +236,31 @@ TEST(Document, PageBitmapIsTheWholePage) {
     unlockMemoryBlock(block);
     freeMemoryBlock(block);
     EXPECT_EQ(handle->document->currentPage(), 1);
+}
+
+TEST(Document, EachPageBitmapStartsWhiteOnAReusedCanvas) {
+    // Two pages of one size: the first is painted black all over, the second is blank. The
+    // canvas of the first must not show through on the second.
+    test::PdfWriter writer;
+    writer.addPage(100, 100, "0 0 0 rg 0 0 100 100 re f");
+    writer.addPage(100, 100, "");
+    TempDir dir;
+    OpenHandle handle = test::openPdf(test::savePdf(dir, "two.pdf", writer.bytes()));
+    ASSERT_TRUE(handle);
+    auto firstPixelByte = [&](int page) {
+        auto *block = reinterpret_cast<MemoryBlock *>(PDF_GetPageBmp(handle.get(), page));
+        if (block == nullptr) return -1;
+        const auto *bytes = static_cast<const uint8_t *>(lockMemoryBlock(block));
+        const int value = bytes[sizeof(DmBitmapInfoHeader) + 3 * 50];  // row 0, column 50, blue
+        unlockMemoryBlock(block);
+        freeMemoryBlock(block);
+        return value;
+    };
+    EXPECT_EQ(firstPixelByte(1), 0);
+    EXPECT_EQ(firstPixelByte(2), 255);
+    test::CapturedPage page(PDF_GetPageObject(handle.get(), 1));  // record mode: white too
+    ASSERT_TRUE(page);
+    EXPECT_EQ(captureSurface().canvasPixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 // Records the order in which a page reaches a device.
