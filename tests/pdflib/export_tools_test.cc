@@ -2,6 +2,7 @@
 // the SVG export rendered by rsvg-convert against the page, the page bitmap against Poppler's own
 // rendering (pdftoppm).
 #include "docmint/pdflib.h"
+#include "tests/pdflib/library_fixtures.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/run_process.h"
 #include "tests/support/test_env.h"
@@ -31,14 +32,8 @@ constexpr double kMinWordCoverage = 0.98;
 constexpr double kMinMatchingPixels = 0.95;
 constexpr int kChannelTolerance = 24;
 
-struct HandleClose {
-    void operator()(DocumentHandle *handle) const { PDF_Close(handle); }
-};
-using OpenHandle = std::unique_ptr<DocumentHandle, HandleClose>;
-struct PageRelease {
-    void operator()(PageObject *page) const { PDF_DestroyPageObject(page); }
-};
-using CapturedPage = std::unique_ptr<PageObject, PageRelease>;
+using test::CapturedPage;
+using test::OpenHandle;
 
 // An RGB picture, rows top to bottom.
 struct Picture {

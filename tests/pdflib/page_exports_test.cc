@@ -2,6 +2,7 @@
 // outline, and the page bitmap, through the exported functions.
 #include "docmint/pdflib.h"
 #include "frontend/config/settings.h"
+#include "tests/pdflib/library_fixtures.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
 
@@ -20,15 +21,8 @@ using test::Box;
 using test::PdfWriter;
 using test::TempDir;
 
-struct HandleClose {
-    void operator()(DocumentHandle *handle) const { PDF_Close(handle); }
-};
-using OpenHandle = std::unique_ptr<DocumentHandle, HandleClose>;
-
-struct PageRelease {
-    void operator()(PageObject *page) const { PDF_DestroyPageObject(page); }
-};
-using CapturedPage = std::unique_ptr<PageObject, PageRelease>;
+using test::CapturedPage;
+using test::OpenHandle;
 
 struct LinksRelease {
     void operator()(HtmLinkList *list) const { PDF_DestroyHtmLink(list); }
