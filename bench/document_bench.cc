@@ -46,9 +46,9 @@ public:
             "/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB "
             "/BitsPerComponent 8",
             pixels, true);
-        const int mask = writer.addStream(
-            "/Type /XObject /Subtype /Image /ImageMask true /Width 32 /Height 16",
-            std::string(64, '\x5A'), true);
+        const int mask =
+            writer.addStream("/Type /XObject /Subtype /Image /ImageMask true /Width 32 /Height 16",
+                             std::string(64, '\x5A'), true);
         for (int page = 1; page <= kPages; ++page) {
             writer.addPage(612, 792, pageContent(page), {{"F1", font}},
                            {.xobjects = {{"Im1", image}, {"Mk1", mask}}, .compress = true});
@@ -95,8 +95,8 @@ void BM_CaptureAllPages(benchmark::State &state) {
     }
     PDF_Close(handle);
     state.SetItemsProcessed(state.iterations() * pages);
-    state.counters["pages_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * pages), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * pages), benchmark::Counter::kIsRate);
     state.counters["items_per_page"] = static_cast<double>(items) / (state.iterations() * pages);
     state.counters["pdftotext_pages_per_s"] = pages / pdftotextSeconds();
 }
@@ -111,8 +111,8 @@ void BM_Pdftotext(benchmark::State &state) {
     for (auto _ : state) {
         docmint::test::runProcess({"pdftotext", document().path().string(), out.string()});
     }
-    state.counters["pages_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -125,7 +125,8 @@ void BM_CaptureLoopMemory(benchmark::State &state) {
         return;
     }
     auto capture = [handle](int count) {
-        for (int i = 0; i < count; ++i) PDF_DestroyPageObject(PDF_GetPageObject(handle, 1 + i % kPages));
+        for (int i = 0; i < count; ++i)
+            PDF_DestroyPageObject(PDF_GetPageObject(handle, 1 + i % kPages));
     };
     capture(kPages);  // warm-up: fonts and caches filled
     malloc_trim(0);
@@ -135,7 +136,8 @@ void BM_CaptureLoopMemory(benchmark::State &state) {
     const size_t after = mallinfo2().uordblks;
     PDF_Close(handle);
     state.counters["heap_before_kb"] = before / 1024.0;
-    state.counters["heap_growth_kb"] = (static_cast<double>(after) - static_cast<double>(before)) / 1024.0;
+    state.counters["heap_growth_kb"] =
+        (static_cast<double>(after) - static_cast<double>(before)) / 1024.0;
 }
 BENCHMARK(BM_CaptureLoopMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(3000);
 

@@ -26,16 +26,18 @@ PageLayout benchPage(int index) {
     std::vector<LayoutEntry> e;
     e.push_back(test::samplePicture(100, 100, 640, 480, 160, 120, 32, 0x00336699 + index));
     e.push_back(test::samplePicture(1000, 1500, 480, 360, 160, 120, 32, 0x00996633));
-    for (int i = 0; i < 6; ++i) e.push_back(test::sampleLine(100, 700 + 40 * i, 1800, 0, 4, 0x00112233, i % 2));
+    for (int i = 0; i < 6; ++i)
+        e.push_back(test::sampleLine(100, 700 + 40 * i, 1800, 0, 4, 0x00112233, i % 2));
     for (int i = 0; i < 30; ++i) {
         e.push_back(test::sampleText(150 + 10 * (i % 5), 900 + 50 * i, 40,
-                                     std::string(i % 3 == 0 ? "\n" : "") +
-                                         "Block of text number " + std::to_string(i) + " on page " +
-                                         std::to_string(index) + ", with {braces} and caf\xc3\xa9",
+                                     std::string(i % 3 == 0 ? "\n" : "") + "Block of text number " +
+                                         std::to_string(i) + " on page " + std::to_string(index) +
+                                         ", with {braces} and caf\xc3\xa9",
                                      i % 4 == 0 ? flagBold : 0, 0x00000000 + (i % 7) * 0x10));
     }
     for (int i = 0; i < 10; ++i) {
-        e.push_back(test::sampleText(1200, 200 + 100 * i, 36, "Boxed text " + std::to_string(i), flagTextBox));
+        e.push_back(test::sampleText(1200, 200 + 100 * i, 36, "Boxed text " + std::to_string(i),
+                                     flagTextBox));
     }
     e.resize(e.size() + 8);  // empty slots, as items that gave no entry leave them
     return test::samplePage(std::move(e));
@@ -58,7 +60,8 @@ long runScrivex(const fs::path &interchange, const fs::path &doc) {
     if (rc != 0) return -1;
     int status = 0;
     struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
     return usage.ru_maxrss;
 }
 
@@ -96,7 +99,12 @@ void BM_Scrivex(benchmark::State &state) {
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1024.0;
     fs::remove_all(dir);
 }
-BENCHMARK(BM_Scrivex)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Scrivex)
+    ->Arg(50)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -18,10 +18,10 @@ constexpr int kDocumentPages = 100;
 constexpr int kLinesPerPage = 60;
 constexpr int kCharsPerLine = 80;
 
-const char kProse[] = "The quick brown fox jumps over the lazy dog while office staff file figures. ";
+const char kProse[] =
+    "The quick brown fox jumps over the lazy dog while office staff file figures. ";
 
-std::string line(int n, int length)
-{
+std::string line(int n, int length) {
     std::string text;
     while (static_cast<int>(text.size()) < length) {
         text += kProse;
@@ -32,28 +32,29 @@ std::string line(int n, int length)
 }
 
 // 100 lines of 50 glyphs in three fonts and two sizes: 5,000 glyphs on one page.
-std::string densePage()
-{
+std::string densePage() {
     test::PdfWriter w;
-    std::vector<test::Resource> fonts = {{"F1", w.addStandardFont("Helvetica")},
-                                         {"F2", w.addStandardFont("Times-Bold")},
-                                         {"F3", w.addTrueTypeFont(test::PdfWriter::findFontFile("Liberation Serif"))}};
+    std::vector<test::Resource> fonts = {
+        {"F1", w.addStandardFont("Helvetica")},
+        {"F2", w.addStandardFont("Times-Bold")},
+        {"F3", w.addTrueTypeFont(test::PdfWriter::findFontFile("Liberation Serif"))}};
     std::string content = "BT 30 780 Td 7.5 TL ";
     for (int i = 0; i < kDenseGlyphs / 50; ++i) {
-        content += "/F" + std::to_string(i % 3 + 1) + (i % 2 ? " 7 Tf " : " 6 Tf ") + line(i, 50) + " ' ";
+        content +=
+            "/F" + std::to_string(i % 3 + 1) + (i % 2 ? " 7 Tf " : " 6 Tf ") + line(i, 50) + " ' ";
     }
     content += "ET";
     w.addPage(612, 792, content, fonts);
     return w.bytes();
 }
 
-std::string textDocument()
-{
+std::string textDocument() {
     test::PdfWriter w;
     int body = w.addStandardFont("Times-Roman");
     int heading = w.addStandardFont("Helvetica-Bold");
     for (int p = 0; p < kDocumentPages; ++p) {
-        std::string content = "BT /F2 14 Tf 72 760 Td (Chapter " + std::to_string(p + 1) + ") Tj ET BT /F1 9 Tf 40 730 Td 11 TL ";
+        std::string content = "BT /F2 14 Tf 72 760 Td (Chapter " + std::to_string(p + 1) +
+                              ") Tj ET BT /F1 9 Tf 40 730 Td 11 TL ";
         for (int l = 0; l < kLinesPerPage; ++l) {
             content += line(p + l, kCharsPerLine) + " ' ";
         }
@@ -63,8 +64,7 @@ std::string textDocument()
     return w.bytes();
 }
 
-int64_t captureAll(PDFDoc &doc, test::WhiteCanvasDevice &device)
-{
+int64_t captureAll(PDFDoc &doc, test::WhiteCanvasDevice &device) {
     int64_t glyphs = 0;
     for (int n = 1; n <= doc.getNumPages(); ++n) {
         test::PagePtr page(createPageObject());
@@ -78,8 +78,7 @@ int64_t captureAll(PDFDoc &doc, test::WhiteCanvasDevice &device)
     return glyphs;
 }
 
-void captureFile(benchmark::State &bench, const std::filesystem::path &pdf)
-{
+void captureFile(benchmark::State &bench, const std::filesystem::path &pdf) {
     installEngineErrorSink();
     if (!globalParams) {
         globalParams = std::make_unique<GlobalParams>();
@@ -93,41 +92,33 @@ void captureFile(benchmark::State &bench, const std::filesystem::path &pdf)
     for (auto _ : bench) {
         glyphs += captureAll(doc, device);
     }
-    bench.counters["glyphs/s"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate);
+    bench.counters["glyphs/s"] =
+        benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate);
 }
 
 struct Files {
     test::TempDir dir;
     std::filesystem::path dense = dir / "dense.pdf";
     std::filesystem::path document = dir / "document.pdf";
-    Files()
-    {
+    Files() {
         test::writeFile(dense, densePage());
         test::writeFile(document, textDocument());
     }
 };
 
-Files &files()
-{
+Files &files() {
     static Files f;
     return f;
 }
 
-void BM_TextDensePage(benchmark::State &bench)
-{
-    captureFile(bench, files().dense);
-}
+void BM_TextDensePage(benchmark::State &bench) { captureFile(bench, files().dense); }
 BENCHMARK(BM_TextDensePage)->Unit(benchmark::kMillisecond);
 
-void BM_TextDocument100Pages(benchmark::State &bench)
-{
-    captureFile(bench, files().document);
-}
+void BM_TextDocument100Pages(benchmark::State &bench) { captureFile(bench, files().document); }
 BENCHMARK(BM_TextDocument100Pages)->Unit(benchmark::kMillisecond);
 
 // CPU seconds (user and system) of the finished child processes so far.
-double childCpuSeconds()
-{
+double childCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
@@ -136,9 +127,9 @@ double childCpuSeconds()
 
 // The reference: pdftotext on the same 100 pages (process start included). Its own CPU time does
 // not show in the CPU column (that is this process's); the "child_cpu_ms" counter gives it.
-void BM_PdftotextDocument100Pages(benchmark::State &bench)
-{
-    const std::vector<std::string> argv = {"pdftotext", files().document.string(), (files().dir / "out.txt").string()};
+void BM_PdftotextDocument100Pages(benchmark::State &bench) {
+    const std::vector<std::string> argv = {"pdftotext", files().document.string(),
+                                           (files().dir / "out.txt").string()};
     const double before = childCpuSeconds();
     for (auto _ : bench) {
         if (!test::runProcess(argv).ok()) {

@@ -93,7 +93,8 @@ void CaptureDevice::drawImageMask(GfxState *state, Object * /*ref*/, Stream *str
     // A set bit always paints: the stream's bits are complemented unless the mask is inverted.
     str->reset();
     for (int row = 0; row < height; ++row) {
-        uint8_t *out = mask.data() + stride * static_cast<size_t>(bufferRow(row, height, placement->upright));
+        uint8_t *out =
+            mask.data() + stride * static_cast<size_t>(bufferRow(row, height, placement->upright));
         const int got = std::max(0, str->doGetChars(static_cast<int>(rowBytes), out));
         if (!invert) {
             for (int i = 0; i < got; ++i) out[i] = static_cast<uint8_t>(~out[i]);
@@ -171,7 +172,8 @@ void CaptureDevice::drawImage(GfxState *state, Object * /*ref*/, Stream *str, in
     for (int row = 0; row < height; ++row) {
         const unsigned char *line = image.getLine();
         if (!line) break;
-        uint8_t *out = pixels.data() + rowBytes * static_cast<size_t>(bufferRow(row, height, placement->upright));
+        uint8_t *out = pixels.data() +
+                       rowBytes * static_cast<size_t>(bufferRow(row, height, placement->upright));
         for (int x = 0; x < width; ++x, out += 4) {
             const unsigned char *sample = line + static_cast<size_t>(x) * components;
             if (maskColors && colorKeyMatches(sample, components, maskColors)) {

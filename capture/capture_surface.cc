@@ -39,9 +39,7 @@ uint32_t canvasWord(DmColor c) {
     return (uint32_t{redOf(c)} << 16) | (uint32_t{greenOf(c)} << 8) | blueOf(c);
 }
 
-DmColor colorOfWord(uint32_t w) {
-    return ((w >> 16) & 0xFF) | (w & 0xFF00) | ((w & 0xFF) << 16);
-}
+DmColor colorOfWord(uint32_t w) { return ((w >> 16) & 0xFF) | (w & 0xFF00) | ((w & 0xFF) << 16); }
 
 bool validBitCount(int32_t bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -109,8 +107,8 @@ int32_t CaptureSurface::drawLines(GfxState * /*state*/, const Region *clip, DmCo
                 destroyPageItem(item);
                 continue;
             }
-            *item->line = LineItem{points[i].x,     points[i].y, points[i + 1].x, points[i + 1].y,
-                                   penWidth,        color,       penStyle};
+            *item->line = LineItem{points[i].x, points[i].y, points[i + 1].x, points[i + 1].y,
+                                   penWidth,    color,       penStyle};
             appendOrDrop(item);
         }
         return 0;
@@ -190,7 +188,8 @@ int32_t CaptureSurface::setClip(const Region *region) {
     if (region != nullptr) {
         std::vector<uint8_t> data = region->toRegionData();
         item->clip = static_cast<ClipItem *>(std::calloc(1, sizeof(ClipItem)));
-        if (item->clip != nullptr) item->clip->regionData = static_cast<uint8_t *>(std::malloc(data.size()));
+        if (item->clip != nullptr)
+            item->clip->regionData = static_cast<uint8_t *>(std::malloc(data.size()));
         if (item->clip == nullptr || item->clip->regionData == nullptr) {
             destroyPageItem(item);
             return 0;
@@ -267,22 +266,23 @@ void CaptureSurface::paintImage(int32_t bitsPerPixel, DmColor color, const uint8
     auto sourceColor = [&](int64_t column, int64_t row) -> DmColor {
         const uint8_t *line = pixels + row * rowBytes;
         switch (bitsPerPixel) {
-        case 32:
-        case 24: {
-            const uint8_t *p = line + column * (bitsPerPixel / 8);
-            return p[2] | (DmColor{p[1]} << 8) | (DmColor{p[0]} << 16);
-        }
-        case 16: {  // 5 bits each of red, green, blue
-            const unsigned v = line[column * 2] | (unsigned{line[column * 2 + 1]} << 8);
-            auto expand = [](unsigned c) { return (c << 3) | (c >> 2); };
-            return expand((v >> 10) & 31) | (expand((v >> 5) & 31) << 8) | (expand(v & 31) << 16);
-        }
-        default: {
-            const int64_t bit = column * bitsPerPixel;
-            const unsigned mask = (1u << bitsPerPixel) - 1;
-            const unsigned index = (line[bit / 8] >> (8 - bitsPerPixel - bit % 8)) & mask;
-            return index < 2 ? table[index] : 0;
-        }
+            case 32:
+            case 24: {
+                const uint8_t *p = line + column * (bitsPerPixel / 8);
+                return p[2] | (DmColor{p[1]} << 8) | (DmColor{p[0]} << 16);
+            }
+            case 16: {  // 5 bits each of red, green, blue
+                const unsigned v = line[column * 2] | (unsigned{line[column * 2 + 1]} << 8);
+                auto expand = [](unsigned c) { return (c << 3) | (c >> 2); };
+                return expand((v >> 10) & 31) | (expand((v >> 5) & 31) << 8) |
+                       (expand(v & 31) << 16);
+            }
+            default: {
+                const int64_t bit = column * bitsPerPixel;
+                const unsigned mask = (1u << bitsPerPixel) - 1;
+                const unsigned index = (line[bit / 8] >> (8 - bitsPerPixel - bit % 8)) & mask;
+                return index < 2 ? table[index] : 0;
+            }
         }
     };
 
@@ -397,10 +397,10 @@ std::vector<DmRgbQuad> colorTable(int32_t bits) {
         table = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     } else if (bits == 4) {
         // The sixteen classic display colours, as blue, green, red.
-        table = {{0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},   {0, 128, 128, 0},
-                 {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0}, {192, 192, 192, 0},
-                 {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},   {0, 255, 255, 0},
-                 {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0}, {255, 255, 255, 0}};
+        table = {{0, 0, 0, 0},       {0, 0, 128, 0},   {0, 128, 0, 0},   {0, 128, 128, 0},
+                 {128, 0, 0, 0},     {128, 0, 128, 0}, {128, 128, 0, 0}, {192, 192, 192, 0},
+                 {128, 128, 128, 0}, {0, 0, 255, 0},   {0, 255, 0, 0},   {0, 255, 255, 0},
+                 {255, 0, 0, 0},     {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
     } else if (bits == 8) {
         // A 6 x 6 x 6 colour cube, then a ramp of greys.
         for (int r = 0; r < 6; ++r)
@@ -467,28 +467,31 @@ MemoryBlock *CaptureSurface::canvasAsPackedDib() const {
     const int stride = cairo_image_surface_get_stride(canvas_);
     for (int32_t row = 0; row < height; ++row) {
         // Bottom row first; the block is zero-filled, so the padding stays zero.
-        const auto *in = reinterpret_cast<const uint32_t *>(data + int64_t{height - 1 - row} * stride);
+        const auto *in =
+            reinterpret_cast<const uint32_t *>(data + int64_t{height - 1 - row} * stride);
         uint8_t *line = at + row * rowBytes;
         for (int32_t x = 0; x < width; ++x) {
             const DmColor c = colorOfWord(in[x]);
             switch (bits) {
-            case 24:
-                line[x * 3] = blueOf(c), line[x * 3 + 1] = greenOf(c), line[x * 3 + 2] = redOf(c);
-                break;
-            case 32:
-                putWord(line + x * 4, in[x] & 0xFFFFFF);
-                break;
-            case 16: {
-                const unsigned v = ((redOf(c) >> 3) << 11) | ((greenOf(c) >> 2) << 5) | (blueOf(c) >> 3);
-                line[x * 2] = uint8_t(v), line[x * 2 + 1] = uint8_t(v >> 8);
-                break;
-            }
-            default: {
-                const unsigned index = nearestEntry(table, bits, c);
-                const int64_t bit = int64_t{x} * bits;
-                line[bit / 8] |= uint8_t(index << (8 - bits - bit % 8));
-                break;
-            }
+                case 24:
+                    line[x * 3] = blueOf(c), line[x * 3 + 1] = greenOf(c),
+                             line[x * 3 + 2] = redOf(c);
+                    break;
+                case 32:
+                    putWord(line + x * 4, in[x] & 0xFFFFFF);
+                    break;
+                case 16: {
+                    const unsigned v =
+                        ((redOf(c) >> 3) << 11) | ((greenOf(c) >> 2) << 5) | (blueOf(c) >> 3);
+                    line[x * 2] = uint8_t(v), line[x * 2 + 1] = uint8_t(v >> 8);
+                    break;
+                }
+                default: {
+                    const unsigned index = nearestEntry(table, bits, c);
+                    const int64_t bit = int64_t{x} * bits;
+                    line[bit / 8] |= uint8_t(index << (8 - bits - bit % 8));
+                    break;
+                }
             }
         }
     }

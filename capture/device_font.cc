@@ -9,16 +9,14 @@ namespace docmint {
 
 namespace {
 
-bool matches(const DeviceFont &f, const Ref &ref, double m11, double m12, double m21, double m22)
-{
+bool matches(const DeviceFont &f, const Ref &ref, double m11, double m12, double m21, double m22) {
     return f.fontRef == ref && f.m11 == m11 && f.m12 == m12 && f.m21 == m21 && f.m22 == m22;
 }
 
 }  // namespace
 
 const DeviceFont *DeviceFontCache::lookup(const GfxFont &font, double m11, double m12, double m21,
-                                          double m22)
-{
+                                          double m22) {
     const Ref ref = *font.getID();
     for (auto it = fonts_.begin(); it != fonts_.end(); ++it) {
         if (matches(*it, ref, m11, m12, m21, m22)) {

@@ -38,7 +38,7 @@ int destinationPage(const LinkDest &dest, Catalog *catalog) {
 
 int32_t toDevice(double value) {
     const double rounded = std::trunc(value + 0.5);  // the engine's user-to-device rounding
-    if (!(rounded > INT32_MIN)) return INT32_MIN;   // also for a value that is not a number
+    if (!(rounded > INT32_MIN)) return INT32_MIN;    // also for a value that is not a number
     return rounded >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(rounded);
 }
 
@@ -89,30 +89,30 @@ std::optional<std::string> linkTargetText(AnnotLink *link, Catalog *catalog) {
     LinkAction *action = link->getAction();
     if (action == nullptr) return incompleteActionText(link);
     switch (action->getKind()) {
-    case actionGoTo: {
-        auto *goTo = static_cast<LinkGoTo *>(action);
-        std::unique_ptr<LinkDest> named;
-        const LinkDest *dest = goTo->getDest();
-        if (dest == nullptr && goTo->getNamedDest() != nullptr) {
-            named = findNamedDestination(catalog, goTo->getNamedDest());
-            dest = named.get();
+        case actionGoTo: {
+            auto *goTo = static_cast<LinkGoTo *>(action);
+            std::unique_ptr<LinkDest> named;
+            const LinkDest *dest = goTo->getDest();
+            if (dest == nullptr && goTo->getNamedDest() != nullptr) {
+                named = findNamedDestination(catalog, goTo->getNamedDest());
+                dest = named.get();
+            }
+            if (dest == nullptr || catalog == nullptr) return std::string();
+            return "actionGoTo:" + std::to_string(destinationPage(*dest, catalog));
         }
-        if (dest == nullptr || catalog == nullptr) return std::string();
-        return "actionGoTo:" + std::to_string(destinationPage(*dest, catalog));
-    }
-    case actionGoToR: {
-        auto *goToR = static_cast<LinkGoToR *>(action);
-        std::string file = bytesOf(goToR->getFileName());
-        return goToR->getDest() != nullptr ? "actionGoToR:" + file : file;
-    }
-    case actionLaunch:
-        return "actionLaunch:" + bytesOf(static_cast<LinkLaunch *>(action)->getFileName());
-    case actionURI: {
-        const std::string &uri = static_cast<LinkURI *>(action)->getURI();
-        return "actionURI:" + uri.substr(0, uri.find('\0'));
-    }
-    default:
-        return std::nullopt;
+        case actionGoToR: {
+            auto *goToR = static_cast<LinkGoToR *>(action);
+            std::string file = bytesOf(goToR->getFileName());
+            return goToR->getDest() != nullptr ? "actionGoToR:" + file : file;
+        }
+        case actionLaunch:
+            return "actionLaunch:" + bytesOf(static_cast<LinkLaunch *>(action)->getFileName());
+        case actionURI: {
+            const std::string &uri = static_cast<LinkURI *>(action)->getURI();
+            return "actionURI:" + uri.substr(0, uri.find('\0'));
+        }
+        default:
+            return std::nullopt;
     }
 }
 
@@ -131,7 +131,8 @@ void RenderingDevice::processLink(AnnotLink *link) {
     }
 
     PDFDoc *doc = link->getDoc();
-    std::optional<std::string> target = linkTargetText(link, doc != nullptr ? doc->getCatalog() : nullptr);
+    std::optional<std::string> target =
+        linkTargetText(link, doc != nullptr ? doc->getCatalog() : nullptr);
     if (!target) return;
     const DmPoint a = userToDevice(*this, x1, y1);
     const DmPoint b = userToDevice(*this, x2, y2);

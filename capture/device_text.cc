@@ -24,8 +24,7 @@ constexpr int kInlineUnits = 16;
 
 // The text-space vector behind a vector the text matrix has transformed; false when the matrix
 // has no inverse.
-bool untransformText(const GfxState *state, double tx, double ty, double &x, double &y)
-{
+bool untransformText(const GfxState *state, double tx, double ty, double &x, double &y) {
     const double *m = state->getTextMat();
     const double det = m[0] * m[3] - m[1] * m[2];
     if (det == 0) {
@@ -38,8 +37,7 @@ bool untransformText(const GfxState *state, double tx, double ty, double &x, dou
 
 }  // namespace
 
-void RenderingDevice::updateFont(GfxState *state)
-{
+void RenderingDevice::updateFont(GfxState *state) {
     const std::shared_ptr<GfxFont> &font = state->getFont();
     engineFont = font;
     if (!font) {
@@ -55,31 +53,29 @@ void RenderingDevice::updateFont(GfxState *state)
     currentFont = fontCache.lookup(*font, m11, m12, m21, m22);
     textCollector.setFontSize(state);
     if (!type3Warned && font->getType() == fontType3) {
-        raiseEngineDiagnostic("This document uses Type 3 fonts - some text may not be correctly displayed");
+        raiseEngineDiagnostic(
+            "This document uses Type 3 fonts - some text may not be correctly displayed");
         type3Warned = true;
     }
 }
 
-void RenderingDevice::beginString(GfxState *state, const GooString * /*s*/)
-{
+void RenderingDevice::beginString(GfxState *state, const GooString * /*s*/) {
     textCollector.beginRun(state);
 }
 
-void RenderingDevice::endString(GfxState * /*state*/)
-{
-    textCollector.endRun();
-}
+void RenderingDevice::endString(GfxState * /*state*/) { textCollector.endRun(); }
 
-void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, double dy, double originX,
-                               double originY, CharCode code, int nBytes, const Unicode *u, int uLen)
-{
+void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, double dy,
+                               double originX, double originY, CharCode code, int nBytes,
+                               const Unicode *u, int uLen) {
     // One-byte codes in vertical writing: the origin sits 0.3 em to the left whatever the font
     // says, and a space's word spacing widens the horizontal advance instead of the vertical one.
     const GfxFont *font = state->getFont().get();
     if (font && font->getWMode() == 1 && nBytes == 1) {
         double ox, oy;
         if (untransformText(state, originX, originY, ox, oy)) {
-            state->textTransformDelta(kVerticalOriginX * state->getFontSize(), oy, &originX, &originY);
+            state->textTransformDelta(kVerticalOriginX * state->getFontSize(), oy, &originX,
+                                      &originY);
         }
         if (code == 0x20) {
             const double wordSpace = state->getWordSpace();
@@ -112,18 +108,14 @@ void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, d
     state->transformDelta(dx, dy, &dx1, &dy1);
     const int32_t deviceX = currentFont ? truncateToInt(x1 + 0.5) : truncateToInt(x1);
     const int32_t deviceY = currentFont ? truncateToInt(y1 + 0.5) : truncateToInt(y1);
-    captureSurface().drawText(state, &clipRegion, 0, deviceX, deviceY, truncateToInt(dx1), truncateToInt(dy1),
-                              units, count);
+    captureSurface().drawText(state, &clipRegion, 0, deviceX, deviceY, truncateToInt(dx1),
+                              truncateToInt(dy1), units, count);
 }
 
-void RenderingDevice::beginMarkedContent(const char *name, Dict *properties)
-{
+void RenderingDevice::beginMarkedContent(const char *name, Dict *properties) {
     beginMarkedContentSequence(name, properties);
 }
 
-void RenderingDevice::endMarkedContent(GfxState * /*state*/)
-{
-    endMarkedContentSequence();
-}
+void RenderingDevice::endMarkedContent(GfxState * /*state*/) { endMarkedContentSequence(); }
 
 }  // namespace docmint

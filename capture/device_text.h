@@ -4,4 +4,3 @@
 #pragma once
 
 #include "capture/device_font.h"
-

@@ -27,15 +27,13 @@ struct FileStamp {
     off_t size = 0;
     timespec modified{};
 
-    bool operator==(const FileStamp &o) const
-    {
+    bool operator==(const FileStamp &o) const {
         return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
                modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
     }
 };
 
-FileStamp stampOf(const std::filesystem::path &path)
-{
+FileStamp stampOf(const std::filesystem::path &path) {
     FileStamp stamp;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
@@ -54,28 +52,25 @@ struct MapState {
     std::filesystem::path lookedPath;
     FileStamp stamp;
     std::unordered_map<std::string, std::string> faces;  // candidate -> mapped face
-    uint64_t generation = 1;  // see fontMappingGeneration
-    uint64_t page = 1;        // page count of startFontMappingPage
+    uint64_t generation = 1;                             // see fontMappingGeneration
+    uint64_t page = 1;                                   // page count of startFontMappingPage
     uint64_t pageLooked = 0;  // the page whose first run looked at config.ini
 };
 
 // Process-wide, never destroyed (text may be mapped while other statics are torn down).
-MapState &state()
-{
+MapState &state() {
     static MapState *s = new MapState;
     return *s;
 }
 
-std::string cut(std::string text)
-{
+std::string cut(std::string text) {
     if (text.size() > kMaxFaceNameChars) {
         text.resize(kMaxFaceNameChars);
     }
     return text;
 }
 
-void readTable(MapState &s, int count)
-{
+void readTable(MapState &s, int count) {
     FontNameMap &map = s.map;
     map.mappingCount = count;
     map.defaultFace = cut(readConfigText(kSection, "DefaultFontName", "Arial", kMaxFaceNameChars));
@@ -93,8 +88,7 @@ void readTable(MapState &s, int count)
 
 }  // namespace
 
-int loadFontMapping()
-{
+int loadFontMapping() {
     MapState &s = state();
     if (s.map.loaded) {
         return 1;
@@ -117,13 +111,9 @@ int loadFontMapping()
     return 1;
 }
 
-void startFontMappingPage()
-{
-    ++state().page;
-}
+void startFontMappingPage() { ++state().page; }
 
-int loadFontMappingForRun()
-{
+int loadFontMappingForRun() {
     MapState &s = state();
     if (s.map.loaded) {
         return 1;
@@ -135,24 +125,16 @@ int loadFontMappingForRun()
     return loadFontMapping();
 }
 
-uint64_t fontMappingGeneration()
-{
-    return state().generation;
-}
+uint64_t fontMappingGeneration() { return state().generation; }
 
-const FontNameMap &fontNameMap()
-{
-    return state().map;
-}
+const FontNameMap &fontNameMap() { return state().map; }
 
-std::string mapFaceName(std::string_view name)
-{
+std::string mapFaceName(std::string_view name) {
     loadFontMapping();
     return lookUpFaceName(name);
 }
 
-std::string lookUpFaceName(std::string_view name)
-{
+std::string lookUpFaceName(std::string_view name) {
     MapState &s = state();
     std::string key(name);
     if (auto found = s.faces.find(key); found != s.faces.end()) {
@@ -179,8 +161,7 @@ std::string lookUpFaceName(std::string_view name)
     return face;
 }
 
-void resetFontNameMap()
-{
+void resetFontNameMap() {
     MapState &s = state();
     s.map = FontNameMap{};
     s.looked = false;

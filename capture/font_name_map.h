@@ -13,11 +13,11 @@ namespace docmint {
 inline constexpr size_t kMaxFaceNameChars = 31;
 
 struct FontNameMap {
-    int mappingCount = 0;            // "FontCount" as read (pairs are kept only for a positive one)
+    int mappingCount = 0;  // "FontCount" as read (pairs are kept only for a positive one)
     std::vector<std::string> pdfNames;
     std::vector<std::string> osNames;
-    std::string defaultFace;         // empty until a non-zero "FontCount" has been read
-    bool loaded = false;             // a non-zero count was read: the file is never read again
+    std::string defaultFace;  // empty until a non-zero "FontCount" has been read
+    bool loaded = false;      // a non-zero count was read: the file is never read again
 };
 
 // Reads the table unless it is already loaded. Returns 1 when a table is loaded, 0 when

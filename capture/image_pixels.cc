@@ -157,7 +157,8 @@ std::optional<ImagePlacement> placeImage(const double *ctm, int bitmapWidth, int
 
 std::optional<size_t> pixelBufferSize(int width, int height) {
     if (width < 1 || height < 1) return std::nullopt;
-    const uint64_t bytes = uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t bytes =
+        uint64_t{4} * static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     if (bytes > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     return static_cast<size_t>(bytes);
 }

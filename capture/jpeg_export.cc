@@ -42,7 +42,8 @@ bool makePrivateFolder(const std::filesystem::path &dir) {
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
         return false;
     }
-    if ((st.st_mode & 07777) != kPrivateFolderMode && ::chmod(dir.c_str(), kPrivateFolderMode) != 0) {
+    if ((st.st_mode & 07777) != kPrivateFolderMode &&
+        ::chmod(dir.c_str(), kPrivateFolderMode) != 0) {
         return false;
     }
     return true;

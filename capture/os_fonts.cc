@@ -13,8 +13,7 @@ namespace docmint {
 
 namespace {
 
-std::string foldCase(std::string_view name)
-{
+std::string foldCase(std::string_view name) {
     std::string folded(name);
     for (char &c : folded) {
         if (c >= 'A' && c <= 'Z') {
@@ -30,14 +29,12 @@ struct OsFontList {
 };
 
 // Process-wide and never destroyed: other static objects may still map names at exit.
-OsFontList &fontList()
-{
+OsFontList &fontList() {
     static OsFontList *list = new OsFontList;
     return *list;
 }
 
-void enumerateFamilies(OsFontList &list)
-{
+void enumerateFamilies(OsFontList &list) {
     if (!FcInit()) {
         return;
     }
@@ -48,7 +45,8 @@ void enumerateFamilies(OsFontList &list)
         for (int i = 0; i < fonts->nfont; ++i) {
             FcChar8 *family = nullptr;
             // A font may carry several family names (localised or style-linked ones): each counts.
-            for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+            for (int n = 0;
+                 FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n) {
                 std::string name(reinterpret_cast<const char *>(family));
                 list.folded.insert(foldCase(name));
                 list.names.push_back(std::move(name));
@@ -64,8 +62,7 @@ void enumerateFamilies(OsFontList &list)
     }
 }
 
-OsFontList &builtList()
-{
+OsFontList &builtList() {
     OsFontList &list = fontList();
     if (list.names.empty()) {
         enumerateFamilies(list);
@@ -73,8 +70,7 @@ OsFontList &builtList()
     return list;
 }
 
-cairo_font_face_t *fontconfigFace(const FontDescription &font)
-{
+cairo_font_face_t *fontconfigFace(const FontDescription &font) {
     std::string_view family = font.face;
     if (!family.empty() && family.front() == '@') {
         family.remove_prefix(1);  // the vertical variant is drawn from the plain face
@@ -87,7 +83,8 @@ cairo_font_face_t *fontconfigFace(const FontDescription &font)
         std::string name(family);
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.c_str()));
     }
-    FcPatternAddInteger(pattern, FC_WEIGHT, font.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_WEIGHT,
+                        font.weight >= 700 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -120,11 +117,12 @@ struct FaceKeyLess {
     using is_transparent = void;
     static auto tie(const FaceKey &k) { return std::tie(k.face, k.bold, k.italic); }
     bool operator()(const FaceKey &a, const FaceKey &b) const { return tie(a) < tie(b); }
-    static auto tie(const FontDescription &f)
-    {
+    static auto tie(const FontDescription &f) {
         return std::make_tuple(std::string_view(f.face), f.weight >= 700, f.italic != 0);
     }
-    static auto view(const FaceKey &k) { return std::make_tuple(std::string_view(k.face), k.bold, k.italic); }
+    static auto view(const FaceKey &k) {
+        return std::make_tuple(std::string_view(k.face), k.bold, k.italic);
+    }
     bool operator()(const FaceKey &a, const FontDescription &b) const { return view(a) < tie(b); }
     bool operator()(const FontDescription &a, const FaceKey &b) const { return tie(a) < view(b); }
 };
@@ -136,14 +134,12 @@ struct FaceCache {
     cairo_font_face_t *lastFace = nullptr;
 };
 
-FaceCache &faceCache()
-{
+FaceCache &faceCache() {
     static auto *cache = new FaceCache;
     return *cache;
 }
 
-void clearFaceCache()
-{
+void clearFaceCache() {
     FaceCache &cache = faceCache();
     for (auto &entry : cache.faces) {
         cairo_font_face_destroy(entry.second);
@@ -159,18 +155,11 @@ constexpr size_t kMaxCachedFaces = 256;
 
 }  // namespace
 
-const std::vector<std::string> &osFontList()
-{
-    return builtList().names;
-}
+const std::vector<std::string> &osFontList() { return builtList().names; }
 
-bool isOsFontFamily(std::string_view name)
-{
-    return builtList().folded.count(foldCase(name)) != 0;
-}
+bool isOsFontFamily(std::string_view name) { return builtList().folded.count(foldCase(name)) != 0; }
 
-cairo_font_face_t *osFontFace(const FontDescription &font)
-{
+cairo_font_face_t *osFontFace(const FontDescription &font) {
     FaceCache &cache = faceCache();
     const bool bold = font.weight >= 700;
     const bool italic = font.italic != 0;
@@ -196,8 +185,7 @@ cairo_font_face_t *osFontFace(const FontDescription &font)
     return face;
 }
 
-void setFontFaceFactory(FontFaceFactory factory)
-{
+void setFontFaceFactory(FontFaceFactory factory) {
     clearFaceCache();
     faceFactory = factory ? factory : fontconfigFace;
 }

@@ -21,13 +21,13 @@ bool isOsFontFamily(std::string_view name);
 
 // What a text run asks of the OS font: the classic logical-font description.
 struct FontDescription {
-    std::string face;     // face name after mapping, at most 31 characters; "@" selects vertical
-    int32_t height = 0;   // cell height in pixels (ascent plus descent)
-    int32_t width = 0;    // average character width in pixels, 0 for the font's natural width
-    int32_t weight = 0;   // 700 bold, 0 the default (regular)
-    int32_t italic = 0;   // non-zero for italic
-    uint8_t charset = 1;  // the run's character set code
-    int32_t escapement = 0;   // baseline direction, tenths of a degree counter-clockwise
+    std::string face;        // face name after mapping, at most 31 characters; "@" selects vertical
+    int32_t height = 0;      // cell height in pixels (ascent plus descent)
+    int32_t width = 0;       // average character width in pixels, 0 for the font's natural width
+    int32_t weight = 0;      // 700 bold, 0 the default (regular)
+    int32_t italic = 0;      // non-zero for italic
+    uint8_t charset = 1;     // the run's character set code
+    int32_t escapement = 0;  // baseline direction, tenths of a degree counter-clockwise
     int32_t orientation = 0;  // glyph direction, likewise
 };
 

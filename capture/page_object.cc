@@ -73,28 +73,28 @@ bool copyTextItem(const TextItem &in, TextItem &out) {
 void destroyPageItem(PageItem *item) {
     if (item == nullptr) return;
     switch (item->kind) {
-    case ITEM_TEXT:
-        if (item->text != nullptr) releaseTextStrings(*item->text);
-        std::free(item->text);
-        break;
-    case ITEM_PICTURE:
-        if (item->picture != nullptr) {
-            releaseTextStrings(item->picture->attachedText);
-            std::free(item->picture->pixels);
-        }
-        std::free(item->picture);
-        break;
-    case ITEM_LINE:
-        std::free(item->line);
-        break;
-    case ITEM_POLYGON:
-        if (item->polygon != nullptr) std::free(item->polygon->points);
-        std::free(item->polygon);
-        break;
-    case ITEM_CLIP:
-        if (item->clip != nullptr) std::free(item->clip->regionData);
-        std::free(item->clip);
-        break;
+        case ITEM_TEXT:
+            if (item->text != nullptr) releaseTextStrings(*item->text);
+            std::free(item->text);
+            break;
+        case ITEM_PICTURE:
+            if (item->picture != nullptr) {
+                releaseTextStrings(item->picture->attachedText);
+                std::free(item->picture->pixels);
+            }
+            std::free(item->picture);
+            break;
+        case ITEM_LINE:
+            std::free(item->line);
+            break;
+        case ITEM_POLYGON:
+            if (item->polygon != nullptr) std::free(item->polygon->points);
+            std::free(item->polygon);
+            break;
+        case ITEM_CLIP:
+            if (item->clip != nullptr) std::free(item->clip->regionData);
+            std::free(item->clip);
+            break;
     }
     std::free(item);
 }

@@ -20,9 +20,7 @@ Region &Region::operator=(const Region &other) {
     return *this;
 }
 
-Region::Region(Region &&other) noexcept : Region() {
-    std::swap(region_, other.region_);
-}
+Region::Region(Region &&other) noexcept : Region() { std::swap(region_, other.region_); }
 
 Region &Region::operator=(Region &&other) noexcept {
     std::swap(region_, other.region_);
@@ -114,7 +112,8 @@ Region Region::polygon(const DmPoint *points, size_t count, FillRule rule,
     };
 
     for (int32_t y = firstRow; y < endRow; ++y) {
-        while (nextEdge < edges.size() && edges[nextEdge].top <= y) active.push_back(&edges[nextEdge++]);
+        while (nextEdge < edges.size() && edges[nextEdge].top <= y)
+            active.push_back(&edges[nextEdge++]);
         std::erase_if(active, [y](const Edge *e) { return e->bottom <= y; });
 
         const double centre = y + 0.5;
@@ -174,8 +173,7 @@ bool Region::isEmpty() const {
 }
 
 bool Region::contains(int32_t x, int32_t y) const {
-    return pixman_region32_contains_point(const_cast<pixman_region32_t *>(&region_), x, y,
-                                          nullptr);
+    return pixman_region32_contains_point(const_cast<pixman_region32_t *>(&region_), x, y, nullptr);
 }
 
 RegionRect Region::bounds() const {
@@ -194,7 +192,8 @@ std::vector<RegionRect> Region::rectangles() const {
         pixman_region32_rectangles(const_cast<pixman_region32_t *>(&region_), &count);
     std::vector<RegionRect> out;
     out.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) out.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+    for (int i = 0; i < count; ++i)
+        out.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
     return out;
 }
 

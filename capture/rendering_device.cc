@@ -92,7 +92,8 @@ void RenderingDevice::restoreState(GfxState * /*state*/) {
 void RenderingDevice::checkLineAttributes(const GfxState *state) {
     if (state == nullptr) return;
     const int cap = state->getLineCap();
-    if (cap < 0 || cap > 2) raiseEngineDiagnostic("Bad line cap style (" + std::to_string(cap) + ")");
+    if (cap < 0 || cap > 2)
+        raiseEngineDiagnostic("Bad line cap style (" + std::to_string(cap) + ")");
     const int join = state->getLineJoin();
     if (join < 0 || join > 2)
         raiseEngineDiagnostic("Bad line join style (" + std::to_string(join) + ")");
@@ -149,7 +150,8 @@ RenderingDevice::DevicePath RenderingDevice::buildDevicePath(const GfxState *sta
 
     size_t pointsNeeded = 0;
     for (int32_t s = 0; s < subpaths; ++s)
-        pointsNeeded += static_cast<size_t>(path->getSubpath(s)->getNumPoints()) + (fillMode ? 2 : 0);
+        pointsNeeded +=
+            static_cast<size_t>(path->getSubpath(s)->getNumPoints()) + (fillMode ? 2 : 0);
     DmPoint *points = pointBuffer.data();
     if (pointsNeeded > kPointBufferSize) {
         const size_t capacity = (pointsNeeded + kPointGrowth - 1) / kPointGrowth * kPointGrowth;
@@ -223,8 +225,9 @@ RenderingDevice::DevicePath RenderingDevice::buildDevicePath(const GfxState *sta
                 points[offset - 1] = first;  // the spare point in front of subpath r
                 length += 1 + runs[r];
                 offset += static_cast<size_t>(runs[r]) + 1;
-                groupBox = {std::min(groupBox.xMin, boxes[r].xMin), std::max(groupBox.xMax, boxes[r].xMax),
-                            std::min(groupBox.yMin, boxes[r].yMin), std::max(groupBox.yMax, boxes[r].yMax)};
+                groupBox = {
+                    std::min(groupBox.xMin, boxes[r].xMin), std::max(groupBox.xMax, boxes[r].xMax),
+                    std::min(groupBox.yMin, boxes[r].yMin), std::max(groupBox.yMax, boxes[r].yMax)};
             }
         }
         runs[groups++] = length;  // groups never overtakes r: the slots are already read

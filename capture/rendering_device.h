@@ -125,7 +125,7 @@ protected:
     std::vector<Region> savedClips;
 
     // Text state, used by the text callbacks.
-    std::shared_ptr<GfxFont> engineFont;  // the graphics state's font as last seen
+    std::shared_ptr<GfxFont> engineFont;      // the graphics state's font as last seen
     const DeviceFont *currentFont = nullptr;  // owned by fontCache
     DeviceFontCache fontCache;
     TextCollector textCollector;

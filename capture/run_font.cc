@@ -25,8 +25,7 @@ constexpr std::string_view kItalicWords[] = {",Italic", "-Italic", "Italic"};
 constexpr std::string_view kBoldWords[] = {",Bold", "-Bold", "Bold", "-Black"};
 
 template <size_t N>
-bool cutAtFirstOf(std::string &name, const std::string_view (&words)[N])
-{
+bool cutAtFirstOf(std::string &name, const std::string_view (&words)[N]) {
     for (std::string_view word : words) {
         if (size_t at = name.find(word); at != std::string::npos) {
             name.resize(at);
@@ -45,8 +44,7 @@ struct CachedFont {
     std::string mappedFace;    // mapFaceName(run.face) as of mapping generation mappedAt
     uint64_t mappedAt = 0;     // 0: not mapped yet
 
-    const std::string &mapped()
-    {
+    const std::string &mapped() {
         const uint64_t generation = fontMappingGeneration();
         if (mappedAt != generation) {
             mappedFace = lookUpFaceName(run.face);
@@ -63,8 +61,7 @@ struct RunFontCache {
     std::vector<CachedFont> entries;
     size_t last = 0;  // index of the entry found last: consecutive glyphs share their font
 
-    CachedFont *find(const GfxFont *font)
-    {
+    CachedFont *find(const GfxFont *font) {
         if (last < entries.size() && entries[last].font.get() == font) {
             return &entries[last];
         }
@@ -77,8 +74,7 @@ struct RunFontCache {
         return nullptr;
     }
 
-    CachedFont &add(const std::shared_ptr<GfxFont> &font, XRef *xref)
-    {
+    CachedFont &add(const std::shared_ptr<GfxFont> &font, XRef *xref) {
         if (entries.size() >= kMaxCachedFonts) {
             entries.erase(entries.begin());
         }
@@ -102,15 +98,13 @@ struct RunFontCache {
     }
 };
 
-RunFontCache &runFontCache()
-{
+RunFontCache &runFontCache() {
     static RunFontCache *cache = new RunFontCache;  // never destroyed: see forgetRunFonts
     return *cache;
 }
 
 // The run font of a state without a font.
-CachedFont &fontlessRun()
-{
+CachedFont &fontlessRun() {
     static CachedFont *entry = new CachedFont;
     return *entry;
 }
@@ -120,16 +114,14 @@ struct MarkedContent {
     size_t verticalCount = 0;
 };
 
-MarkedContent &markedContent()
-{
+MarkedContent &markedContent() {
     static MarkedContent *stack = new MarkedContent;
     return *stack;
 }
 
 }  // namespace
 
-std::string applyFontNameRules(std::string name, int32_t &bold, int32_t &italic)
-{
+std::string applyFontNameRules(std::string name, int32_t &bold, int32_t &italic) {
     if (cutAtFirstOf(name, kItalicWords)) {
         italic = 1;
     }
@@ -148,8 +140,7 @@ std::string applyFontNameRules(std::string name, int32_t &bold, int32_t &italic)
     return name;
 }
 
-uint8_t fontCharset(const GfxFont &font, XRef *xref)
-{
+uint8_t fontCharset(const GfxFont &font, XRef *xref) {
     if (!font.isCIDFont() || !xref) {
         return kDefaultCharset;
     }
@@ -175,8 +166,7 @@ uint8_t fontCharset(const GfxFont &font, XRef *xref)
     return charset.isInt() ? static_cast<uint8_t>(charset.getInt()) : kDefaultCharset;
 }
 
-void noteRunFontSource(const std::shared_ptr<GfxFont> &font, XRef *xref)
-{
+void noteRunFontSource(const std::shared_ptr<GfxFont> &font, XRef *xref) {
     if (!font) {
         return;
     }
@@ -190,15 +180,13 @@ void noteRunFontSource(const std::shared_ptr<GfxFont> &font, XRef *xref)
     }
 }
 
-void forgetRunFonts()
-{
+void forgetRunFonts() {
     RunFontCache &cache = runFontCache();
     cache.entries.clear();
     cache.last = 0;
 }
 
-RunFont resolveRunFont(const GfxState *state)
-{
+RunFont resolveRunFont(const GfxState *state) {
     RunFont run;
     const GfxFont *font = state ? state->getFont().get() : nullptr;
     if (font) {
@@ -212,8 +200,7 @@ RunFont resolveRunFont(const GfxState *state)
     return run;
 }
 
-RunFontView resolveMappedRunFont(const GfxState *state)
-{
+RunFontView resolveMappedRunFont(const GfxState *state) {
     const GfxFont *font = state ? state->getFont().get() : nullptr;
     CachedFont *entry = &fontlessRun();
     if (font) {
@@ -230,8 +217,7 @@ RunFontView resolveMappedRunFont(const GfxState *state)
     return view;
 }
 
-bool isSheared(double m11, double m12, double m21, double m22)
-{
+bool isSheared(double m11, double m12, double m21, double m22) {
     if (std::fabs(m12) < 0.0001 && std::fabs(m21) < 0.0001) {
         return false;
     }
@@ -243,13 +229,11 @@ bool isSheared(double m11, double m12, double m21, double m22)
     return std::fabs(a1 - a2 - 1.5707963268) >= 0.000001;
 }
 
-bool needsVerticalFace(char16_t first)
-{
+bool needsVerticalFace(char16_t first) {
     return (first >= 0x3001 && first <= 0x300F) || first == 0x30FC || first >= 0xFF00;
 }
 
-void verticalGlyphOffset(int32_t advance, int32_t height, int32_t angle, int32_t &x, int32_t &y)
-{
+void verticalGlyphOffset(int32_t advance, int32_t height, int32_t angle, int32_t &x, int32_t &y) {
     const double theta = angle * 0.017453292519444445;
     x = truncateToInt(x - std::sin(theta) * advance);
     y = truncateToInt(y - std::cos(theta) * height);
@@ -261,7 +245,8 @@ void verticalGlyphOffset(int32_t advance, int32_t height, int32_t angle, int32_t
     const int32_t dy = advance / 8;
     // Saturating sums: x and y may already sit at the integer range's ends.
     auto add = [](int32_t v, int32_t d) {
-        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, std::numeric_limits<int32_t>::min(),
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d,
+                                                        std::numeric_limits<int32_t>::min(),
                                                         std::numeric_limits<int32_t>::max()));
     };
     if (c <= 45 || c > 315) {
@@ -276,8 +261,7 @@ void verticalGlyphOffset(int32_t advance, int32_t height, int32_t angle, int32_t
     }
 }
 
-int32_t truncateToInt(double value)
-{
+int32_t truncateToInt(double value) {
     if (std::isnan(value)) {
         return 0;
     }
@@ -290,8 +274,7 @@ int32_t truncateToInt(double value)
     return static_cast<int32_t>(value);
 }
 
-RunGeometry runGeometry(double m11, double m12, double m21, double m22)
-{
+RunGeometry runGeometry(double m11, double m12, double m21, double m22) {
     RunGeometry g;
     if (!(std::fabs(m11) < 0.000001 && std::fabs(m12) < 0.000001)) {
         g.angle = std::atan2(-m12, m11) * 57.295779;
@@ -317,10 +300,10 @@ struct MatrixFacts {
     RunGeometry geometry;
     bool sheared = false;  // isSheared, taken into account at angle 0 only
 
-    void update(double m11, double m12, double m21, double m22)
-    {
-        const std::array<uint64_t, 4> key = {std::bit_cast<uint64_t>(m11), std::bit_cast<uint64_t>(m12),
-                                             std::bit_cast<uint64_t>(m21), std::bit_cast<uint64_t>(m22)};
+    void update(double m11, double m12, double m21, double m22) {
+        const std::array<uint64_t, 4> key = {
+            std::bit_cast<uint64_t>(m11), std::bit_cast<uint64_t>(m12),
+            std::bit_cast<uint64_t>(m21), std::bit_cast<uint64_t>(m22)};
         if (valid && key == bits) {
             return;
         }
@@ -331,10 +314,9 @@ struct MatrixFacts {
     }
 };
 
-void placeRun(PlacedRun &placed, const RunFont &run, bool vertical, std::string_view mappedFace, double m11,
-              double m12, double m21, double m22, int32_t x, int32_t y, int32_t advance, char16_t first,
-              uint8_t charset)
-{
+void placeRun(PlacedRun &placed, const RunFont &run, bool vertical, std::string_view mappedFace,
+              double m11, double m12, double m21, double m22, int32_t x, int32_t y, int32_t advance,
+              char16_t first, uint8_t charset) {
     static MatrixFacts *const last = new MatrixFacts;
     last->update(m11, m12, m21, m22);
     const RunGeometry &geometry = last->geometry;
@@ -384,22 +366,22 @@ void placeRun(PlacedRun &placed, const RunFont &run, bool vertical, std::string_
 
 }  // namespace
 
-PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22, int32_t x,
-                       int32_t y, int32_t advance, char16_t first, uint8_t charset)
-{
+PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22,
+                       int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset) {
     PlacedRun placed;
-    placeRun(placed, run, run.vertical, mapFaceName(run.face), m11, m12, m21, m22, x, y, advance, first, charset);
+    placeRun(placed, run, run.vertical, mapFaceName(run.face), m11, m12, m21, m22, x, y, advance,
+             first, charset);
     return placed;
 }
 
-void placeMappedRun(PlacedRun &placed, const RunFontView &view, double m11, double m12, double m21, double m22,
-                    int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset)
-{
-    placeRun(placed, *view.run, view.vertical, *view.face, m11, m12, m21, m22, x, y, advance, first, charset);
+void placeMappedRun(PlacedRun &placed, const RunFontView &view, double m11, double m12, double m21,
+                    double m22, int32_t x, int32_t y, int32_t advance, char16_t first,
+                    uint8_t charset) {
+    placeRun(placed, *view.run, view.vertical, *view.face, m11, m12, m21, m22, x, y, advance, first,
+             charset);
 }
 
-void beginMarkedContentSequence(const char *tag, const Dict *properties)
-{
+void beginMarkedContentSequence(const char *tag, const Dict *properties) {
     bool vertical = false;
     if (tag && properties && std::string_view(tag) == "PointText") {
         Object flag = properties->lookup("Vertical");
@@ -410,8 +392,7 @@ void beginMarkedContentSequence(const char *tag, const Dict *properties)
     stack.verticalCount += vertical;
 }
 
-void endMarkedContentSequence()
-{
+void endMarkedContentSequence() {
     MarkedContent &stack = markedContent();
     if (stack.verticalPointText.empty()) {
         return;
@@ -420,21 +401,14 @@ void endMarkedContentSequence()
     stack.verticalPointText.pop_back();
 }
 
-void clearMarkedContent()
-{
+void clearMarkedContent() {
     MarkedContent &stack = markedContent();
     stack.verticalPointText.clear();
     stack.verticalCount = 0;
 }
 
-size_t markedContentDepth()
-{
-    return markedContent().verticalPointText.size();
-}
+size_t markedContentDepth() { return markedContent().verticalPointText.size(); }
 
-bool markedContentIsVertical()
-{
-    return markedContent().verticalCount != 0;
-}
+bool markedContentIsVertical() { return markedContent().verticalCount != 0; }
 
 }  // namespace docmint

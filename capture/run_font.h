@@ -47,9 +47,9 @@ RunFont resolveRunFont(const GfxState *state);
 // stands (the caller looks at config.ini first, see loadFontMappingForRun), before the vertical
 // "@" rules. The pointers stay valid until the next call of a run-font function.
 struct RunFontView {
-    const RunFont *run = nullptr;      // as cached; its vertical flag ignores marked content
+    const RunFont *run = nullptr;       // as cached; its vertical flag ignores marked content
     const std::string *face = nullptr;  // mapFaceName(run->face)
-    bool vertical = false;             // resolveRunFont's vertical flag
+    bool vertical = false;              // resolveRunFont's vertical flag
 };
 RunFontView resolveMappedRunFont(const GfxState *state);
 
@@ -98,13 +98,14 @@ struct PlacedRun {
 // The geometry, style and face of one run: the angle and height from the font matrix, shear as
 // italic at angle 0, the rounded angle, the natural or half-advance width, the mapped face with the
 // "@" rules of vertical text, and escapement and orientation. `first` is the run's first code unit.
-PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22, int32_t x,
-                       int32_t y, int32_t advance, char16_t first, uint8_t charset);
+PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22,
+                       int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset);
 
 // placeTextRun for a run whose face is mapped already, into `placed` (whose face string keeps its
 // storage from run to run).
-void placeMappedRun(PlacedRun &placed, const RunFontView &view, double m11, double m12, double m21, double m22,
-                    int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset);
+void placeMappedRun(PlacedRun &placed, const RunFontView &view, double m11, double m12, double m21,
+                    double m22, int32_t x, int32_t y, int32_t advance, char16_t first,
+                    uint8_t charset);
 
 // The marked-content stack, fed by the rendering device. A begin pushes an entry (properties may be
 // null); an end pops the innermost entry and does nothing on an empty stack. The engine reports

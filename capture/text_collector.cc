@@ -162,9 +162,9 @@ void TextCollector::insertRun(TextRun &&run) {
     auto goesBefore = [&](const TextRun &r) {
         return y1 < r.yMin || (y2 < r.yMax && run.xMax < r.xMin);
     };
-    const bool afterLast =
-        lastInserted_ == runs_.end() ||
-        (y1 >= lastInserted_->yMin && (y2 >= lastInserted_->yMax || run.xMax >= lastInserted_->xMin));
+    const bool afterLast = lastInserted_ == runs_.end() ||
+                           (y1 >= lastInserted_->yMin &&
+                            (y2 >= lastInserted_->yMax || run.xMax >= lastInserted_->xMin));
     const bool beforeNext = insertBefore_ == runs_.end() || goesBefore(*insertBefore_);
     if (!(afterLast && beforeNext)) {
         insertBefore_ = std::find_if(runs_.begin(), runs_.end(), goesBefore);
@@ -203,17 +203,19 @@ void TextCollector::joinRuns() {
     }
 }
 
-std::string TextCollector::formatText(std::string_view lineEnd, CodePageConverter &converter) const {
+std::string TextCollector::formatText(std::string_view lineEnd,
+                                      CodePageConverter &converter) const {
     std::string out;
     double lineBottom = runs_.empty() ? 0 : runs_.front().yMax;
     for (auto r = runs_.begin(); r != runs_.end(); ++r) {
         const double height = r->yMax - r->yMin;
-        const double duplicateDistance = std::min<double>(kDuplicateDistance, kSkipShareOfHeight * height);
+        const double duplicateDistance =
+            std::min<double>(kDuplicateDistance, kSkipShareOfHeight * height);
         const double spaceDistance = std::min<double>(kSpaceDistance, kSkipShareOfHeight * height);
         for (size_t i = 0; i < r->codes.size(); ++i) {
             if (i > 0) {
-                const int distance = static_cast<int>(r->rightEdges[i]) -
-                                     static_cast<int>(r->rightEdges[i - 1]);
+                const int distance =
+                    static_cast<int>(r->rightEdges[i]) - static_cast<int>(r->rightEdges[i - 1]);
                 if (r->codes[i] == r->codes[i - 1] && distance < duplicateDistance) continue;
                 if (r->codes[i] == u' ' && distance < spaceDistance) continue;
             }
@@ -235,7 +237,8 @@ std::string TextCollector::formatText(std::string_view lineEnd, CodePageConverte
             // n goes on with the same line. Runs of one line stay apart only when joining found
             // them at least a run height apart (table cells, columns): a space keeps their words
             // apart, unless one of them already has one at that end.
-            if (n->xMin > r->xMax && r->codes.back() != u' ' && n->codes.front() != u' ') out += ' ';
+            if (n->xMin > r->xMax && r->codes.back() != u' ' && n->codes.front() != u' ')
+                out += ' ';
             continue;
         }
         if (n == runs_.end()) break;
@@ -266,16 +269,16 @@ void TextCollector::writeText(std::FILE *file) const {
         lineEnd.append(buffer, n > 0 ? static_cast<size_t>(n) : 0);
     };
     switch (TextOutputDev::defaultEndOfLine()) {
-    case eolUnix:
-        append(0x0A);
-        break;
-    case eolDOS:
-        append(0x0D);
-        append(0x0A);
-        break;
-    case eolMac:
-        append(0x0D);
-        break;
+        case eolUnix:
+            append(0x0A);
+            break;
+        case eolDOS:
+            append(0x0D);
+            append(0x0A);
+            break;
+        case eolMac:
+            append(0x0D);
+            break;
     }
     CodePageConverter converter;
     std::string text = formatText(lineEnd, converter);

@@ -29,26 +29,25 @@ namespace {
 // repeats every 8 pixels).
 constexpr double kHatchSpacing = 8;
 
-DmColor colorOf(const GfxRGB &rgb)
-{
+DmColor colorOf(const GfxRGB &rgb) {
     auto byte = [](GfxColorComp c) {
         return static_cast<uint32_t>(truncateToInt(colToDbl(c) * 65535.0)) >> 8 & 0xFF;
     };
     return byte(rgb.r) | byte(rgb.g) << 8 | byte(rgb.b) << 16;
 }
 
-void setSource(cairo_t *cr, DmColor color)
-{
-    cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, (color >> 8 & 0xFF) / 255.0, (color >> 16 & 0xFF) / 255.0);
+void setSource(cairo_t *cr, DmColor color) {
+    cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, (color >> 8 & 0xFF) / 255.0,
+                         (color >> 16 & 0xFF) / 255.0);
 }
 
 // UTF-16 to UTF-8 for cairo; unpaired surrogates become U+FFFD.
-std::string utf8Of(const uint16_t *units, int32_t count)
-{
+std::string utf8Of(const uint16_t *units, int32_t count) {
     std::string out;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
@@ -72,9 +71,8 @@ std::string utf8Of(const uint16_t *units, int32_t count)
     return out;
 }
 
-bool recordText(const PlacedRun &placed, int32_t bold, int32_t italic, DmColor color, int32_t advance,
-                const uint16_t *units, int32_t count)
-{
+bool recordText(const PlacedRun &placed, int32_t bold, int32_t italic, DmColor color,
+                int32_t advance, const uint16_t *units, int32_t count) {
     PageItem *item = newPageItem(ITEM_TEXT);
     if (!item) {
         return false;
@@ -112,8 +110,7 @@ bool recordText(const PlacedRun &placed, int32_t bold, int32_t italic, DmColor c
 }
 
 // The font's average character width per unit of em, as the classic width field measures it.
-double averageWidthPerEm(cairo_scaled_font_t *font)
-{
+double averageWidthPerEm(cairo_scaled_font_t *font) {
     double perEm = 0.5;
     if (FT_Face face = cairo_ft_scaled_font_lock_face(font)) {
         auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -126,8 +123,7 @@ double averageWidthPerEm(cairo_scaled_font_t *font)
 }
 
 // Horizontal lines over the current path's interior, the path kept for stroking afterwards.
-void hatchPath(cairo_t *cr, DmColor color)
-{
+void hatchPath(cairo_t *cr, DmColor color) {
     cairo_path_t *path = cairo_copy_path(cr);
     double x0, y0, x1, y1;
     cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
@@ -135,7 +131,8 @@ void hatchPath(cairo_t *cr, DmColor color)
     cairo_clip(cr);
     setSource(cr, color);
     cairo_set_line_width(cr, 1);
-    for (double y = std::floor(y0 / kHatchSpacing) * kHatchSpacing + 0.5; y < y1; y += kHatchSpacing) {
+    for (double y = std::floor(y0 / kHatchSpacing) * kHatchSpacing + 0.5; y < y1;
+         y += kHatchSpacing) {
         cairo_move_to(cr, x0, y);
         cairo_line_to(cr, x1, y);
     }
@@ -146,16 +143,14 @@ void hatchPath(cairo_t *cr, DmColor color)
     cairo_path_destroy(path);
 }
 
-void strokePath(cairo_t *cr, DmColor color, double width)
-{
+void strokePath(cairo_t *cr, DmColor color, double width) {
     setSource(cr, color);
     cairo_set_line_width(cr, width);
     cairo_stroke(cr);
 }
 
 void paintText(cairo_t *cr, cairo_font_face_t *face, const PlacedRun &placed, int32_t render,
-               DmColor fill, DmColor stroke, int32_t x, int32_t y, const std::string &text)
-{
+               DmColor fill, DmColor stroke, int32_t x, int32_t y, const std::string &text) {
     const FontDescription &font = placed.font;
     if (font.height < 1 || text.empty()) {
         return;
@@ -192,46 +187,45 @@ void paintText(cairo_t *cr, cairo_font_face_t *face, const PlacedRun &placed, in
     cairo_move_to(cr, 0, 0);
 
     switch (render) {
-    case 1:  // stroke: outline in the stroke colour, interior white
-        cairo_text_path(cr, text.c_str());
-        setSource(cr, 0xFFFFFF);
-        cairo_fill_preserve(cr);
-        strokePath(cr, stroke, 1);
-        break;
-    case 2:  // fill and stroke
-        cairo_text_path(cr, text.c_str());
-        setSource(cr, fill);
-        cairo_fill_preserve(cr);
-        strokePath(cr, stroke, 2);
-        break;
-    case 4:  // fill, add to clip: hatched in the fill colour
-        cairo_text_path(cr, text.c_str());
-        hatchPath(cr, fill);
-        strokePath(cr, fill, 1);
-        break;
-    case 5:  // stroke, add to clip: hatched in white
-        cairo_text_path(cr, text.c_str());
-        hatchPath(cr, 0xFFFFFF);
-        strokePath(cr, stroke, 1);
-        break;
-    case 6:  // fill and stroke, add to clip
-        cairo_text_path(cr, text.c_str());
-        hatchPath(cr, fill);
-        strokePath(cr, stroke, 1);
-        break;
-    default:  // 0, and out-of-range modes: filled glyphs
-        setSource(cr, fill);
-        cairo_show_text(cr, text.c_str());
-        break;
+        case 1:  // stroke: outline in the stroke colour, interior white
+            cairo_text_path(cr, text.c_str());
+            setSource(cr, 0xFFFFFF);
+            cairo_fill_preserve(cr);
+            strokePath(cr, stroke, 1);
+            break;
+        case 2:  // fill and stroke
+            cairo_text_path(cr, text.c_str());
+            setSource(cr, fill);
+            cairo_fill_preserve(cr);
+            strokePath(cr, stroke, 2);
+            break;
+        case 4:  // fill, add to clip: hatched in the fill colour
+            cairo_text_path(cr, text.c_str());
+            hatchPath(cr, fill);
+            strokePath(cr, fill, 1);
+            break;
+        case 5:  // stroke, add to clip: hatched in white
+            cairo_text_path(cr, text.c_str());
+            hatchPath(cr, 0xFFFFFF);
+            strokePath(cr, stroke, 1);
+            break;
+        case 6:  // fill and stroke, add to clip
+            cairo_text_path(cr, text.c_str());
+            hatchPath(cr, fill);
+            strokePath(cr, stroke, 1);
+            break;
+        default:  // 0, and out-of-range modes: filled glyphs
+            setSource(cr, fill);
+            cairo_show_text(cr, text.c_str());
+            break;
     }
 }
 
 }  // namespace
 
-int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*unused1*/, int32_t x,
-                                 int32_t y, int32_t advance, int32_t /*unused2*/, const uint16_t *units,
-                                 int32_t count)
-{
+int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*unused1*/,
+                                 int32_t x, int32_t y, int32_t advance, int32_t /*unused2*/,
+                                 const uint16_t *units, int32_t count) {
     if (!state) {
         return -1;
     }

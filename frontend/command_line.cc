@@ -38,9 +38,9 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments) {
             result.rest.insert(result.rest.end(), arguments.begin() + i + 1, arguments.end());
             break;
         }
-        bool *flag = arg == "-q"   ? &result.exitAfterConvert
-                     : arg == "-m" ? &result.runWithoutWindow
-                     : arg == "-r" ? &result.overwriteExisting
+        bool *flag = arg == "-q"                  ? &result.exitAfterConvert
+                     : arg == "-m"                ? &result.runWithoutWindow
+                     : arg == "-r"                ? &result.overwriteExisting
                      : arg == "-h" || arg == "-?" ? &result.help
                                                   : nullptr;
         int *integer = arg == "-f"   ? &result.firstPage

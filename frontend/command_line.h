@@ -12,17 +12,17 @@ namespace docmint {
 inline constexpr size_t maxPathOptionLength = 4095;
 
 struct CommandLine {
-    int firstPage = 0;          // -f
-    int lastPage = 100000;      // -l
-    int zoom = -1;              // -z
-    int charSpaces = -1;        // -b
-    std::string input;          // -i
-    std::string output;         // -o
+    int firstPage = 0;               // -f
+    int lastPage = 100000;           // -l
+    int zoom = -1;                   // -z
+    int charSpaces = -1;             // -b
+    std::string input;               // -i
+    std::string output;              // -o
     bool exitAfterConvert = false;   // -q
     bool runWithoutWindow = false;   // -m
     bool overwriteExisting = false;  // -r
     bool help = false;               // -h, -?
-    bool failed = false;  // an integer or text option without its value
+    bool failed = false;             // an integer or text option without its value
     // What the parse left in place: arguments that are no option, and what follows "--".
     std::vector<std::string> rest;
 };

@@ -26,7 +26,8 @@ constexpr int32_t captureResolution = 72;
 // Fixed-point text of a number in the classic locale, whatever locale a window has set.
 std::string fixed(double value, int decimals) {
     char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
@@ -45,7 +46,9 @@ public:
     void setTitle(std::string_view title) override { view.setTitle(std::string(title)); }
     void hideWindow() override { view.hideWindow(); }
     void showWindow() override { view.showWindow(); }
-    void showWriterStatus(std::string_view status) override { view.setWriterStatus(std::string(status)); }
+    void showWriterStatus(std::string_view status) override {
+        view.setWriterStatus(std::string(status));
+    }
 
 private:
     ConversionView &view;
@@ -60,13 +63,14 @@ struct PageDestroyer {
 
 std::string notWrittenText(HandOverResult result, const std::string &docPath) {
     switch (result) {
-    case HandOverResult::NoInterchangeFile:
-        return "The document '" + docPath +
-               "' could not be written: its folder does not exist or cannot be written to.";
-    case HandOverResult::WriterNotStarted:
-        return "The document writer program could not be started; '" + docPath + "' was not written.";
-    default:
-        return "The document writer program failed; '" + docPath + "' was not written.";
+        case HandOverResult::NoInterchangeFile:
+            return "The document '" + docPath +
+                   "' could not be written: its folder does not exist or cannot be written to.";
+        case HandOverResult::WriterNotStarted:
+            return "The document writer program could not be started; '" + docPath +
+                   "' was not written.";
+        default:
+            return "The document writer program failed; '" + docPath + "' was not written.";
     }
 }
 
@@ -74,7 +78,8 @@ std::string notWrittenText(HandOverResult result, const std::string &docPath) {
 
 std::string sizeText(uintmax_t bytes) {
     const std::string size = std::to_string(bytes);
-    if (bytes / 1024 >= 1024) return size + "<" + fixed(static_cast<double>(bytes) / 1048576, 2) + "M>";
+    if (bytes / 1024 >= 1024)
+        return size + "<" + fixed(static_cast<double>(bytes) / 1048576, 2) + "M>";
     return size + "<" + fixed(static_cast<double>(bytes) / 1024, 2) + "K>";
 }
 
@@ -118,8 +123,10 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     std::unique_ptr<DocumentHandle, DocumentCloser> document(
         PDF_Open(pdfPath.c_str(), nullptr, nullptr, captureResolution));
     if (!document) {
-        tell(view, "Can't extract the information from the '" + pdfPath +
-                       "' file, this pdf file perhaps been encrypted, please double check this pdf file.");
+        tell(
+            view,
+            "Can't extract the information from the '" + pdfPath +
+                "' file, this pdf file perhaps been encrypted, please double check this pdf file.");
         view.setProgress(ProgressBar::Current, 0);
         return {true, false};
     }
@@ -128,8 +135,9 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     const int first = selectedPages ? std::max(from, 1) : 1;
     const int last = selectedPages ? std::min(to, count) : count;
     if (last < first) {
-        tell(view, "The '" + pdfPath + "' file only contain " + std::to_string(count) +
-                       " pages, please correct the page range in the setting dialog and try again.");
+        tell(view,
+             "The '" + pdfPath + "' file only contain " + std::to_string(count) +
+                 " pages, please correct the page range in the setting dialog and try again.");
         return {false, false};
     }
 
@@ -152,7 +160,8 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
         const int jobs = std::max<int>(static_cast<int>(context.queue.size()), 1);
         view.setField(Field::FilesLeft, std::to_string(jobs) + " file(s) left.");
         view.setProgress(ProgressBar::Total, 99 / jobs);
-        view.setField(Field::Pages, "page " + std::to_string(i - first + 1) + " of " + std::to_string(pages));
+        view.setField(Field::Pages,
+                      "page " + std::to_string(i - first + 1) + " of " + std::to_string(pages));
         view.setProgress(ProgressBar::Current, currentProgress(i - first, pages));
 
         std::unique_ptr<PageObject, PageDestroyer> page(PDF_GetPageObject(document.get(), i));
@@ -170,7 +179,8 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
 
     if (context.gate) context.gate->pass();
     HandOverThroughView handOverView(view);
-    const HandOverResult handedOver = handOverToWriter(*interchange, docPath, handOverView, view.windowId());
+    const HandOverResult handedOver =
+        handOverToWriter(*interchange, docPath, handOverView, view.windowId());
     view.setTitle(programTitle);
 
     std::error_code existsError;

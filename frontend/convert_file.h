@@ -24,7 +24,7 @@ struct FileOutcome {
 // What the conversion talks to besides the library.
 struct ConversionContext {
     ConversionView &view;
-    const JobQueue &queue;    // its length is the number of files left
+    const JobQueue &queue;      // its length is the number of files left
     PauseGate *gate = nullptr;  // passed before each page and before the hand-over
 };
 

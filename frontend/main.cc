@@ -24,7 +24,9 @@
 extern "C" __attribute__((weak)) const char *__lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
-extern "C" __attribute__((weak)) const char *__lsan_default_options() { return "print_suppressions=0"; }
+extern "C" __attribute__((weak)) const char *__lsan_default_options() {
+    return "print_suppressions=0";
+}
 
 int main(int argc, char **argv) {
     using namespace docmint;

@@ -75,7 +75,8 @@ void ConversionWorker::setIdleState() {
     conversionActive = false;
     view.setWindowState(WindowState::Idle);
     view.setProgress(ProgressBar::Total, 0);
-    for (Field field : {Field::PdfName, Field::PdfSize, Field::Version, Field::FilesLeft, Field::Pages})
+    for (Field field :
+         {Field::PdfName, Field::PdfSize, Field::Version, Field::FilesLeft, Field::Pages})
         view.setField(field, "");
 }
 
@@ -128,7 +129,8 @@ int ConversionWorker::runWorker() {
                     endProgram();
                     return 0;
                 }
-                view.showMessage({"Convert Finished!", "Confirm", Buttons::Ok, Icon::Question, true});
+                view.showMessage(
+                    {"Convert Finished!", "Confirm", Buttons::Ok, Icon::Question, true});
                 if (result && readProfileInt("Preview", "Flag", 0) != 0 && fileExists(lastDocPath))
                     view.openDocument(lastDocPath);
             }

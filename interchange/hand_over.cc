@@ -74,8 +74,8 @@ HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
     HandOverResult result = HandOverResult::WriterNotStarted;
     int readEnd = -1;
     const std::filesystem::path program = programDirectory() / kWriterProgramName;
-    pid_t pid = startWriter(program, {interchangePath.string(), docPath.string(), std::to_string(windowId)},
-                            readEnd);
+    pid_t pid = startWriter(
+        program, {interchangePath.string(), docPath.string(), std::to_string(windowId)}, readEnd);
     if (pid > 0) {
         std::string pending;
         char buffer[4096];

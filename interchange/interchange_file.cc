@@ -111,30 +111,31 @@ bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext) {
     for (const LayoutEntry &entry : page.entries) {
         putI32(head, entry.type);
         switch (entry.type) {
-        case ENTRY_TEXT:
-            putU32(head, kLinkPresent);
-            putTextRecord(head, entry.text.get());
-            if (!writeBytes(out, head.data(), head.size())) return false;
-            head.clear();
-            if (entry.text && !writeBytes(out, entry.text->text.data(), entry.text->text.size()))
-                return false;
-            break;
-        case ENTRY_PICTURE:
-            putU32(head, kLinkPresent);
-            putPictureRecord(head, entry.picture.get());
-            if (!writeBytes(out, head.data(), head.size())) return false;
-            head.clear();
-            if (entry.picture &&
-                !writeBytes(out, entry.picture->data.data(), entry.picture->data.size()))
-                return false;
-            break;
-        case ENTRY_LINE:
-            putU32(head, kLinkPresent);
-            putLineRecord(head, entry.line.get());
-            break;
-        default:
-            putU32(head, kLinkAbsent);
-            break;
+            case ENTRY_TEXT:
+                putU32(head, kLinkPresent);
+                putTextRecord(head, entry.text.get());
+                if (!writeBytes(out, head.data(), head.size())) return false;
+                head.clear();
+                if (entry.text &&
+                    !writeBytes(out, entry.text->text.data(), entry.text->text.size()))
+                    return false;
+                break;
+            case ENTRY_PICTURE:
+                putU32(head, kLinkPresent);
+                putPictureRecord(head, entry.picture.get());
+                if (!writeBytes(out, head.data(), head.size())) return false;
+                head.clear();
+                if (entry.picture &&
+                    !writeBytes(out, entry.picture->data.data(), entry.picture->data.size()))
+                    return false;
+                break;
+            case ENTRY_LINE:
+                putU32(head, kLinkPresent);
+                putLineRecord(head, entry.line.get());
+                break;
+            default:
+                putU32(head, kLinkAbsent);
+                break;
         }
     }
     return writeBytes(out, head.data(), head.size());
@@ -157,7 +158,8 @@ std::unique_ptr<InterchangeFileWriter> InterchangeFileWriter::create(
         if (candidate.lexically_normal() == doc) continue;
         int error = 0;
         if (std::FILE *file = createExclusive(candidate, error)) {
-            return std::unique_ptr<InterchangeFileWriter>(new InterchangeFileWriter(candidate, file));
+            return std::unique_ptr<InterchangeFileWriter>(
+                new InterchangeFileWriter(candidate, file));
         }
         if (error != EEXIST) return nullptr;
     }

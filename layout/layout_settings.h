@@ -9,14 +9,14 @@ namespace docmint {
 // Effective values: the dependent switches are already cleared where their master is off
 // (merge rows needs text boxes, deleting line breaks needs merge rows).
 struct LayoutSettings {
-    bool deleteGraphics = false;   // line items give no entries
-    bool deletePictures = false;   // picture items give no entries
-    bool useTextBox = false;       // fixed frames: no page stretch, no same-top joining, no leading
-                                   // line feeds, and the text-box flag on every text record
-    bool autoSpace = true;         // a space between glyphs that stand apart
-    int language = 0;              // 0 automatic, 1 English document (non-ASCII becomes a space)
-    bool mergeRows = false;        // following lines of one style join a block
-    bool deleteLineBreaks = false; // joined lines are separated by a space, not a line feed
+    bool deleteGraphics = false;  // line items give no entries
+    bool deletePictures = false;  // picture items give no entries
+    bool useTextBox = false;      // fixed frames: no page stretch, no same-top joining, no leading
+                                  // line feeds, and the text-box flag on every text record
+    bool autoSpace = true;        // a space between glyphs that stand apart
+    int language = 0;             // 0 automatic, 1 English document (non-ASCII becomes a space)
+    bool mergeRows = false;       // following lines of one style join a block
+    bool deleteLineBreaks = false;  // joined lines are separated by a space, not a line feed
     int charSpaces = layout::kDefaultCharSpaces;  // largest glyph-to-glyph step, page pixels
 };
 

@@ -9,13 +9,13 @@ namespace docmint {
 
 namespace {
 
-constexpr uint32_t kCoreHeaderSize = 12;   // the older header, not written
-constexpr uint32_t kInfoHeaderSize = 40;   // the header every supported bitmap starts with
+constexpr uint32_t kCoreHeaderSize = 12;  // the older header, not written
+constexpr uint32_t kInfoHeaderSize = 40;  // the header every supported bitmap starts with
 constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint16_t kBmpType = 0x4D42;      // "BM"
+constexpr uint16_t kBmpType = 0x4D42;  // "BM"
 constexpr uint32_t kRle8 = 1;
 constexpr uint32_t kRle4 = 2;
-constexpr uint32_t kBitFields = 3;         // three 32-bit colour masks follow a 40-byte header
+constexpr uint32_t kBitFields = 3;  // three 32-bit colour masks follow a 40-byte header
 constexpr uint32_t kColorMaskBytes = 12;
 
 // Offsets of the fields read and written in the 40-byte header.
@@ -91,7 +91,8 @@ std::optional<PackedBitmapLayout> packedBitmapLayout(const uint8_t *bytes, size_
         // Top-down bitmaps (negative height) hold as many rows as bottom-up ones.
         const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
         const uint64_t rowBytes = static_cast<uint64_t>((bitCount * width + 31) / 32 * 4);
-        if (rows != 0 && rowBytes > std::numeric_limits<uint32_t>::max() / rows) return std::nullopt;
+        if (rows != 0 && rowBytes > std::numeric_limits<uint32_t>::max() / rows)
+            return std::nullopt;
         image = rowBytes * rows;
         layout.imageSizeComputed = true;
     }

@@ -64,8 +64,9 @@ double readHeaderVersion(const std::string &fileName) {
     const bool digit = !header->versionText.empty() && header->versionText[0] >= '0' &&
                        header->versionText[0] <= '9';
     if (!digit || header->version > kNewestKnownVersion) {
-        raiseEngineDiagnostic("PDF version " + header->versionText + " -- current supports version " +
-                              kSupportedVersionText + " (continuing anyway)");
+        raiseEngineDiagnostic("PDF version " + header->versionText +
+                              " -- current supports version " + kSupportedVersionText +
+                              " (continuing anyway)");
     }
     return header->version;
 }
@@ -171,8 +172,8 @@ DocumentHandle *openDocument(const char *fileName, const char *ownerPassword,
     handle->ownerPassword = optionalText(ownerPassword);
     handle->userPassword = optionalText(userPassword);
 
-    handle->document = PdfDocument::open(handle->fileName, handle->ownerPassword,
-                                         handle->userPassword);
+    handle->document =
+        PdfDocument::open(handle->fileName, handle->ownerPassword, handle->userPassword);
     if (!handle->document) return nullptr;  // the engine parameters stay for the next open
 
     handle->device = createCaptureDevice(nullptr, kImageFileRoot);

@@ -75,8 +75,8 @@ std::optional<std::filesystem::path> findResourceFile(const std::string &name,
     const std::string file = baseName(name);
     if (isReadableFile(name)) return std::filesystem::path(name);
     if (!file.empty()) {
-        for (const auto &candidate : {programDir / "Resource" / file,
-                                      programDir / "Resource" / "CMap" / file}) {
+        for (const auto &candidate :
+             {programDir / "Resource" / file, programDir / "Resource" / "CMap" / file}) {
             if (isReadableFile(candidate)) return candidate;
         }
     }

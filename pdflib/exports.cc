@@ -80,7 +80,9 @@ DOCMINT_API int32_t PDF_WriteToSVGFile(const PageObject *pageObject, const char 
     }
 }
 
-DOCMINT_API void *PDF_LockPageBmp(PageBitmap *bitmap) { return docmint::lockMemoryBlock(blockOf(bitmap)); }
+DOCMINT_API void *PDF_LockPageBmp(PageBitmap *bitmap) {
+    return docmint::lockMemoryBlock(blockOf(bitmap));
+}
 
 DOCMINT_API int32_t PDF_UnlockPageBmp(PageBitmap *bitmap) {
     return docmint::unlockMemoryBlock(blockOf(bitmap)) ? 1 : 0;
@@ -90,7 +92,9 @@ DOCMINT_API size_t PDF_GetPageBmpSize(PageBitmap *bitmap) {
     return docmint::memoryBlockSize(blockOf(bitmap));
 }
 
-DOCMINT_API void PDF_DestroyPageBmp(PageBitmap *bitmap) { docmint::freeMemoryBlock(blockOf(bitmap)); }
+DOCMINT_API void PDF_DestroyPageBmp(PageBitmap *bitmap) {
+    docmint::freeMemoryBlock(blockOf(bitmap));
+}
 
 DOCMINT_API int32_t PDF_WriteToBMPFile(PageBitmap *bitmap, const char *fileName) {
     try {

@@ -62,7 +62,7 @@ private:
     PDFDoc *doc_;
     std::FILE *file_;
     std::unique_ptr<CodePageConverter> converter_;  // made for the first UTF-16 title
-    int depth_ = -1;  // top-level items are at level 0
+    int depth_ = -1;                                // top-level items are at level 0
     std::set<Ref> visited_;
 };
 
@@ -87,12 +87,14 @@ void OutlineWalk::writeLevel(Dict *node) {
 
 std::string OutlineWalk::titleBytes(const GooString *title) {
     const std::string &raw = title->toStr();
-    if (raw.size() < 2 || static_cast<uint8_t>(raw[0]) != 0xFE || static_cast<uint8_t>(raw[1]) != 0xFF) {
+    if (raw.size() < 2 || static_cast<uint8_t>(raw[0]) != 0xFE ||
+        static_cast<uint8_t>(raw[1]) != 0xFF) {
         return raw.substr(0, raw.find('\0'));
     }
     std::u16string units;
     for (size_t i = 2; i + 1 < raw.size(); i += 2) {
-        const char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(raw[i]) << 8 | static_cast<uint8_t>(raw[i + 1]));
+        const char16_t unit = static_cast<char16_t>(static_cast<uint8_t>(raw[i]) << 8 |
+                                                    static_cast<uint8_t>(raw[i + 1]));
         if (unit == 0) break;
         units.push_back(unit);
     }
@@ -120,8 +122,9 @@ void OutlineWalk::writeDestination(Dict *item) {
     if (dest.isString()) {
         std::unique_ptr<LinkDest> named = findNamedDestination(catalog, dest.getString());
         if (named) {
-            writeDest(named->isPageRef() ? catalog->findPage(named->getPageRef()) : named->getPageNum(),
-                      *named);
+            writeDest(
+                named->isPageRef() ? catalog->findPage(named->getPageRef()) : named->getPageNum(),
+                *named);
         }
         return;
     } else if (dest.isArray()) {

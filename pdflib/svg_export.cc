@@ -28,9 +28,7 @@ struct Rgb {
     unsigned red, green, blue;
 };
 
-Rgb rgbOf(DmColor color) {
-    return {color & 0xFFu, (color >> 8) & 0xFFu, (color >> 16) & 0xFFu};
-}
+Rgb rgbOf(DmColor color) { return {color & 0xFFu, (color >> 8) & 0xFFu, (color >> 16) & 0xFFu}; }
 
 // printf into a std::string; the classic "C" locale of a library process formats integers the
 // same everywhere, and only integers are written.
@@ -105,14 +103,14 @@ struct FileCloser {
 
 std::string svgElement(const PageItem &item, CodePageConverter &converter) {
     switch (item.kind) {
-    case ITEM_TEXT:
-        return item.text != nullptr ? textElement(*item.text, converter) : std::string();
-    case ITEM_LINE:
-        return item.line != nullptr ? lineElement(*item.line) : std::string();
-    case ITEM_POLYGON:
-        return item.polygon != nullptr ? polygonElement(*item.polygon) : std::string();
-    default:
-        return {};
+        case ITEM_TEXT:
+            return item.text != nullptr ? textElement(*item.text, converter) : std::string();
+        case ITEM_LINE:
+            return item.line != nullptr ? lineElement(*item.line) : std::string();
+        case ITEM_POLYGON:
+            return item.polygon != nullptr ? polygonElement(*item.polygon) : std::string();
+        default:
+            return {};
     }
 }
 

@@ -15,8 +15,8 @@ struct FileCloser {
 }  // namespace
 
 int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName) {
-    if (fileName == nullptr || fileName[0] == '\0' || !isLiveHandle(handle) ||
-        !handle->document || page != handle->document->currentPage()) {
+    if (fileName == nullptr || fileName[0] == '\0' || !isLiveHandle(handle) || !handle->document ||
+        page != handle->document->currentPage()) {
         return -1;
     }
     if (!handle->device) return 0;

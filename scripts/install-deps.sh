@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libjpeg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qpdf
+  clang-format  # the formatting check
   fonts-dejavu-core fonts-liberation
   librsvg2-bin  # rsvg-convert: the SVG export is checked by rendering it
 )

@@ -58,7 +58,7 @@ constexpr int32_t kPenStyleNull = 5;
 struct Summary {
     uint32_t pageCount = 0;
     PageHead firstPage;
-    std::vector<uint32_t> colours;  // colour table order
+    std::vector<uint32_t> colours;                  // colour table order
     std::unordered_map<uint32_t, int> colourIndex;  // 0x00BBGGRR to table index (1-based)
 };
 
@@ -168,7 +168,8 @@ bool summarise(const fs::path &path, Summary &summary, std::string &error) {
         while (reader.nextEntry(entry, false)) {
             if (entry.type != ENTRY_TEXT) continue;
             uint32_t colour = entry.text.color & 0x00FFFFFF;
-            if (summary.colourIndex.count(colour) || summary.colours.size() >= kMaxColours) continue;
+            if (summary.colourIndex.count(colour) || summary.colours.size() >= kMaxColours)
+                continue;
             summary.colours.push_back(colour);
             summary.colourIndex[colour] = static_cast<int>(summary.colours.size());
         }
@@ -208,7 +209,8 @@ std::optional<BitmapLayout> bitmapLayout(InterchangeReader &reader, const Pictur
     int32_t height = static_cast<int32_t>(word32(h + 8));
     unsigned bits = static_cast<unsigned>(h[14]) | static_cast<unsigned>(h[15]) << 8;
     uint32_t compression = word32(h + 16);
-    if (headerSize != kBitmapHeaderSize || compression != 0 || (bits != 24 && bits != 32)) return {};
+    if (headerSize != kBitmapHeaderSize || compression != 0 || (bits != 24 && bits != 32))
+        return {};
     if (width <= 0 || height == 0 || height < -kMaxPictureSide || height > kMaxPictureSide ||
         width > kMaxPictureSide) {
         return {};
@@ -309,19 +311,19 @@ public:
     // False only when the picture data could not be read while writing.
     bool entry(const ReadEntry &e) {
         switch (e.type) {
-        case ENTRY_TEXT:
-            if (e.text.flags & flagTextBox)
-                textBox(e.text);
-            else
-                flowingText(e.text);
-            return true;
-        case ENTRY_PICTURE:
-            return picture(e);
-        case ENTRY_LINE:
-            line(e.line);
-            return true;
-        default:
-            return true;
+            case ENTRY_TEXT:
+                if (e.text.flags & flagTextBox)
+                    textBox(e.text);
+                else
+                    flowingText(e.text);
+                return true;
+            case ENTRY_PICTURE:
+                return picture(e);
+            case ENTRY_LINE:
+                line(e.line);
+                return true;
+            default:
+                return true;
         }
     }
 
@@ -357,8 +359,9 @@ private:
         out_.word("shptop", top);
         out_.word("shpright", right);
         out_.word("shpbottom", bottom);
-        out_.put("\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0"
-                 "\\shpfblwtxt0");
+        out_.put(
+            "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0"
+            "\\shpfblwtxt0");
         out_.word("shpz", shapeCount_);
         out_.word("shplid", 1024 + shapeCount_);
         out_.property("posrelh", 1);  // against the page
@@ -371,8 +374,10 @@ private:
         int64_t lines = 1 + std::count(units.begin(), units.end(), u'\n');
         int64_t left = units_.twips(t.x);
         int64_t top = units_.twips(t.y);
-        int64_t width = units_.twips(std::max<int64_t>(t.width, 1)) * (100 + kTextBoxSlackPercent) / 100;
-        int64_t height = units_.twips(std::max<int64_t>(t.height, 1)) * lines * kTextBoxLinePercent / 100;
+        int64_t width =
+            units_.twips(std::max<int64_t>(t.width, 1)) * (100 + kTextBoxSlackPercent) / 100;
+        int64_t height =
+            units_.twips(std::max<int64_t>(t.height, 1)) * lines * kTextBoxLinePercent / 100;
         shapeStart(left, top, left + width, top + height);
         out_.property("shapeType", 202);
         out_.property("fFilled", 0);
@@ -396,7 +401,8 @@ private:
         while (blankLines < bytes.size() && bytes[blankLines] == '\n') ++blankLines;
         bytes.remove_prefix(blankLines);
         // A leading line feed stands for one line of the block's height plus a third.
-        int64_t step = units_.twips(std::max<int64_t>(t.height, 0) + std::max<int64_t>(t.height, 0) / 3);
+        int64_t step =
+            units_.twips(std::max<int64_t>(t.height, 0) + std::max<int64_t>(t.height, 0) / 3);
         for (size_t i = 0; i < blankLines; ++i) {
             out_.put("\\pard\\plain");
             if (step > 0) out_.word("sl", -step);
@@ -453,7 +459,8 @@ private:
         if ((l.dx < 0 && l.dy > 0) || (l.dx > 0 && l.dy < 0)) out_.property("fFlipH", 1);
         out_.property("lineColor", l.color & 0x00FFFFFF);
         out_.property("lineWidth", units_.emu(std::max<int32_t>(l.penWidth, 1)));
-        if (l.penStyle > 0 && l.penStyle <= kPenStyleDashDotDot) out_.property("lineDashing", l.penStyle);
+        if (l.penStyle > 0 && l.penStyle <= kPenStyleDashDotDot)
+            out_.property("lineDashing", l.penStyle);
         shapeEnd();
     }
 
@@ -469,7 +476,8 @@ private:
 };
 
 void putHeader(RtfOut &out, const Summary &summary) {
-    out.put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n");
+    out.put(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n");
     out.put("{\\colortbl;");
     for (uint32_t c : summary.colours) {
         out.word("red", c & 0xFF);
@@ -524,8 +532,8 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     std::string tempPath;
     std::FILE *file = createTemporary(docPath, tempPath);
     if (file == nullptr) {
-        return {kExitCannotWrite, "cannot create a file beside " + docPath.string() + ": " +
-                                      std::strerror(errno)};
+        return {kExitCannotWrite,
+                "cannot create a file beside " + docPath.string() + ": " + std::strerror(errno)};
     }
     std::vector<char> buffer(1 << 16);
     std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
@@ -543,23 +551,27 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
         pages.endSection();
         ++pageNumber;
         if (options.status) {
-            options.status("Page " + std::to_string(pageNumber) + "/" + std::to_string(summary.pageCount));
+            options.status("Page " + std::to_string(pageNumber) + "/" +
+                           std::to_string(summary.pageCount));
         }
     }
     out.put("}\n");
 
     DocumentWriteResult result;
     if (reader.failed() || !readable || pageNumber != summary.pageCount) {
-        result = {kExitBadInterchange, reader.failed() ? reader.error()
-                                                       : "the interchange file changed while it was read"};
+        result = {kExitBadInterchange, reader.failed()
+                                           ? reader.error()
+                                           : "the interchange file changed while it was read"};
     }
     bool written = out.ok() && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
     if (std::fclose(file) != 0) written = false;
     if (result.exitCode == kExitOk && !written) {
-        result = {kExitCannotWrite, "cannot write " + docPath.string() + ": " + std::strerror(errno)};
+        result = {kExitCannotWrite,
+                  "cannot write " + docPath.string() + ": " + std::strerror(errno)};
     }
     if (result.exitCode == kExitOk && std::rename(tempPath.c_str(), docPath.c_str()) != 0) {
-        result = {kExitCannotWrite, "cannot replace " + docPath.string() + ": " + std::strerror(errno)};
+        result = {kExitCannotWrite,
+                  "cannot replace " + docPath.string() + ": " + std::strerror(errno)};
     }
     if (result.exitCode != kExitOk) ::unlink(tempPath.c_str());
     return result;

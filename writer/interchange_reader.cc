@@ -90,7 +90,8 @@ bool InterchangeReader::readAt(uint64_t offset, void *out, size_t size) {
 
 bool InterchangeReader::nextPage(PageHead &head) {
     if (failed() || file_ == nullptr) return false;
-    if (entriesLeft_ != 0) return fail("page " + std::to_string(pages_) + " was not read to its end");
+    if (entriesLeft_ != 0)
+        return fail("page " + std::to_string(pages_) + " was not read to its end");
     if (remaining() == 0) {
         if (moreAnnounced_) {
             return fail(pages_ == 0 ? std::string("no page in the file")
@@ -100,8 +101,8 @@ bool InterchangeReader::nextPage(PageHead &head) {
         return false;
     }
     if (!moreAnnounced_) {
-        return fail(std::to_string(remaining()) + " unexpected bytes after the last page, at offset " +
-                    std::to_string(pos_));
+        return fail(std::to_string(remaining()) +
+                    " unexpected bytes after the last page, at offset " + std::to_string(pos_));
     }
     int32_t w[6];
     if (!readWords(w, 6, "page head")) return false;
@@ -114,8 +115,8 @@ bool InterchangeReader::nextPage(PageHead &head) {
     ++pages_;
     // Every slot takes at least its 8-byte head.
     if (head.entryCount > remaining() / kEntryHeadSize) {
-        return fail("page " + std::to_string(pages_) + " claims " + std::to_string(head.entryCount) +
-                    " entries, more than the file holds");
+        return fail("page " + std::to_string(pages_) + " claims " +
+                    std::to_string(head.entryCount) + " entries, more than the file holds");
     }
     entriesLeft_ = head.entryCount;
     moreAnnounced_ = head.hasNext;
@@ -129,55 +130,56 @@ bool InterchangeReader::nextEntry(ReadEntry &entry, bool withText) {
     --entriesLeft_;
     entry.type = w[0];
     switch (entry.type) {
-    case ENTRY_TEXT: {
-        if (!readWords(w, 14, "text record")) return false;
-        TextRecord &t = entry.text;
-        t.x = w[0];
-        t.y = w[1];
-        t.color = static_cast<uint32_t>(w[2]);
-        t.flags = static_cast<uint32_t>(w[3]);
-        t.width = w[4];
-        t.height = w[5];
-        t.reserved24 = w[6];
-        t.lineHeight = w[7];
-        t.reserved32 = static_cast<uint32_t>(w[8]);
-        t.reserved36 = w[9];
-        t.reserved40 = w[10];
-        t.reserved44 = w[11];
-        uint32_t length = static_cast<uint32_t>(w[12]);
-        if (length > remaining()) {
-            return fail("text of " + std::to_string(length) + " bytes at offset " +
-                        std::to_string(pos_) + " runs past the end of the file");
+        case ENTRY_TEXT: {
+            if (!readWords(w, 14, "text record")) return false;
+            TextRecord &t = entry.text;
+            t.x = w[0];
+            t.y = w[1];
+            t.color = static_cast<uint32_t>(w[2]);
+            t.flags = static_cast<uint32_t>(w[3]);
+            t.width = w[4];
+            t.height = w[5];
+            t.reserved24 = w[6];
+            t.lineHeight = w[7];
+            t.reserved32 = static_cast<uint32_t>(w[8]);
+            t.reserved36 = w[9];
+            t.reserved40 = w[10];
+            t.reserved44 = w[11];
+            uint32_t length = static_cast<uint32_t>(w[12]);
+            if (length > remaining()) {
+                return fail("text of " + std::to_string(length) + " bytes at offset " +
+                            std::to_string(pos_) + " runs past the end of the file");
+            }
+            t.text.clear();
+            if (!withText) return skip(length);
+            t.text.resize(length);
+            return read(t.text.data(), length, "text");
         }
-        t.text.clear();
-        if (!withText) return skip(length);
-        t.text.resize(length);
-        return read(t.text.data(), length, "text");
-    }
-    case ENTRY_PICTURE: {
-        if (!readWords(w, 7, "picture record")) return false;
-        PictureRecord &p = entry.picture;
-        p.x = w[0];
-        p.y = w[1];
-        p.format = w[2];
-        p.width = w[3];
-        p.height = w[4];
-        p.data.clear();
-        uint32_t length = static_cast<uint32_t>(w[5]);
-        if (length > remaining()) {
-            return fail("bitmap of " + std::to_string(length) + " bytes at offset " +
-                        std::to_string(pos_) + " runs past the end of the file");
+        case ENTRY_PICTURE: {
+            if (!readWords(w, 7, "picture record")) return false;
+            PictureRecord &p = entry.picture;
+            p.x = w[0];
+            p.y = w[1];
+            p.format = w[2];
+            p.width = w[3];
+            p.height = w[4];
+            p.data.clear();
+            uint32_t length = static_cast<uint32_t>(w[5]);
+            if (length > remaining()) {
+                return fail("bitmap of " + std::to_string(length) + " bytes at offset " +
+                            std::to_string(pos_) + " runs past the end of the file");
+            }
+            entry.pictureData = PictureData{pos_, length};
+            return skip(length);
         }
-        entry.pictureData = PictureData{pos_, length};
-        return skip(length);
-    }
-    case ENTRY_LINE: {
-        if (!readWords(w, 7, "line record")) return false;
-        entry.line = LineRecord{w[0], w[1], w[2], w[3], w[4], static_cast<uint32_t>(w[5]), w[6]};
-        return true;
-    }
-    default:
-        return true;  // an empty slot, or a type that carries nothing
+        case ENTRY_LINE: {
+            if (!readWords(w, 7, "line record")) return false;
+            entry.line =
+                LineRecord{w[0], w[1], w[2], w[3], w[4], static_cast<uint32_t>(w[5]), w[6]};
+            return true;
+        }
+        default:
+            return true;  // an empty slot, or a type that carries nothing
     }
 }
 

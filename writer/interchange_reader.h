@@ -30,7 +30,7 @@ struct PictureData {
 
 struct ReadEntry {
     int32_t type = ENTRY_EMPTY;
-    TextRecord text;  // type 1; `text.text` holds the bytes when they were asked for
+    TextRecord text;        // type 1; `text.text` holds the bytes when they were asked for
     PictureRecord picture;  // type 2; `picture.data` stays empty, see pictureData
     PictureData pictureData;
     LineRecord line;  // type 4

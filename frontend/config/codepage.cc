@@ -21,7 +21,9 @@ bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 bool isUtf8Name(std::string_view name) {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto upper = [](char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    };
     std::string folded;
     for (char c : name) folded.push_back(upper(c));
     return folded == "UTF-8" || folded == "UTF8";
@@ -52,7 +54,8 @@ std::string utf16ToUtf8(const char16_t *units, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         char16_t unit = units[i];
         if (isHighSurrogate(unit) && i + 1 < count && isLowSurrogate(units[i + 1])) {
-            uint32_t code = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
+            uint32_t code =
+                0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
             appendUtf8(out, code);
             ++i;
         } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {

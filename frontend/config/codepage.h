@@ -24,7 +24,9 @@ public:
     const std::string &codePage() const;
     // UTF-16 code units to code-page bytes; a unit the code page cannot hold becomes '?'.
     std::string fromUtf16(const char16_t *units, size_t count);
-    std::string fromUtf16(std::u16string_view units) { return fromUtf16(units.data(), units.size()); }
+    std::string fromUtf16(std::u16string_view units) {
+        return fromUtf16(units.data(), units.size());
+    }
     // Code-page bytes to UTF-16; an invalid byte sequence becomes U+FFFD.
     std::u16string toUtf16(std::string_view bytes);
 

@@ -142,9 +142,11 @@ std::vector<Line> splitLines(std::string_view file) {
         Line line;
         line.begin = pos;
         line.end = next;
-        line.text = file.substr(pos, (newline == std::string_view::npos ? file.size() : newline) - pos);
+        line.text =
+            file.substr(pos, (newline == std::string_view::npos ? file.size() : newline) - pos);
         std::string_view body = trim(line.text);
-        if (pos == 0 && body.substr(0, 3) == "\xEF\xBB\xBF") body = trim(body.substr(3));  // UTF-8 mark
+        if (pos == 0 && body.substr(0, 3) == "\xEF\xBB\xBF")
+            body = trim(body.substr(3));  // UTF-8 mark
         if (!body.empty() && body.front() == '[') {
             size_t close = body.find(']');
             if (close != std::string_view::npos) {
@@ -256,8 +258,8 @@ int parseProfileInteger(std::string_view text) {
 // name cannot contain "]", nor a key "=" (neither could be found again).
 bool validName(std::string_view name, bool isSection) {
     if (trim(name).empty()) return false;
-    if (name.find_first_of(isSection ? std::string_view("]\r\n", 3) : std::string_view("=\r\n", 3)) !=
-        npos)
+    if (name.find_first_of(isSection ? std::string_view("]\r\n", 3)
+                                     : std::string_view("=\r\n", 3)) != npos)
         return false;
     return name.find('\0') == npos;
 }
@@ -280,18 +282,18 @@ bool writeValue(const std::filesystem::path &path, std::string_view section, std
     std::string file;
     std::optional<mode_t> keepMode;
     switch (readWholeFile(path, file)) {
-    case ReadStatus::Ok: {
-        struct stat info {};
-        if (stat(path.c_str(), &info) == 0) keepMode = info.st_mode & 07777;
-        break;
-    }
-    case ReadStatus::Missing: {
-        std::error_code ignored;
-        std::filesystem::create_directories(path.parent_path(), ignored);
-        break;
-    }
-    case ReadStatus::Failed:
-        return false;  // never replace a file we could not read: its settings would be lost
+        case ReadStatus::Ok: {
+            struct stat info {};
+            if (stat(path.c_str(), &info) == 0) keepMode = info.st_mode & 07777;
+            break;
+        }
+        case ReadStatus::Missing: {
+            std::error_code ignored;
+            std::filesystem::create_directories(path.parent_path(), ignored);
+            break;
+        }
+        case ReadStatus::Failed:
+            return false;  // never replace a file we could not read: its settings would be lost
     }
 
     const std::string_view eol = file.find("\r\n") != npos ? "\r\n" : "\n";
@@ -329,13 +331,18 @@ bool writeValue(const std::filesystem::path &path, std::string_view section, std
 // whole.
 std::string limitText(std::string text, size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
-    auto continuation = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    auto continuation = [&](size_t i) {
+        return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
     size_t cut = maxBytes;
     size_t start = cut;
     while (start > 0 && cut - start < 3 && continuation(start)) --start;
     if (start < cut) {
         unsigned char lead = static_cast<unsigned char>(text[start]);
-        size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        size_t length = (lead & 0xE0) == 0xC0   ? 2
+                        : (lead & 0xF0) == 0xE0 ? 3
+                        : (lead & 0xF8) == 0xF0 ? 4
+                                                : 0;
         bool whole = length > cut - start && start + length <= text.size();
         for (size_t i = start + 1; whole && i < start + length; ++i) whole = continuation(i);
         if (whole) cut = start;

@@ -44,17 +44,17 @@ typedef struct DmPoint {
 
 /* The 40-byte bitmap description that precedes packed bitmaps (bottom-up rows when height > 0). */
 typedef struct DmBitmapInfoHeader {
-    uint32_t size;          /* offset 0: 40 */
-    int32_t width;          /* offset 4 */
-    int32_t height;         /* offset 8: positive, so the first row stored is the bottom row */
-    uint16_t planes;        /* offset 12: 1 */
-    uint16_t bitCount;      /* offset 14: bits per pixel */
-    uint32_t compression;   /* offset 16: 0 none, 3 bit fields */
-    uint32_t sizeImage;     /* offset 20 */
-    int32_t xPelsPerMeter;  /* offset 24 */
-    int32_t yPelsPerMeter;  /* offset 28 */
-    uint32_t clrUsed;       /* offset 32 */
-    uint32_t clrImportant;  /* offset 36 */
+    uint32_t size;         /* offset 0: 40 */
+    int32_t width;         /* offset 4 */
+    int32_t height;        /* offset 8: positive, so the first row stored is the bottom row */
+    uint16_t planes;       /* offset 12: 1 */
+    uint16_t bitCount;     /* offset 14: bits per pixel */
+    uint32_t compression;  /* offset 16: 0 none, 3 bit fields */
+    uint32_t sizeImage;    /* offset 20 */
+    int32_t xPelsPerMeter; /* offset 24 */
+    int32_t yPelsPerMeter; /* offset 28 */
+    uint32_t clrUsed;      /* offset 32 */
+    uint32_t clrImportant; /* offset 36 */
 } DmBitmapInfoHeader;
 
 /* One colour table entry: blue, green, red, reserved. 4 bytes. */
@@ -101,10 +101,10 @@ typedef struct PictureItem {
     int32_t destY;                   /* offset 1068 */
     int32_t destWidth;               /* offset 1072: at least 1 */
     int32_t destHeight;              /* offset 1076: at least 1 */
-    uint8_t *pixels;                 /* offset 1080: rows padded to 4 bytes, bottom row first; owned */
-    uint32_t pixelsSize;             /* offset 1088: byte count of pixels */
-    int32_t hasAttachedText;         /* offset 1092: non-zero when attachedText is filled */
-    TextItem attachedText;           /* offset 1096: strings owned; empty unless hasAttachedText */
+    uint8_t *pixels;         /* offset 1080: rows padded to 4 bytes, bottom row first; owned */
+    uint32_t pixelsSize;     /* offset 1088: byte count of pixels */
+    int32_t hasAttachedText; /* offset 1092: non-zero when attachedText is filled */
+    TextItem attachedText;   /* offset 1096: strings owned; empty unless hasAttachedText */
 } PictureItem;
 
 /* One straight segment. 28 bytes. */
@@ -143,12 +143,12 @@ typedef struct ClipItem {
 
 /* A tagged item: only the slot named by kind is set, the others are null. 48 bytes. */
 typedef struct PageItem {
-    int32_t kind;          /* offset 0: a PageItemKind */
-    TextItem *text;        /* offset 8 */
-    PictureItem *picture;  /* offset 16 */
-    LineItem *line;        /* offset 24 */
-    PolygonItem *polygon;  /* offset 32 */
-    ClipItem *clip;        /* offset 40: may be null for ITEM_CLIP: no clip applies from here */
+    int32_t kind;         /* offset 0: a PageItemKind */
+    TextItem *text;       /* offset 8 */
+    PictureItem *picture; /* offset 16 */
+    LineItem *line;       /* offset 24 */
+    PolygonItem *polygon; /* offset 32 */
+    ClipItem *clip;       /* offset 40: may be null for ITEM_CLIP: no clip applies from here */
 } PageItem;
 
 /* The captured content of one page. 40 bytes. */
@@ -255,10 +255,10 @@ typedef struct HtmLink {
  * end - first; first is NULL (and the count 0) when the page has no link with a target.
  * 32 bytes on LP64. */
 typedef struct HtmLinkList {
-    int32_t reserved;     /* offset 0: 0 */
-    HtmLink *first;       /* offset 8 */
-    HtmLink *end;         /* offset 16: just past the last record */
-    HtmLink *storageEnd;  /* offset 24: just past the storage allocated for records */
+    int32_t reserved;    /* offset 0: 0 */
+    HtmLink *first;      /* offset 8 */
+    HtmLink *end;        /* offset 16: just past the last record */
+    HtmLink *storageEnd; /* offset 24: just past the storage allocated for records */
 } HtmLinkList;
 
 /* The links of `page`, which must be the page interpreted last by PDF_GetPageObject or

@@ -70,7 +70,8 @@ TEST_F(SurfaceTest, FillPolygonMapsWindingFlagAndRefusesNullState) {
         int32_t winding;
         int32_t fillMode;
     } cases[] = {{0, 1}, {1, 2}, {2, 2}, {7, 7}};
-    for (const auto &c : cases) EXPECT_EQ(surface.fillPolygon(&state, nullptr, kBlue, points, 3, 0, c.winding), 0);
+    for (const auto &c : cases)
+        EXPECT_EQ(surface.fillPolygon(&state, nullptr, kBlue, points, 3, 0, c.winding), 0);
     EXPECT_EQ(surface.fillPolygon(nullptr, nullptr, kBlue, points, 3, 0, 1), -1);
     EXPECT_EQ(surface.fillPolygon(&state, nullptr, kBlue, points, 0, 0, 1), 0);
     EXPECT_EQ(surface.fillPolygon(&state, nullptr, kBlue, nullptr, 3, 0, 1), 0);
@@ -163,7 +164,7 @@ TEST_F(SurfaceTest, PaintsLinesAndPolygonsWithinTheClip) {
     EXPECT_EQ(surface.canvasPixel(31, 5), kWhite);  // flat end cap
 
     // A ring by the even-odd rule: the hole stays white. The clip cuts off the right part.
-    const DmPoint ring[] = {{0, 10}, {30, 10}, {30, 40}, {0, 40}, {0, 10},
+    const DmPoint ring[] = {{0, 10},  {30, 10}, {30, 40}, {0, 40},  {0, 10},
                             {10, 20}, {20, 20}, {20, 30}, {10, 30}, {10, 20}};
     Region clip = Region::rectangle(0, 0, 25, 40);
     surface.fillPolygon(&state, &clip, kBlue, ring, 10, 0, 0);
@@ -187,8 +188,8 @@ TEST_F(SurfaceTest, PaintedImagesStretchNearestAndKeepWhiteTransparent) {
     paint(10, 10);
     surface.fillCanvasRect(kBlue, {0, 0, 10, 10});
     // 2 x 2 pixels at 32 bits, bottom row first: bottom (white, red), top (250-blue white, green).
-    const uint8_t pixels[] = {255, 255, 255, 0, 0, 0, 255, 0,  //
-                              250, 255, 255, 0, 0, 255, 0, 0};
+    const uint8_t pixels[] = {255, 255, 255, 0, 0, 0,   255, 0,  //
+                              250, 255, 255, 0, 0, 255, 0,   0};
     Region clip = Region::rectangle(0, 0, 10, 7);
     surface.putImage(0, &clip, 32, 0, pixels, 2, 2, 2, 2, 4, 6, nullptr);
     // Each source pixel becomes 2 x 3 canvas pixels; the top rows come from the last stored row.
@@ -206,14 +207,15 @@ TEST_F(SurfaceTest, PaintedImagesStretchNearestAndKeepWhiteTransparent) {
     EXPECT_EQ(surface.canvasPixel(1, 0), kBlue);
 
     // Far outside the canvas: nothing, and no overflow on the way.
-    surface.putImage(0, nullptr, 32, 0, pixels, 2, 2, INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MAX, nullptr);
+    surface.putImage(0, nullptr, 32, 0, pixels, 2, 2, INT32_MAX - 1, INT32_MIN, INT32_MAX,
+                     INT32_MAX, nullptr);
 }
 
 TEST_F(SurfaceTest, CanvasCreationRefusesBadSizesAndBitCounts) {
     const struct {
         int32_t width, height, bits, result;
-    } cases[] = {{0, 10, 24, 0}, {10, 0, 24, 0}, {-1, 10, 24, 0}, {10, 10, 2, 0},
-                 {10, 10, 1, 1}, {10, 10, 4, 1}, {10, 10, 8, 1},  {10, 10, 16, 1},
+    } cases[] = {{0, 10, 24, 0},  {10, 0, 24, 0},  {-1, 10, 24, 0},          {10, 10, 2, 0},
+                 {10, 10, 1, 1},  {10, 10, 4, 1},  {10, 10, 8, 1},           {10, 10, 16, 1},
                  {10, 10, 24, 1}, {10, 10, 32, 1}, {1 << 20, 1 << 20, 24, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(surface.createCanvas(c.width, c.height, c.bits), c.result)

@@ -17,8 +17,7 @@ namespace {
 // A capture device that lets the tests look at its font objects.
 class FontProbeDevice : public test::WhiteCanvasDevice {
 public:
-    void updateFont(GfxState *state) override
-    {
+    void updateFont(GfxState *state) override {
         RenderingDevice::updateFont(state);
         if (state->getFont()) {
             fonts.push_back(state->getFont());
@@ -29,8 +28,7 @@ public:
     std::vector<std::shared_ptr<GfxFont>> fonts;
 };
 
-std::vector<const TextItem *> textItems(const PageObject &page)
-{
+std::vector<const TextItem *> textItems(const PageObject &page) {
     std::vector<const TextItem *> texts;
     for (int32_t i = 0; i < page.itemCount; ++i) {
         if (page.items[i]->kind == ITEM_TEXT) {
@@ -40,8 +38,7 @@ std::vector<const TextItem *> textItems(const PageObject &page)
     return texts;
 }
 
-std::u16string textOf(const TextItem &t)
-{
+std::u16string textOf(const TextItem &t) {
     std::u16string s;
     for (int32_t i = 0; i < t.charCount; ++i) {
         s += static_cast<char16_t>(t.chars[2 * i] | t.chars[2 * i + 1] << 8);
@@ -49,15 +46,11 @@ std::u16string textOf(const TextItem &t)
     return s;
 }
 
-std::filesystem::path dejaVuSans()
-{
-    return test::PdfWriter::findFontFile("DejaVu Sans");
-}
+std::filesystem::path dejaVuSans() { return test::PdfWriter::findFontFile("DejaVu Sans"); }
 
 class DeviceText : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         resetFontNameMap();
         clearMarkedContent();
     }
@@ -73,8 +66,7 @@ struct PositionCase {
 
 class GlyphPosition : public DeviceText, public testing::WithParamInterface<PositionCase> {};
 
-TEST_P(GlyphPosition, RoundedWithDeviceFontTruncatedWithout)
-{
+TEST_P(GlyphPosition, RoundedWithDeviceFontTruncatedWithout) {
     const PositionCase &c = GetParam();
     ASSERT_FALSE(dejaVuSans().empty());
     test::PdfWriter w;
@@ -82,8 +74,8 @@ TEST_P(GlyphPosition, RoundedWithDeviceFontTruncatedWithout)
     int composite = w.addType0Font(dejaVuSans());
     std::string glyph = w.glyphs(composite, "a");
     w.addPage(612, 792,
-              std::string("BT /F1 10 Tf ") + c.position + " Td (a) Tj ET BT /F2 10 Tf " + c.position + " Td " +
-                  glyph + " Tj ET",
+              std::string("BT /F1 10 Tf ") + c.position + " Td (a) Tj ET BT /F2 10 Tf " +
+                  c.position + " Td " + glyph + " Tj ET",
               {{"F1", simple}, {"F2", composite}});
     test::PagePtr page = test::capturePage(w.bytes());
     ASSERT_TRUE(page);
@@ -98,13 +90,14 @@ TEST_P(GlyphPosition, RoundedWithDeviceFontTruncatedWithout)
 INSTANTIATE_TEST_SUITE_P(Positions, GlyphPosition,
                          testing::Values(PositionCase{"100.6 591.6", 101, 200, 100, 200},
                                          PositionCase{"-1.4 591.6", 0, 200, -1, 200},
-                                         PositionCase{"1000000000000 -1000000000000", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}));
+                                         PositionCase{"1000000000000 -1000000000000", INT32_MAX,
+                                                      INT32_MAX, INT32_MAX, INT32_MAX}));
 
-TEST_F(DeviceText, InvisibleTextIsNotDrawnButStrokedTextIs)
-{
+TEST_F(DeviceText, InvisibleTextIsNotDrawnButStrokedTextIs) {
     test::PdfWriter w;
     int font = w.addStandardFont("Helvetica");
-    w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td 3 Tr (a) Tj 7 Tr (b) Tj 1 Tr (c) Tj ET", {{"F1", font}});
+    w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td 3 Tr (a) Tj 7 Tr (b) Tj 1 Tr (c) Tj ET",
+              {{"F1", font}});
     test::PagePtr page = test::capturePage(w.bytes());
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
@@ -112,8 +105,7 @@ TEST_F(DeviceText, InvisibleTextIsNotDrawnButStrokedTextIs)
     EXPECT_EQ(textOf(*texts[0]), u"c");
 }
 
-TEST_F(DeviceText, CacheKeepsSixtyFourFontsAndSkipsCompositeFonts)
-{
+TEST_F(DeviceText, CacheKeepsSixtyFourFontsAndSkipsCompositeFonts) {
     test::PdfWriter w;
     int simple = w.addStandardFont("Helvetica");
     int composite = w.addType0Font(dejaVuSans());
@@ -142,12 +134,12 @@ TEST_F(DeviceText, CacheKeepsSixtyFourFontsAndSkipsCompositeFonts)
 
 int type3Notices = 0;
 
-TEST_F(DeviceText, TypeThreeNoticeOncePerDocument)
-{
+TEST_F(DeviceText, TypeThreeNoticeOncePerDocument) {
     test::PdfWriter w;
     int a = w.addType3Font({{'a', "square", 1000, "1000 0 0 0 750 750 d1 0 0 750 750 re f"}});
     int b = w.addType3Font({{'b', "box", 800, "800 0 0 0 600 600 d1 0 0 600 600 re f"}});
-    w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td (a) Tj /F2 10 Tf (b) Tj /F1 12 Tf (a) Tj ET", {{"F1", a}, {"F2", b}});
+    w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td (a) Tj /F2 10 Tf (b) Tj /F1 12 Tf (a) Tj ET",
+              {{"F1", a}, {"F2", b}});
     type3Notices = 0;
     setEngineDiagnosticObserver([](int, const char *message) {
         if (std::strstr(message, "Type 3 fonts")) {
@@ -162,29 +154,31 @@ TEST_F(DeviceText, TypeThreeNoticeOncePerDocument)
 }
 
 // A composite font whose CMap has one-byte codes and vertical writing mode.
-int oneByteVerticalFont(test::PdfWriter &w)
-{
-    int cmap = w.addStream("/Type /CMap /CMapName /OneByteV /WMode 1 /CIDSystemInfo << /Registry (Adobe) "
-                           "/Ordering (Identity) /Supplement 0 >>",
-                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /OneByteV def "
-                           "/WMode 1 def 1 begincodespacerange <00> <FF> endcodespacerange "
-                           "1 begincidrange <00> <FF> 0 endcidrange endcmap CMapName currentdict /CMap "
-                           "defineresource pop end end");
-    int toUnicode = w.addStream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
-                                    "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
-                                    "1 beginbfrange <20> <7E> <0020> endbfrange endcmap CMapName currentdict "
-                                    "/CMap defineresource pop end end");
-    return w.addObject("<< /Type /Font /Subtype /Type0 /BaseFont /VertTest /Encoding " + test::PdfWriter::ref(cmap) +
-                       " /ToUnicode " + test::PdfWriter::ref(toUnicode) +
-                       " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /VertTest "
-                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
-                       "/FontDescriptor << /Type /FontDescriptor /FontName /VertTest /Flags 4 "
-                       "/FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
-                       "/StemV 80 >> >>] >>");
+int oneByteVerticalFont(test::PdfWriter &w) {
+    int cmap = w.addStream(
+        "/Type /CMap /CMapName /OneByteV /WMode 1 /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >>",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /OneByteV def "
+        "/WMode 1 def 1 begincodespacerange <00> <FF> endcodespacerange "
+        "1 begincidrange <00> <FF> 0 endcidrange endcmap CMapName currentdict /CMap "
+        "defineresource pop end end");
+    int toUnicode =
+        w.addStream("",
+                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                    "/CMapName /U def 1 begincodespacerange <00> <FF> endcodespacerange "
+                    "1 beginbfrange <20> <7E> <0020> endbfrange endcmap CMapName currentdict "
+                    "/CMap defineresource pop end end");
+    return w.addObject(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /VertTest /Encoding " +
+        test::PdfWriter::ref(cmap) + " /ToUnicode " + test::PdfWriter::ref(toUnicode) +
+        " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /VertTest "
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
+        "/FontDescriptor << /Type /FontDescriptor /FontName /VertTest /Flags 4 "
+        "/FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+        "/StemV 80 >> >>] >>");
 }
 
-TEST_F(DeviceText, OneByteVerticalCodesTakeTheSystemOriginAndWordSpacing)
-{
+TEST_F(DeviceText, OneByteVerticalCodesTakeTheSystemOriginAndWordSpacing) {
     test::PdfWriter w;
     int font = oneByteVerticalFont(w);
     w.addPage(612, 792, "BT /F1 10 Tf 2 Tw 300 692 Td (a b) Tj ET", {{"F1", font}});
@@ -204,13 +198,14 @@ TEST_F(DeviceText, OneByteVerticalCodesTakeTheSystemOriginAndWordSpacing)
     EXPECT_EQ(texts[2]->y, 126);
 }
 
-TEST_F(DeviceText, UnicodeBeyondTheBasicPlaneKeepsItsLowSixteenBits)
-{
+TEST_F(DeviceText, UnicodeBeyondTheBasicPlaneKeepsItsLowSixteenBits) {
     test::PdfWriter w;
-    int toUnicode = w.addStream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
-                                    "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar "
-                                    "<61> <D83DDE00> endbfchar endcmap CMapName currentdict /CMap defineresource "
-                                    "pop end end");
+    int toUnicode =
+        w.addStream("",
+                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                    "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar "
+                    "<61> <D83DDE00> endbfchar endcmap CMapName currentdict /CMap defineresource "
+                    "pop end end");
     int font = w.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
                            test::PdfWriter::ref(toUnicode) + " >>");
     w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td (a) Tj ET", {{"F1", font}});
@@ -222,16 +217,19 @@ TEST_F(DeviceText, UnicodeBeyondTheBasicPlaneKeepsItsLowSixteenBits)
     EXPECT_EQ(textOf(*texts[0]), u"\uF600");
 }
 
-TEST_F(DeviceText, PointTextSequenceTurnsPunctuationOfAHorizontalFontVertical)
-{
+TEST_F(DeviceText, PointTextSequenceTurnsPunctuationOfAHorizontalFontVertical) {
     test::PdfWriter w;
-    int toUnicode = w.addStream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
-                                    "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar "
-                                    "<61> <FF01> endbfchar endcmap CMapName currentdict /CMap defineresource "
-                                    "pop end end");
+    int toUnicode =
+        w.addStream("",
+                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                    "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar "
+                    "<61> <FF01> endbfchar endcmap CMapName currentdict /CMap defineresource "
+                    "pop end end");
     int font = w.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /DejaVuSans /ToUnicode " +
                            test::PdfWriter::ref(toUnicode) + " >>");
-    test::writeFile(configPath(), "[FontNameMapping]\nFontCount=1\nPdfFontName1=DejaVuSans\nOsFontName1=DejaVu Sans\n");
+    test::writeFile(
+        configPath(),
+        "[FontNameMapping]\nFontCount=1\nPdfFontName1=DejaVuSans\nOsFontName1=DejaVu Sans\n");
     w.addPage(612, 792,
               "/PointText << /Vertical true >> BDC BT /F1 10 Tf 72 700 Td (a) Tj ET EMC "
               "BT /F1 10 Tf 72 650 Td (a) Tj ET",
@@ -246,10 +244,10 @@ TEST_F(DeviceText, PointTextSequenceTurnsPunctuationOfAHorizontalFontVertical)
     EXPECT_EQ(texts[1]->orientation, 0);
 }
 
-TEST_F(DeviceText, FaceNamesOfEmbeddedAndTypeThreeFonts)
-{
-    test::writeFile(configPath(), "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
-                                  "PdfFontName1=LiberationSerif\nOsFontName1=Liberation Serif\n");
+TEST_F(DeviceText, FaceNamesOfEmbeddedAndTypeThreeFonts) {
+    test::writeFile(configPath(),
+                    "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
+                    "PdfFontName1=LiberationSerif\nOsFontName1=Liberation Serif\n");
     test::PdfWriter w;
     int trueType = w.addTrueTypeFont(test::PdfWriter::findFontFile("Liberation Serif"));
     int sansBold = w.addTrueTypeFont(test::PdfWriter::findFontFile("DejaVu Sans:bold"));
@@ -269,8 +267,7 @@ TEST_F(DeviceText, FaceNamesOfEmbeddedAndTypeThreeFonts)
 
 // Without a table, config.ini is looked at again from page to page: a table written between two
 // pages of one recording maps the second page's runs, and every run of a page sees one state.
-TEST_F(DeviceText, TableWrittenBetweenPagesMapsTheNextPage)
-{
+TEST_F(DeviceText, TableWrittenBetweenPagesMapsTheNextPage) {
     test::PdfWriter w;
     int font = w.addStandardFont("Helvetica");
     for (int p = 0; p < 2; ++p) {
@@ -283,7 +280,9 @@ TEST_F(DeviceText, TableWrittenBetweenPagesMapsTheNextPage)
     test::PagePtr page(createPageObject());
     setCurrentPageObject(page.get());  // one page object for both pages
     doc.display(&device, 1);
-    test::writeFile(configPath(), "[FontNameMapping]\nFontCount=1\nPdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
+    test::writeFile(
+        configPath(),
+        "[FontNameMapping]\nFontCount=1\nPdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
     doc.display(&device, 2);
     setCurrentPageObject(nullptr);
     auto texts = textItems(*page);

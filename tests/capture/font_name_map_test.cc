@@ -19,8 +19,7 @@ protected:
     test::IsolatedSettings settings_;
 };
 
-TEST_F(FontNameMapTest, OsFontListHoldsInstalledFamiliesAnyCase)
-{
+TEST_F(FontNameMapTest, OsFontListHoldsInstalledFamiliesAnyCase) {
     ASSERT_FALSE(osFontList().empty());
     EXPECT_TRUE(isOsFontFamily("DejaVu Sans"));
     EXPECT_TRUE(isOsFontFamily("dejavu SANS"));
@@ -28,8 +27,7 @@ TEST_F(FontNameMapTest, OsFontListHoldsInstalledFamiliesAnyCase)
     EXPECT_FALSE(isOsFontFamily(""));
 }
 
-TEST_F(FontNameMapTest, WithoutConfigOnlyInstalledNamesSurvive)
-{
+TEST_F(FontNameMapTest, WithoutConfigOnlyInstalledNamesSurvive) {
     EXPECT_EQ(loadFontMapping(), 0);
     EXPECT_EQ(mapFaceName("Helvetica"), "");
     EXPECT_EQ(mapFaceName("DejaVu Sans"), "DejaVu Sans");
@@ -38,24 +36,24 @@ TEST_F(FontNameMapTest, WithoutConfigOnlyInstalledNamesSurvive)
     EXPECT_EQ(mapFaceName(""), "");
 }
 
-TEST_F(FontNameMapTest, PairsThenInstalledNamesThenDefaultFace)
-{
-    writeConfig("[FontNameMapping]\nFontCount=2\nDefaultFontName=DejaVu Serif\n"
-                "PdfFontName1=Helvetica\nOsFontName1=Liberation Sans\n"
-                "PdfFontName2=DejaVu Sans\nOsFontName2=Liberation Mono\n");
+TEST_F(FontNameMapTest, PairsThenInstalledNamesThenDefaultFace) {
+    writeConfig(
+        "[FontNameMapping]\nFontCount=2\nDefaultFontName=DejaVu Serif\n"
+        "PdfFontName1=Helvetica\nOsFontName1=Liberation Sans\n"
+        "PdfFontName2=DejaVu Sans\nOsFontName2=Liberation Mono\n");
     EXPECT_EQ(loadFontMapping(), 1);
     EXPECT_EQ(mapFaceName("Helvetica"), "Liberation Sans");
-    EXPECT_EQ(mapFaceName("helvetica"), "DejaVu Serif");  // pairs compare case-sensitively
+    EXPECT_EQ(mapFaceName("helvetica"), "DejaVu Serif");       // pairs compare case-sensitively
     EXPECT_EQ(mapFaceName("DejaVu Sans"), "Liberation Mono");  // a pair wins over the font list
     EXPECT_EQ(mapFaceName("DejaVu Sans Mono"), "DejaVu Sans Mono");
     EXPECT_EQ(mapFaceName("Unknown-Regular"), "DejaVu Serif");
     EXPECT_EQ(fontNameMap().mappingCount, 2);
 }
 
-TEST_F(FontNameMapTest, MissingKeysReadAsTheirDefaultsAndLongNamesAreCut)
-{
+TEST_F(FontNameMapTest, MissingKeysReadAsTheirDefaultsAndLongNamesAreCut) {
     const std::string longName(40, 'x');
-    writeConfig("[FontNameMapping]\nFontCount=2\nPdfFontName1=" + longName + "\nOsFontName1=" + longName + "\n");
+    writeConfig("[FontNameMapping]\nFontCount=2\nPdfFontName1=" + longName +
+                "\nOsFontName1=" + longName + "\n");
     ASSERT_EQ(loadFontMapping(), 1);
     const FontNameMap &map = fontNameMap();
     EXPECT_EQ(map.defaultFace, "Arial");
@@ -66,33 +64,35 @@ TEST_F(FontNameMapTest, MissingKeysReadAsTheirDefaultsAndLongNamesAreCut)
     EXPECT_EQ(mapFaceName("Default"), "Default");
 }
 
-TEST_F(FontNameMapTest, NegativeCountGivesNoPairsButTheDefaultFace)
-{
-    writeConfig("[FontNameMapping]\nFontCount=-3\nDefaultFontName=DejaVu Serif\nPdfFontName1=Helvetica\n"
-                "OsFontName1=DejaVu Sans\n");
+TEST_F(FontNameMapTest, NegativeCountGivesNoPairsButTheDefaultFace) {
+    writeConfig(
+        "[FontNameMapping]\nFontCount=-3\nDefaultFontName=DejaVu Serif\nPdfFontName1=Helvetica\n"
+        "OsFontName1=DejaVu Sans\n");
     EXPECT_EQ(loadFontMapping(), 1);
     EXPECT_TRUE(fontNameMap().pdfNames.empty());
     EXPECT_EQ(mapFaceName("Helvetica"), "DejaVu Serif");
 }
 
-TEST_F(FontNameMapTest, HugeCountIsBoundedInsteadOfStalling)
-{
-    writeConfig("[FontNameMapping]\nFontCount=2000000000\nPdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
+TEST_F(FontNameMapTest, HugeCountIsBoundedInsteadOfStalling) {
+    writeConfig(
+        "[FontNameMapping]\nFontCount=2000000000\nPdfFontName1=Helvetica\nOsFontName1=DejaVu "
+        "Sans\n");
     EXPECT_EQ(loadFontMapping(), 1);
     EXPECT_EQ(fontNameMap().mappingCount, 2000000000);
     EXPECT_LE(fontNameMap().pdfNames.size(), 1024u);
     EXPECT_EQ(mapFaceName("Helvetica"), "DejaVu Sans");
 }
 
-TEST_F(FontNameMapTest, ZeroCountIsLookedUpAgainButALoadedTableStays)
-{
+TEST_F(FontNameMapTest, ZeroCountIsLookedUpAgainButALoadedTableStays) {
     writeConfig("[FontNameMapping]\nFontCount=0\n");
     EXPECT_EQ(mapFaceName("Helvetica"), "");
-    writeConfig("[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
-                "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
+    writeConfig(
+        "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
+        "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
     EXPECT_EQ(mapFaceName("Helvetica"), "DejaVu Sans");  // the remembered result was dropped
-    writeConfig("[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
-                "PdfFontName1=Helvetica\nOsFontName1=Liberation Mono\n");
+    writeConfig(
+        "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
+        "PdfFontName1=Helvetica\nOsFontName1=Liberation Mono\n");
     EXPECT_EQ(mapFaceName("Helvetica"), "DejaVu Sans");  // edits wait for the next start
 }
 

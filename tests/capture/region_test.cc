@@ -17,8 +17,8 @@ Region polygon(std::vector<DmPoint> points, FillRule rule, RegionRect limit = kW
 TEST(Region, RectanglesUniteAndIntersectAsBands) {
     Region a = Region::rectangle(0, 0, 10, 10);
     a.unite(Region::rectangle(5, 5, 20, 15));
-    EXPECT_EQ(a.rectangles(), (std::vector<RegionRect>{
-                                  {0, 0, 10, 5}, {0, 5, 20, 10}, {5, 10, 20, 15}}));
+    EXPECT_EQ(a.rectangles(),
+              (std::vector<RegionRect>{{0, 0, 10, 5}, {0, 5, 20, 10}, {5, 10, 20, 15}}));
     EXPECT_EQ(a.bounds(), (RegionRect{0, 0, 20, 15}));
 
     Region copy = a;
@@ -37,10 +37,10 @@ TEST(Region, RegionDataBytes) {
     Region region = Region::rectangle(1, 2, 4, 3);
     region.unite(Region::rectangle(-1, 5, 2, 6));
     const std::vector<uint8_t> expected = {
-        32, 0, 0, 0,  1, 0, 0, 0,  2, 0, 0, 0,  32, 0, 0, 0,              // size, type, count, bytes
-        0xFF, 0xFF, 0xFF, 0xFF,  2, 0, 0, 0,  4, 0, 0, 0,  6, 0, 0, 0,  // bounds -1, 2, 4, 6
-        1, 0, 0, 0,  2, 0, 0, 0,  4, 0, 0, 0,  3, 0, 0, 0,
-        0xFF, 0xFF, 0xFF, 0xFF,  5, 0, 0, 0,  2, 0, 0, 0,  6, 0, 0, 0,
+        32,   0,    0,    0,    1, 0, 0, 0, 2, 0, 0, 0, 32, 0, 0, 0,  // size, type, count, bytes
+        0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 4, 0, 0, 0, 6,  0, 0, 0,  // bounds -1, 2, 4, 6
+        1,    0,    0,    0,    2, 0, 0, 0, 4, 0, 0, 0, 3,  0, 0, 0,
+        0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 2, 0, 0, 0, 6,  0, 0, 0,
     };
     EXPECT_EQ(region.toRegionData(), expected);
 
@@ -93,9 +93,9 @@ TEST(Region, DegenerateAndHugeInputStayBounded) {
 
     // Vertices at the ends of the integer range: only the limit's rows are scanned.
     const RegionRect limit{-1224, -1584, 1224, 1584};
-    Region huge = polygon({{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX},
-                           {INT_MIN, INT_MAX}},
-                          FillRule::NonZero, limit);
+    Region huge =
+        polygon({{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}},
+                FillRule::NonZero, limit);
     EXPECT_EQ(huge, Region::rectangle(limit.left, limit.top, limit.right, limit.bottom));
     EXPECT_TRUE(polygon({{0, 0}, {10, 0}, {10, 10}}, FillRule::NonZero, RegionRect{}).isEmpty());
 }

@@ -9,7 +9,9 @@
 
 // Device points compare and print by value (found by argument lookup in the global namespace).
 static bool operator==(const DmPoint &a, const DmPoint &b) { return a.x == b.x && a.y == b.y; }
-static void PrintTo(const DmPoint &p, std::ostream *out) { *out << "(" << p.x << ", " << p.y << ")"; }
+static void PrintTo(const DmPoint &p, std::ostream *out) {
+    *out << "(" << p.x << ", " << p.y << ")";
+}
 
 namespace docmint {
 namespace {
@@ -67,8 +69,8 @@ TEST(RenderingDevice, StrokedCurveGivesItsControlPolygon) {
     ASSERT_NE(page, nullptr);
     auto items = test::contentItems(*page);
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(linePoints(items), (std::vector<DmPoint>{
-                                     {0, 0}, {0, 100}, {0, 100}, {100, 100}, {100, 100}, {100, 0}}));
+    EXPECT_EQ(linePoints(items),
+              (std::vector<DmPoint>{{0, 0}, {0, 100}, {0, 100}, {100, 100}, {100, 100}, {100, 0}}));
     EXPECT_EQ(items[0]->line->penWidth, 1);
     EXPECT_EQ(items[0]->line->penStyle, 0);
     EXPECT_EQ(items[0]->line->color, 0u);
@@ -84,14 +86,25 @@ TEST(RenderingDevice, FillGroupsOverlappingSubpaths) {
     const Case cases[] = {
         // A rectangle inside a rectangle: one compound polygon joined through the first point.
         {"10 10 100 100 re 30 30 20 20 re f",
-         {{{10, 10}, {110, 10}, {110, 110}, {10, 110}, {10, 10}, {10, 10},
-           {30, 30}, {50, 30}, {50, 50}, {30, 50}, {30, 30}}},
-         0, 2},
+         {{{10, 10},
+           {110, 10},
+           {110, 110},
+           {10, 110},
+           {10, 10},
+           {10, 10},
+           {30, 30},
+           {50, 30},
+           {50, 50},
+           {30, 50},
+           {30, 30}}},
+         0,
+         2},
         // Disjoint rectangles: two polygons, no outline.
         {"10 10 20 20 re 100 100 20 20 re f*",
          {{{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}},
           {{100, 100}, {120, 100}, {120, 120}, {100, 120}, {100, 100}}},
-         0, 1},
+         0,
+         1},
         // One closed subpath: the polygon and its outline of width 1.
         {"10 10 20 20 re f", {{{10, 10}, {30, 10}, {30, 30}, {10, 30}, {10, 10}}}, 4, 2},
         // An open triangle is closed by its first point.
@@ -122,8 +135,8 @@ TEST(RenderingDevice, FillGroupsOverlappingSubpaths) {
 }
 
 TEST(RenderingDevice, SaveClipRestoreRecordsThreeClipChanges) {
-    auto page = capturePage(onePagePdf(std::string(kFlip) +
-                                       "q 10 10 50 50 re 100 100 10 10 re W n Q 0 0 m 5 5 l S"));
+    auto page = capturePage(
+        onePagePdf(std::string(kFlip) + "q 10 10 50 50 re 100 100 10 10 re W n Q 0 0 m 5 5 l S"));
     ASSERT_NE(page, nullptr);
     auto items = test::contentItems(*page);
     ASSERT_EQ(items.size(), 4u);
@@ -179,11 +192,12 @@ TEST(RenderingDevice, ColoursAndWidthsReachTheSurface) {
 }
 
 TEST(RenderingDevice, FarPointsAreClampedToTwiceThePage) {
-    auto page = capturePage(onePagePdf(std::string(kFlip) + "0 10 m 5000 10 l -700 2000 l -5000 -5000 l S"));
+    auto page = capturePage(
+        onePagePdf(std::string(kFlip) + "0 10 m 5000 10 l -700 2000 l -5000 -5000 l S"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(linePoints(test::contentItems(*page)),
-              (std::vector<DmPoint>{{0, 10}, {1224, 10}, {1224, 10}, {-612, 1584},
-                                    {-612, 1584}, {-612, -792}}));
+              (std::vector<DmPoint>{
+                  {0, 10}, {1224, 10}, {1224, 10}, {-612, 1584}, {-612, 1584}, {-612, -792}}));
 }
 
 TEST(RenderingDevice, BadLineStylesAreReportedIntoTheDiscardedChannel) {
@@ -228,12 +242,15 @@ TEST(RenderingDevice, GarbageContentNeverCrashesAndDropsBadItems) {
         for (int32_t i = 0; i < page->itemCount; ++i) {
             const PageItem &item = *page->items[i];
             if (item.kind == ITEM_LINE) {
-                for (int32_t v : {item.line->x1, item.line->x2}) EXPECT_TRUE(v >= -612 && v <= 1224);
-                for (int32_t v : {item.line->y1, item.line->y2}) EXPECT_TRUE(v >= -792 && v <= 1584);
+                for (int32_t v : {item.line->x1, item.line->x2})
+                    EXPECT_TRUE(v >= -612 && v <= 1224);
+                for (int32_t v : {item.line->y1, item.line->y2})
+                    EXPECT_TRUE(v >= -792 && v <= 1584);
             }
             if (item.kind == ITEM_POLYGON) {
                 for (int32_t p = 0; p < item.polygon->pointCount; ++p)
-                    EXPECT_TRUE(item.polygon->points[p].x >= -612 && item.polygon->points[p].x <= 1224);
+                    EXPECT_TRUE(item.polygon->points[p].x >= -612 &&
+                                item.polygon->points[p].x <= 1224);
             }
         }
     }
@@ -245,7 +262,8 @@ TEST(RenderingDevice, LargePathsConvertBeyondTheBuffers) {
     std::string content = kFlip;
     for (int i = 0; i < 40; ++i) content += std::to_string(i * 15) + " 0 10 10 re ";
     content += "f 0 0 m ";
-    for (int i = 1; i <= 600; ++i) content += std::to_string(i) + " " + std::to_string(i % 7) + " l ";
+    for (int i = 1; i <= 600; ++i)
+        content += std::to_string(i) + " " + std::to_string(i % 7) + " l ";
     content += "S";
     auto page = capturePage(onePagePdf(content));
     ASSERT_NE(page, nullptr);

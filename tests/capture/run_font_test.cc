@@ -26,8 +26,7 @@ struct NameCase {
 
 class FontNameRules : public testing::TestWithParam<NameCase> {};
 
-TEST_P(FontNameRules, StripStyleWordsThenSubsetTag)
-{
+TEST_P(FontNameRules, StripStyleWordsThenSubsetTag) {
     const NameCase &c = GetParam();
     int32_t bold = 0, italic = 0;
     EXPECT_EQ(applyFontNameRules(c.name, bold, italic), c.face);
@@ -44,14 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"Helvetica-Bold", "Helvetica", 1, 0},
                     NameCase{"Helvetica-Black", "Helvetica", 1, 0},
                     // Italic is cut first, taking the bold word after it along.
-                    NameCase{"Foo-Italic,Bold", "Foo", 0, 1},
-                    NameCase{"Italic", "", 0, 1},
+                    NameCase{"Foo-Italic,Bold", "Foo", 0, 1}, NameCase{"Italic", "", 0, 1},
                     NameCase{"STSong-Light", "SimSun", 0, 0},
                     NameCase{"XYZABC+STHeiti-Regular", "SimHei", 0, 0},
                     NameCase{"Courier", "Courier", 0, 0}));
 
-TEST(RunGeometry, AngleAndHeightFromTheFontMatrix)
-{
+TEST(RunGeometry, AngleAndHeightFromTheFontMatrix) {
     // Upright 12-pixel text on a y-down device.
     RunGeometry upright = runGeometry(12, 0, 0, -12);
     EXPECT_EQ(upright.angle, 0);
@@ -60,23 +57,22 @@ TEST(RunGeometry, AngleAndHeightFromTheFontMatrix)
     EXPECT_NEAR(runGeometry(0, -10, -10, 0).angle, 90, 1e-6);
     EXPECT_NEAR(runGeometry(0, 10, 10, 0).angle, -90, 1e-6);
     EXPECT_EQ(runGeometry(0, 10, 10, 0).fontHeight, 10);
-    // A degenerate matrix: angle 0, and a height raised to 1/1000 before scaling, which truncates to 0.
+    // A degenerate matrix: angle 0, and a height raised to 1/1000 before scaling, which truncates
+    // to 0.
     EXPECT_EQ(runGeometry(0, 0, 0, 0).angle, 0);
     EXPECT_EQ(runGeometry(0, 0, 0, 0).fontHeight, 0);
     EXPECT_EQ(runGeometry(1e300, 0, 1e300, 1e300).fontHeight, INT32_MAX);
 }
 
-TEST(IsSheared, OnlyNonPerpendicularAxesCount)
-{
+TEST(IsSheared, OnlyNonPerpendicularAxesCount) {
     EXPECT_FALSE(isSheared(12, 0, 0, -12));
-    EXPECT_FALSE(isSheared(0, -12, -12, 0));           // rotated, not sheared
-    EXPECT_FALSE(isSheared(12, 0, 0.00005, -12));      // below the threshold
-    EXPECT_TRUE(isSheared(12, 0, 12 * 0.25, -12));     // oblique
-    EXPECT_TRUE(isSheared(12, 0, -12 * 0.25, -12));    // backslanted
+    EXPECT_FALSE(isSheared(0, -12, -12, 0));         // rotated, not sheared
+    EXPECT_FALSE(isSheared(12, 0, 0.00005, -12));    // below the threshold
+    EXPECT_TRUE(isSheared(12, 0, 12 * 0.25, -12));   // oblique
+    EXPECT_TRUE(isSheared(12, 0, -12 * 0.25, -12));  // backslanted
 }
 
-TEST(VerticalFace, PunctuationAndFullWidthFormsOnly)
-{
+TEST(VerticalFace, PunctuationAndFullWidthFormsOnly) {
     for (char16_t u : {u'\u3001', u'\u3002', u'\u300F', u'\u30FC', u'\uFF01', u'\uFFFF'}) {
         EXPECT_TRUE(needsVerticalFace(u)) << int(u);
     }
@@ -85,13 +81,12 @@ TEST(VerticalFace, PunctuationAndFullWidthFormsOnly)
     }
 }
 
-TEST(VerticalGlyphOffset, MovesByQuadrant)
-{
+TEST(VerticalGlyphOffset, MovesByQuadrant) {
     struct Case {
         int32_t angle, x, y;
     } cases[] = {
-        {0, 101, 189},    // up by the height, then right by h/8 and down by advance/8
-        {90, 91, 198},    // cos(90 deg) leaves a hair below 200, truncated to 199
+        {0, 101, 189},  // up by the height, then right by h/8 and down by advance/8
+        {90, 91, 198},  // cos(90 deg) leaves a hair below 200, truncated to 199
         {180, 98, 213},
         {-90, 109, 200},  // -90 counts as 270
     };
@@ -106,8 +101,7 @@ TEST(VerticalGlyphOffset, MovesByQuadrant)
     EXPECT_EQ(x, INT32_MAX);
 }
 
-TEST(TruncateToInt, TruncatesTowardZeroAndSaturates)
-{
+TEST(TruncateToInt, TruncatesTowardZeroAndSaturates) {
     EXPECT_EQ(truncateToInt(-0.9), 0);
     EXPECT_EQ(truncateToInt(-1.4), -1);
     EXPECT_EQ(truncateToInt(100.6), 100);
@@ -132,13 +126,13 @@ protected:
     test::IsolatedSettings settings_;  // no config.ini: installed names map to themselves
 };
 
-TEST_P(PlaceTextRun, DescribesTheOsFont)
-{
+TEST_P(PlaceTextRun, DescribesTheOsFont) {
     const PlaceCase &c = GetParam();
     RunFont run;
     run.face = "DejaVu Sans";  // installed, so the mapping keeps it without a table
     run.vertical = c.vertical;
-    PlacedRun placed = placeTextRun(run, c.m11, c.m12, c.m21, c.m22, 100, 200, c.advance, c.first, 134);
+    PlacedRun placed =
+        placeTextRun(run, c.m11, c.m12, c.m21, c.m22, 100, 200, c.advance, c.first, 134);
     EXPECT_EQ(placed.font.face, c.face);
     EXPECT_EQ(placed.font.width, c.width);
     EXPECT_EQ(placed.font.orientation, c.orientation);
@@ -149,27 +143,31 @@ TEST_P(PlaceTextRun, DescribesTheOsFont)
     EXPECT_EQ(placed.y, c.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, PlaceTextRun,
-    testing::Values(
-        PlaceCase{12, 0, 0, -12, 10, false, u'a', "DejaVu Sans", 0, 0, 0, 100, 200},    // natural width
-        PlaceCase{12, 0, 0, -12, 20, false, u'a', "DejaVu Sans", 10, 0, 0, 100, 200},   // half the advance
-        PlaceCase{12, 0, 0, -12, 15, false, u'a', "DejaVu Sans", 0, 0, 0, 100, 200},    // within 3 pixels
-        PlaceCase{0, -12, -12, 0, 12, false, u'a', "DejaVu Sans", 0, 900, 0, 100, 200},
-        PlaceCase{0, 12, 12, 0, 12, false, u'a', "DejaVu Sans", 0, 2711, 0, 100, 200},  // -90 rounds to -89
-        PlaceCase{12, 0, 3, -12, 12, false, u'a', "DejaVu Sans", 0, 0, 1, 100, 200},    // sheared: italic
-        PlaceCase{12, 0, 0, -12, 12, true, u'\u3002', "@DejaVu Sans", 0, 2700, 0, 101, 189},
-        PlaceCase{12, 0, 0, -12, 12, true, u'\u4E00', "DejaVu Sans", 0, 0, 0, 100, 200}));
+INSTANTIATE_TEST_SUITE_P(Runs, PlaceTextRun,
+                         testing::Values(PlaceCase{12, 0, 0, -12, 10, false, u'a', "DejaVu Sans", 0,
+                                                   0, 0, 100, 200},  // natural width
+                                         PlaceCase{12, 0, 0, -12, 20, false, u'a', "DejaVu Sans",
+                                                   10, 0, 0, 100, 200},  // half the advance
+                                         PlaceCase{12, 0, 0, -12, 15, false, u'a', "DejaVu Sans", 0,
+                                                   0, 0, 100, 200},  // within 3 pixels
+                                         PlaceCase{0, -12, -12, 0, 12, false, u'a', "DejaVu Sans",
+                                                   0, 900, 0, 100, 200},
+                                         PlaceCase{0, 12, 12, 0, 12, false, u'a', "DejaVu Sans", 0,
+                                                   2711, 0, 100, 200},  // -90 rounds to -89
+                                         PlaceCase{12, 0, 3, -12, 12, false, u'a', "DejaVu Sans", 0,
+                                                   0, 1, 100, 200},  // sheared: italic
+                                         PlaceCase{12, 0, 0, -12, 12, true, u'\u3002',
+                                                   "@DejaVu Sans", 0, 2700, 0, 101, 189},
+                                         PlaceCase{12, 0, 0, -12, 12, true, u'\u4E00',
+                                                   "DejaVu Sans", 0, 0, 0, 100, 200}));
 
-Dict *propertiesWithVertical(XRef *xref, Object value)
-{
+Dict *propertiesWithVertical(XRef *xref, Object value) {
     auto *dict = new Dict(xref);
     dict->add("Vertical", std::move(value));
     return dict;
 }
 
-TEST(MarkedContent, PointTextWithVerticalTrueMakesRunsVertical)
-{
+TEST(MarkedContent, PointTextWithVerticalTrueMakesRunsVertical) {
     clearMarkedContent();
     Object vertical(propertiesWithVertical(nullptr, Object(true)));
     Object horizontal(propertiesWithVertical(nullptr, Object(false)));
@@ -208,14 +206,12 @@ public:
     bool interpretType3Chars() override { return false; }
     void startPage(int, GfxState *, XRef *xref) override { xref_ = xref; }
     void updateFont(GfxState *state) override { noteRunFontSource(state->getFont(), xref_); }
-    void beginMarkedContent(const char *name, Dict *properties) override
-    {
+    void beginMarkedContent(const char *name, Dict *properties) override {
         beginMarkedContentSequence(name, properties);
     }
     void endMarkedContent(GfxState *) override { endMarkedContentSequence(); }
     void drawChar(GfxState *state, double, double, double, double, double, double, CharCode, int,
-                  const Unicode *u, int uLen) override
-    {
+                  const Unicode *u, int uLen) override {
         glyphs.push_back({resolveRunFont(state), uLen > 0 ? u[0] : 0});
     }
 
@@ -225,8 +221,7 @@ private:
 
 // One page showing content with the fonts F1, F2, ... given as dictionaries.
 std::string pageWithFonts(const std::string &content, const std::vector<std::string> &fonts,
-                          const std::string &extraResources = "")
-{
+                          const std::string &extraResources = "") {
     test::PdfWriter w;
     std::vector<test::Resource> resources;
     for (size_t i = 0; i < fonts.size(); ++i) {
@@ -236,8 +231,7 @@ std::string pageWithFonts(const std::string &content, const std::vector<std::str
     return w.bytes();
 }
 
-std::vector<RunFontProbe::Glyph> runFontsOf(const std::string &pdf)
-{
+std::vector<RunFontProbe::Glyph> runFontsOf(const std::string &pdf) {
     test::MemoryPdf doc(pdf);
     EXPECT_TRUE(doc.ok());
     RunFontProbe probe;
@@ -246,39 +240,38 @@ std::vector<RunFontProbe::Glyph> runFontsOf(const std::string &pdf)
     return probe.glyphs;
 }
 
-std::string simpleFont(const std::string &name, int flags)
-{
+std::string simpleFont(const std::string &name, int flags) {
     return "<< /Type /Font /Subtype /TrueType /BaseFont /" + name +
            " /FirstChar 32 /LastChar 126 /Widths [] /Encoding /WinAnsiEncoding /FontDescriptor << "
-           "/Type /FontDescriptor /FontName /" + name + " /Flags " + std::to_string(flags) +
+           "/Type /FontDescriptor /FontName /" +
+           name + " /Flags " + std::to_string(flags) +
            " /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
            "/StemV 80 >> >>";
 }
 
-std::string type0Font(const std::string &name, const std::string &encoding, const std::string &winCharSet)
-{
+std::string type0Font(const std::string &name, const std::string &encoding,
+                      const std::string &winCharSet) {
     return "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /" + encoding +
            " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> " + winCharSet +
-           " /FontDescriptor << /Type /FontDescriptor /FontName /" + name +
-           " /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 "
+           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> " +
+           winCharSet + " /FontDescriptor << /Type /FontDescriptor /FontName /" + name +
+           " /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 880 /Descent -120 "
+           "/CapHeight 700 "
            "/StemV 80 >> >>] >>";
 }
 
 class ResolveRunFont : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         setErrorCallback([](ErrorCategory, Goffset, const char *) {});
     }
 };
 
-TEST_F(ResolveRunFont, DescriptorBitsStayRaw)
-{
-    auto glyphs = runFontsOf(pageWithFonts(
-        "BT /F1 12 Tf 72 700 Td (a) Tj /F2 12 Tf (b) Tj /F3 12 Tf (c) Tj ET",
-        {simpleFont("ABCDEF+Arial,Bold", 0x40 | 32), simpleFont("Georgia", 0x40000 | 32),
-         simpleFont("Arial-BoldItalicMT", 32)}));
+TEST_F(ResolveRunFont, DescriptorBitsStayRaw) {
+    auto glyphs = runFontsOf(
+        pageWithFonts("BT /F1 12 Tf 72 700 Td (a) Tj /F2 12 Tf (b) Tj /F3 12 Tf (c) Tj ET",
+                      {simpleFont("ABCDEF+Arial,Bold", 0x40 | 32),
+                       simpleFont("Georgia", 0x40000 | 32), simpleFont("Arial-BoldItalicMT", 32)}));
     ASSERT_EQ(glyphs.size(), 3u);
     EXPECT_EQ(glyphs[0].font.face, "Arial");
     EXPECT_EQ(glyphs[0].font.italic, 0x40);
@@ -296,12 +289,11 @@ TEST_F(ResolveRunFont, DescriptorBitsStayRaw)
     }
 }
 
-TEST_F(ResolveRunFont, CompositeFontGivesWritingModeAndCharset)
-{
-    auto glyphs = runFontsOf(pageWithFonts(
-        "BT /F1 12 Tf 300 700 Td <3001> Tj /F2 12 Tf <0041> Tj ET",
-        {type0Font("STSong-Light", "Identity-V", "/WinCharSet 134"),
-         type0Font("ABCDEF+MSGothic", "Identity-H", "")}));
+TEST_F(ResolveRunFont, CompositeFontGivesWritingModeAndCharset) {
+    auto glyphs =
+        runFontsOf(pageWithFonts("BT /F1 12 Tf 300 700 Td <3001> Tj /F2 12 Tf <0041> Tj ET",
+                                 {type0Font("STSong-Light", "Identity-V", "/WinCharSet 134"),
+                                  type0Font("ABCDEF+MSGothic", "Identity-H", "")}));
     ASSERT_EQ(glyphs.size(), 2u);
     EXPECT_EQ(glyphs[0].font.face, "SimSun");
     EXPECT_TRUE(glyphs[0].font.vertical);
@@ -311,21 +303,19 @@ TEST_F(ResolveRunFont, CompositeFontGivesWritingModeAndCharset)
     EXPECT_EQ(glyphs[1].font.charset, kDefaultCharset);
 }
 
-TEST_F(ResolveRunFont, PointTextSequenceMakesHorizontalFontVertical)
-{
-    auto glyphs = runFontsOf(pageWithFonts(
-        "/PointText << /Vertical true >> BDC BT /F1 12 Tf 72 700 Td (a) Tj ET EMC "
-        "BT /F1 12 Tf 72 680 Td (b) Tj ET "
-        "/PointText << /Vertical false >> BDC BT /F1 12 Tf 72 660 Td (c) Tj ET EMC",
-        {simpleFont("Helvetica", 32)}));
+TEST_F(ResolveRunFont, PointTextSequenceMakesHorizontalFontVertical) {
+    auto glyphs = runFontsOf(
+        pageWithFonts("/PointText << /Vertical true >> BDC BT /F1 12 Tf 72 700 Td (a) Tj ET EMC "
+                      "BT /F1 12 Tf 72 680 Td (b) Tj ET "
+                      "/PointText << /Vertical false >> BDC BT /F1 12 Tf 72 660 Td (c) Tj ET EMC",
+                      {simpleFont("Helvetica", 32)}));
     ASSERT_EQ(glyphs.size(), 3u);
     EXPECT_TRUE(glyphs[0].font.vertical);
     EXPECT_FALSE(glyphs[1].font.vertical);
     EXPECT_FALSE(glyphs[2].font.vertical);
 }
 
-TEST_F(ResolveRunFont, SequenceWithNamedPropertiesKeepsTheStackBalanced)
-{
+TEST_F(ResolveRunFont, SequenceWithNamedPropertiesKeepsTheStackBalanced) {
     // The engine reports no begin for a sequence whose properties are a resource name but reports
     // its end; the stack then closes the enclosing sequence early and never underflows.
     auto glyphs = runFontsOf(pageWithFonts(
@@ -338,8 +328,7 @@ TEST_F(ResolveRunFont, SequenceWithNamedPropertiesKeepsTheStackBalanced)
     EXPECT_EQ(markedContentDepth(), 0u);
 }
 
-TEST(ResolveRunFontWithoutFont, DefaultsToCourier)
-{
+TEST(ResolveRunFontWithoutFont, DefaultsToCourier) {
     clearMarkedContent();
     RunFont run = resolveRunFont(nullptr);
     EXPECT_EQ(run.face, "Courier");

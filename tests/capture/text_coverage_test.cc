@@ -20,8 +20,7 @@ constexpr double kMinCoverage = 0.99;
 
 // UTF-8 to code points, dropping whitespace and form feeds and spelling out the Latin ligatures
 // (U+FB00 to U+FB06), which extractors write either way.
-std::u32string significant(std::u32string text)
-{
+std::u32string significant(std::u32string text) {
     static const char32_t *kLigatures[] = {U"ff", U"fi", U"fl", U"ffi", U"ffl", U"st", U"st"};
     std::u32string out;
     for (char32_t c : text) {
@@ -37,8 +36,7 @@ std::u32string significant(std::u32string text)
     return out;
 }
 
-std::u32string fromUtf8(const std::string &s)
-{
+std::u32string fromUtf8(const std::string &s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
         unsigned char c = s[i];
@@ -53,8 +51,7 @@ std::u32string fromUtf8(const std::string &s)
     return out;
 }
 
-std::u32string fromUtf16(const std::u16string &s)
-{
+std::u32string fromUtf16(const std::u16string &s) {
     std::u32string out;
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
@@ -66,8 +63,7 @@ std::u32string fromUtf16(const std::u16string &s)
     return out;
 }
 
-size_t commonSubsequence(const std::u32string &a, const std::u32string &b)
-{
+size_t commonSubsequence(const std::u32string &a, const std::u32string &b) {
     std::vector<uint32_t> previous(b.size() + 1, 0), row(b.size() + 1, 0);
     for (char32_t ca : a) {
         for (size_t j = 0; j < b.size(); ++j) {
@@ -79,8 +75,7 @@ size_t commonSubsequence(const std::u32string &a, const std::u32string &b)
 }
 
 // Every page's text items, concatenated in recording order.
-std::vector<std::u16string> capturedPages(const std::filesystem::path &pdf)
-{
+std::vector<std::u16string> capturedPages(const std::filesystem::path &pdf) {
     installEngineErrorSink();
     if (!globalParams) {
         globalParams = std::make_unique<GlobalParams>();
@@ -99,7 +94,8 @@ std::vector<std::u16string> capturedPages(const std::filesystem::path &pdf)
         setCurrentPageObject(nullptr);
         std::u16string text;
         for (int32_t i = 0; i < page->itemCount; ++i) {
-            if (const TextItem *t = page->items[i]->kind == ITEM_TEXT ? page->items[i]->text : nullptr) {
+            if (const TextItem *t =
+                    page->items[i]->kind == ITEM_TEXT ? page->items[i]->text : nullptr) {
                 for (int32_t k = 0; k < t->charCount; ++k) {
                     text += static_cast<char16_t>(t->chars[2 * k] | t->chars[2 * k + 1] << 8);
                 }
@@ -110,8 +106,7 @@ std::vector<std::u16string> capturedPages(const std::filesystem::path &pdf)
     return pages;
 }
 
-void expectCoverage(const std::filesystem::path &pdf)
-{
+void expectCoverage(const std::filesystem::path &pdf) {
     auto pages = capturedPages(pdf);
     ASSERT_FALSE(pages.empty()) << pdf;
     for (size_t n = 0; n < pages.size(); ++n) {
@@ -124,15 +119,15 @@ void expectCoverage(const std::filesystem::path &pdf)
             continue;
         }
         const double coverage = double(commonSubsequence(expected, captured)) / expected.size();
-        EXPECT_GE(coverage, kMinCoverage) << pdf.filename() << " page " << page << ": " << expected.size()
-                                          << " characters expected, " << captured.size() << " captured, coverage " << coverage;
+        EXPECT_GE(coverage, kMinCoverage)
+            << pdf.filename() << " page " << page << ": " << expected.size()
+            << " characters expected, " << captured.size() << " captured, coverage " << coverage;
     }
 }
 
 class TextCoverage : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         resetFontNameMap();
         clearMarkedContent();
         if (!test::haveProgram("pdftotext")) {
@@ -142,13 +137,11 @@ protected:
     test::IsolatedSettings settings_;
 };
 
-TEST_F(TextCoverage, WordProcessorSample)
-{
+TEST_F(TextCoverage, WordProcessorSample) {
     expectCoverage(test::sourceDir() / "examples" / "sample.pdf");
 }
 
-TEST_F(TextCoverage, WordProcessorDocumentWithMixedScriptsAndStyles)
-{
+TEST_F(TextCoverage, WordProcessorDocumentWithMixedScriptsAndStyles) {
     const std::string html = R"(<html><head><meta charset="utf-8"></head><body>
 <h1 style="font-family: 'Liberation Sans'">Annual figures, office and field staff</h1>
 <p style="font-family: 'Liberation Serif'; font-size: 11pt">The office staff find the affluent

@@ -27,23 +27,21 @@ public:
     bool interpretType3Chars() override { return false; }
     void startPage(int, GfxState *, XRef *xref) override { xref_ = xref; }
     void updateFont(GfxState *state) override { noteRunFontSource(state->getFont(), xref_); }
-    void drawChar(GfxState *state, double x, double y, double dx, double dy, double ox, double oy, CharCode,
-                  int, const Unicode *u, int uLen) override
-    {
+    void drawChar(GfxState *state, double x, double y, double dx, double dy, double ox, double oy,
+                  CharCode, int, const Unicode *u, int uLen) override {
         double x1, y1, dx1, dy1;
         state->transform(x - ox, y - oy, &x1, &y1);
         state->transformDelta(dx, dy, &dx1, &dy1);
         std::vector<uint16_t> units(u, u + uLen);
-        captureSurface().drawText(state, nullptr, 0, truncateToInt(x1), truncateToInt(y1), truncateToInt(dx1), 0,
-                                  units.data(), uLen);
+        captureSurface().drawText(state, nullptr, 0, truncateToInt(x1), truncateToInt(y1),
+                                  truncateToInt(dx1), 0, units.data(), uLen);
     }
 
 private:
     XRef *xref_ = nullptr;
 };
 
-std::u16string textOf(const TextItem &t)
-{
+std::u16string textOf(const TextItem &t) {
     std::u16string s;
     for (int32_t i = 0; i < t.charCount; ++i) {
         s += static_cast<char16_t>(t.chars[2 * i] | t.chars[2 * i + 1] << 8);
@@ -53,21 +51,18 @@ std::u16string textOf(const TextItem &t)
 
 class TextPrimitive : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         installEngineErrorSink();
         resetFontNameMap();
         clearMarkedContent();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setFontFaceFactory(nullptr);
         resetFontNameMap();
     }
 
     // Interprets one page in record mode and returns its text items.
-    std::vector<TextItem> record(const std::string &pdf)
-    {
+    std::vector<TextItem> record(const std::string &pdf) {
         test::MemoryPdf doc(pdf);
         EXPECT_TRUE(doc.ok());
         PageObject *page = createPageObject();
@@ -86,15 +81,13 @@ protected:
         destroyPageObject(page);
         return texts;
     }
-    void TearDownTexts(std::vector<TextItem> &texts)
-    {
+    void TearDownTexts(std::vector<TextItem> &texts) {
         for (TextItem &t : texts) {
             releaseTextStrings(t);
         }
     }
 
-    std::string helveticaPage(const std::string &content)
-    {
+    std::string helveticaPage(const std::string &content) {
         test::PdfWriter w;
         int font = w.addStandardFont("Helvetica");
         w.addPage(612, 792, content, {{"F1", font}});
@@ -104,10 +97,10 @@ protected:
     test::IsolatedSettings settings_;
 };
 
-TEST_F(TextPrimitive, RecordsOneItemPerRunWithItsFields)
-{
-    test::writeFile(configPath(), "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
-                                  "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
+TEST_F(TextPrimitive, RecordsOneItemPerRunWithItsFields) {
+    test::writeFile(configPath(),
+                    "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
+                    "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
     auto texts = record(helveticaPage("BT /F1 12 Tf 1 0 0 rg 72 700 Td (Ab) Tj ET"));
     ASSERT_EQ(texts.size(), 2u);
     const TextItem &a = texts[0];
@@ -131,19 +124,19 @@ TEST_F(TextPrimitive, RecordsOneItemPerRunWithItsFields)
     TearDownTexts(texts);
 }
 
-TEST_F(TextPrimitive, InvisibleModesRecordNothing)
-{
+TEST_F(TextPrimitive, InvisibleModesRecordNothing) {
     for (int mode = 0; mode < 8; ++mode) {
-        auto texts = record(helveticaPage("BT /F1 12 Tf " + std::to_string(mode) + " Tr 72 700 Td (a) Tj ET"));
+        auto texts = record(
+            helveticaPage("BT /F1 12 Tf " + std::to_string(mode) + " Tr 72 700 Td (a) Tj ET"));
         EXPECT_EQ(texts.size(), (mode == 3 || mode == 7) ? 0u : 1u) << mode;
         TearDownTexts(texts);
     }
 }
 
-TEST_F(TextPrimitive, AngleShearAndScalingReachTheRecord)
-{
-    auto texts = record(helveticaPage("BT /F1 10 Tf 0 1 -1 0 100 100 Tm (a) Tj 0 -1 1 0 200 100 Tm (b) Tj "
-                                      "1 0 0.3 1 300 100 Tm (c) Tj 200 Tz 1 0 0 1 72 400 Tm (d) Tj ET"));
+TEST_F(TextPrimitive, AngleShearAndScalingReachTheRecord) {
+    auto texts =
+        record(helveticaPage("BT /F1 10 Tf 0 1 -1 0 100 100 Tm (a) Tj 0 -1 1 0 200 100 Tm (b) Tj "
+                             "1 0 0.3 1 300 100 Tm (c) Tj 200 Tz 1 0 0 1 72 400 Tm (d) Tj ET"));
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0].orientation, 900);
     EXPECT_EQ(texts[1].orientation, 2711);
@@ -155,11 +148,11 @@ TEST_F(TextPrimitive, AngleShearAndScalingReachTheRecord)
     TearDownTexts(texts);
 }
 
-TEST_F(TextPrimitive, LoneFiLigatureBecomesTwoLetters)
-{
+TEST_F(TextPrimitive, LoneFiLigatureBecomesTwoLetters) {
     test::PdfWriter w;
-    int font = w.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
-                           "/BaseEncoding /WinAnsiEncoding /Differences [1 /fi] >> >>");
+    int font = w.addObject(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+        "/BaseEncoding /WinAnsiEncoding /Differences [1 /fi] >> >>");
     w.addPage(612, 792, "BT /F1 12 Tf 72 700 Td <01> Tj <0161> Tj ET", {{"F1", font}});
     auto texts = record(w.bytes());
     ASSERT_EQ(texts.size(), 3u);
@@ -170,25 +163,28 @@ TEST_F(TextPrimitive, LoneFiLigatureBecomesTwoLetters)
     TearDownTexts(texts);
 }
 
-std::string toUnicodeCMap(const std::string &pairs, int count)
-{
+std::string toUnicodeCMap(const std::string &pairs, int count) {
     return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def "
            "1 begincodespacerange <0000> <FFFF> endcodespacerange " +
            std::to_string(count) + " beginbfchar " + pairs +
            " endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
 }
 
-TEST_F(TextPrimitive, VerticalPunctuationGetsTheVerticalFaceAndOffset)
-{
-    test::writeFile(configPath(), "[FontNameMapping]\nFontCount=1\nPdfFontName1=SimSun\nOsFontName1=DejaVu Sans\n");
+TEST_F(TextPrimitive, VerticalPunctuationGetsTheVerticalFaceAndOffset) {
+    test::writeFile(
+        configPath(),
+        "[FontNameMapping]\nFontCount=1\nPdfFontName1=SimSun\nOsFontName1=DejaVu Sans\n");
     test::PdfWriter w;
     int cmap = w.addStream("", toUnicodeCMap("<0001> <3002> <0002> <4E00>", 2));
     int font = w.addObject(
         "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /Identity-V /ToUnicode " +
         test::PdfWriter::ref(cmap) +
-        " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /STSong-Light /WinCharSet 134 "
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << "
-        "/Type /FontDescriptor /FontName /STSong-Light /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+        " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /STSong-Light "
+        "/WinCharSet 134 "
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
+        "<< "
+        "/Type /FontDescriptor /FontName /STSong-Light /Flags 4 /FontBBox [0 0 1000 1000] "
+        "/ItalicAngle 0 "
         "/Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >> >>] >>");
     w.addPage(612, 792, "BT /F1 12 Tf 300 700 Td <00010002> Tj ET", {{"F1", font}});
     auto texts = record(w.bytes());
@@ -203,8 +199,7 @@ TEST_F(TextPrimitive, VerticalPunctuationGetsTheVerticalFaceAndOffset)
     TearDownTexts(texts);
 }
 
-cairo_font_face_t *failingFactory(const FontDescription &font)
-{
+cairo_font_face_t *failingFactory(const FontDescription &font) {
     if (font.face == "DejaVu Sans") {
         return nullptr;
     }
@@ -214,15 +209,12 @@ cairo_font_face_t *failingFactory(const FontDescription &font)
     return face;
 }
 
-cairo_font_face_t *noFonts(const FontDescription &)
-{
-    return nullptr;
-}
+cairo_font_face_t *noFonts(const FontDescription &) { return nullptr; }
 
-TEST_F(TextPrimitive, FontThatCannotBeMadeFallsBackToTheDefaultFaceOnce)
-{
-    test::writeFile(configPath(), "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
-                                  "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
+TEST_F(TextPrimitive, FontThatCannotBeMadeFallsBackToTheDefaultFaceOnce) {
+    test::writeFile(configPath(),
+                    "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
+                    "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
     setFontFaceFactory(failingFactory);
     auto texts = record(helveticaPage("BT /F1 12 Tf 72 700 Td (a) Tj ET"));
     ASSERT_EQ(texts.size(), 1u);
@@ -234,8 +226,7 @@ TEST_F(TextPrimitive, FontThatCannotBeMadeFallsBackToTheDefaultFaceOnce)
     EXPECT_TRUE(texts.empty());
 }
 
-TEST_F(TextPrimitive, NullStateAndEmptyRunsDoNothing)
-{
+TEST_F(TextPrimitive, NullStateAndEmptyRunsDoNothing) {
     PageObject *page = createPageObject();
     setCurrentPageObject(page);
     const uint16_t a = u'a';
@@ -261,16 +252,17 @@ struct PaintCase {
 
 class TextPaint : public TextPrimitive, public testing::WithParamInterface<PaintCase> {};
 
-TEST_P(TextPaint, RenderModeDecidesColours)
-{
+TEST_P(TextPaint, RenderModeDecidesColours) {
     const PaintCase &c = GetParam();
     CaptureSurface &surface = captureSurface();
     ASSERT_EQ(surface.createCanvas(300, 200, 24), 1);
     surface.fillCanvasRect(0xFFFFFF, surface.canvasRect());
     test::PdfWriter w;
     int font = w.addStandardFont("Helvetica-Bold");
-    w.addPage(300, 200, "BT /F1 120 Tf 1 0 0 rg 0 0 1 RG " + std::to_string(c.mode) + " Tr 20 40 Td (W) Tj ET",
-              {{"F1", font}});
+    w.addPage(
+        300, 200,
+        "BT /F1 120 Tf 1 0 0 rg 0 0 1 RG " + std::to_string(c.mode) + " Tr 20 40 Td (W) Tj ET",
+        {{"F1", font}});
     test::MemoryPdf doc(w.bytes());
     TextPrimitiveProbe probe;
     setCurrentPageObject(nullptr);

@@ -18,8 +18,7 @@ struct MemoryPdf {
     std::string bytes;
     std::unique_ptr<PDFDoc> doc;
 
-    explicit MemoryPdf(std::string data) : bytes(std::move(data))
-    {
+    explicit MemoryPdf(std::string data) : bytes(std::move(data)) {
         if (!globalParams) {
             globalParams = std::make_unique<GlobalParams>();
         }
@@ -28,7 +27,9 @@ struct MemoryPdf {
         doc = std::make_unique<PDFDoc>(stream);
     }
     bool ok() const { return doc && doc->isOk(); }
-    void display(OutputDev *device, int page = 1) { doc->displayPage(device, page, 72, 72, 0, true, false, false); }
+    void display(OutputDev *device, int page = 1) {
+        doc->displayPage(device, page, 72, 72, 0, true, false, false);
+    }
 };
 
 }  // namespace docmint::test

@@ -30,15 +30,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // One word per page of the five-page fixture, so that the pages of a document can be told apart.
-const std::vector<std::string> pageWords = {"Apricot", "Blueberry", "Cherry", "Damson", "Elderberry"};
+const std::vector<std::string> pageWords = {"Apricot", "Blueberry", "Cherry", "Damson",
+                                            "Elderberry"};
 
 std::string fivePagePdf() {
     test::PdfWriter pdf;
     const int heading = pdf.addStandardFont("Helvetica-Bold");
     const int body = pdf.addStandardFont("Times-Roman");
     for (int k = 0; k < 5; ++k) {
-        const std::string content = "BT /F1 20 Tf 72 700 Td (Chapter " + std::to_string(k + 1) + ") Tj ET\n" +
-                                    "BT /F2 12 Tf 72 660 Td (The " + pageWords[k] +
+        const std::string content = "BT /F1 20 Tf 72 700 Td (Chapter " + std::to_string(k + 1) +
+                                    ") Tj ET\n" + "BT /F2 12 Tf 72 660 Td (The " + pageWords[k] +
                                     " orchard lies south of the river.) Tj ET\n";
         pdf.addPage(612, 792, content, {{"F1", heading}, {"F2", body}});
     }
@@ -49,8 +50,8 @@ struct RunResult {
     int status = -1;
     std::string out, err;
     fs::path doc;
-    fs::path profile;   // the run's settings folder
-    fs::path program;   // the run's program folder (config.ini, the writer)
+    fs::path profile;  // the run's settings folder
+    fs::path program;  // the run's program folder (config.ini, the writer)
 };
 
 struct Results {
@@ -80,10 +81,12 @@ RunResult &runDocmint(const std::string &name, std::vector<std::string> args, co
     auto [profile, program] = freshFolders(name);
     args.insert(args.begin(), (test::binaryDir() / "frontend" / "docmint").string());
     test::ProcessOptions options;
-    options.env = {"DOCMINT_PROFILE_DIR=" + profile.string(), "DOCMINT_PROGRAM_DIR=" + program.string()};
+    options.env = {"DOCMINT_PROFILE_DIR=" + profile.string(),
+                   "DOCMINT_PROGRAM_DIR=" + program.string()};
     test::ProcessResult process = test::runProcess(args, options);
     RunResult &run = results->runs[name];
-    run = {process.started ? process.exitCode : -2, process.out, process.err, doc, profile, program};
+    run = {
+        process.started ? process.exitCode : -2, process.out, process.err, doc, profile, program};
     return run;
 }
 
@@ -97,8 +100,8 @@ RunResult &convertFive(const std::string &name, std::vector<std::string> extra) 
 }
 
 // Runs in this process: the worker over real conversions, with a view given by the caller.
-void runInProcess(const std::string &name, ConversionView &view, const std::vector<ConversionJob> &jobs,
-                  bool endWhenIdle = true) {
+void runInProcess(const std::string &name, ConversionView &view,
+                  const std::vector<ConversionJob> &jobs, bool endWhenIdle = true) {
     auto [profile, program] = freshFolders(name);
     setenv("DOCMINT_PROFILE_DIR", profile.c_str(), 1);
     setenv("DOCMINT_PROGRAM_DIR", program.c_str(), 1);
@@ -107,13 +110,16 @@ void runInProcess(const std::string &name, ConversionView &view, const std::vect
     queue.appendAll(jobs);
     ConversionWorker worker(
         queue, view, gate,
-        [&](const std::string &pdf, const std::string &doc) { return convertFile({view, queue, &gate}, pdf, doc); },
+        [&](const std::string &pdf, const std::string &doc) {
+            return convertFile({view, queue, &gate}, pdf, doc);
+        },
         WorkerOptions{.endWhenIdle = endWhenIdle});
     worker.start();
     RunResult &run = results->runs[name];
     run.doc = jobs.back().docPath;
     if (auto *headless = dynamic_cast<HeadlessView *>(&view)) run.status = headless->waitForEnd();
-    if (auto *recording = dynamic_cast<test::RecordingView *>(&view)) run.status = recording->waitForEnd();
+    if (auto *recording = dynamic_cast<test::RecordingView *>(&view))
+        run.status = recording->waitForEnd();
     worker.finish();
     unsetenv("DOCMINT_PROFILE_DIR");
     unsetenv("DOCMINT_PROGRAM_DIR");
@@ -122,9 +128,14 @@ void runInProcess(const std::string &name, ConversionView &view, const std::vect
 void readBackDocuments() {
     results->haveOffice = test::haveProgram("soffice") && test::haveProgram("pdfinfo");
     if (!results->haveOffice) return;
-    std::vector<std::string> args = {"soffice", "-env:UserInstallation=file://" + (results->dir / "office").string(),
-                                     "--headless", "--convert-to", "pdf", "--outdir",
-                                     (results->dir / "read-back").string()};
+    std::vector<std::string> args = {
+        "soffice",
+        "-env:UserInstallation=file://" + (results->dir / "office").string(),
+        "--headless",
+        "--convert-to",
+        "pdf",
+        "--outdir",
+        (results->dir / "read-back").string()};
     std::map<std::string, std::string> stemToRun;
     for (const auto &[name, run] : results->runs) {
         if (run.doc.empty() || !fs::exists(run.doc)) continue;
@@ -144,7 +155,8 @@ void readBackDocuments() {
         std::istringstream lines(info);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("Pages:", 0) == 0) results->pages[name] = std::stoi(line.substr(6));
-            if (line.rfind("Page size:", 0) == 0) results->pageWidth[name] = std::stod(line.substr(10));
+            if (line.rfind("Page size:", 0) == 0)
+                results->pageWidth[name] = std::stod(line.substr(10));
         }
     }
 }
@@ -167,15 +179,18 @@ protected:
         convertFive("spacing0", {"-b", "0"});
         convertFive("onlyContain", {"-f", "7", "-l", "9"});
         convertFive("rangeIncorrect", {"-f", "3", "-l", "2"});
-        runDocmint("notPdf", {"-q", "-m", "-i", (results->dir / "notes.pdf").string(), "-o",
-                              (results->dir / "out" / "notes.doc").string()},
+        runDocmint("notPdf",
+                   {"-q", "-m", "-i", (results->dir / "notes.pdf").string(), "-o",
+                    (results->dir / "out" / "notes.doc").string()},
                    results->dir / "out" / "notes.doc");
-        runDocmint("missingFolder", {"-q", "-m", "-r", "-i", pdfPath().string(), "-o",
-                                     (results->dir / "no-such" / "x.doc").string()},
+        runDocmint("missingFolder",
+                   {"-q", "-m", "-r", "-i", pdfPath().string(), "-o",
+                    (results->dir / "no-such" / "x.doc").string()},
                    results->dir / "no-such" / "x.doc");
         test::writeFile(results->dir / "plain-file", "not a folder");
-        runDocmint("parentIsFile", {"-q", "-m", "-r", "-i", pdfPath().string(), "-o",
-                                    (results->dir / "plain-file" / "x.doc").string()},
+        runDocmint("parentIsFile",
+                   {"-q", "-m", "-r", "-i", pdfPath().string(), "-o",
+                    (results->dir / "plain-file" / "x.doc").string()},
                    results->dir / "plain-file" / "x.doc");
 
         // An existing document: kept without -r, replaced with it.
@@ -184,12 +199,14 @@ protected:
         const fs::path replace = results->dir / "existing" / "replace.doc";
         test::writeFile(keep, "precious");
         test::writeFile(replace, "old");
-        runDocmint("existingKept", {"-q", "-m", "-i", pdfPath().string(), "-o", keep.string()}, keep);
-        runDocmint("existingReplaced", {"-q", "-m", "-r", "-i", pdfPath().string(), "-o", replace.string()},
-                   replace);
+        runDocmint("existingKept", {"-q", "-m", "-i", pdfPath().string(), "-o", keep.string()},
+                   keep);
+        runDocmint("existingReplaced",
+                   {"-q", "-m", "-r", "-i", pdfPath().string(), "-o", replace.string()}, replace);
         // Without -q the run still ends when the queue is worked off.
-        runDocmint("withoutQ", {"-m", "-r", "-i", pdfPath().string(), "-o",
-                                (results->dir / "out" / "withoutQ.doc").string()},
+        runDocmint("withoutQ",
+                   {"-m", "-r", "-i", pdfPath().string(), "-o",
+                    (results->dir / "out" / "withoutQ.doc").string()},
                    results->dir / "out" / "withoutQ.doc");
 
         // Two queued jobs through the worker: one "Convert Finished!".
@@ -208,7 +225,8 @@ protected:
             view.onField = [](Field field, const std::string &text) {
                 if (field == Field::Pages && text == "page 3 of 5") stopRequested = true;
             };
-            runInProcess("stopAtPage3", view, {{pdfPath().string(), (results->dir / "out" / "stopped.doc").string()}});
+            runInProcess("stopAtPage3", view,
+                         {{pdfPath().string(), (results->dir / "out" / "stopped.doc").string()}});
         }
         readBackDocuments();
     }
@@ -247,19 +265,21 @@ TEST_P(CliDocumentTest, HoldsThePagesOfTheRangeInOrder) {
     EXPECT_EQ(r.status, exitDone) << r.err;
     ASSERT_TRUE(fs::exists(r.doc));
     requireOffice();
-    std::vector<std::string> expected(pageWords.begin() + c.firstPage - 1, pageWords.begin() + c.lastPage);
+    std::vector<std::string> expected(pageWords.begin() + c.firstPage - 1,
+                                      pageWords.begin() + c.lastPage);
     EXPECT_EQ(wordsIn(c.run), expected) << results->text[c.run];
     EXPECT_EQ(results->pages[c.run], c.lastPage - c.firstPage + 1);
     EXPECT_NE(results->text[c.run].find("orchard lies south of the river"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, CliDocumentTest,
-                         ::testing::Values(DocumentCase{"all", 1, 5}, DocumentCase{"pages2to3", 2, 3},
-                                           DocumentCase{"from0", 1, 2}, DocumentCase{"toBeyond", 4, 5},
-                                           DocumentCase{"zoom50", 1, 5}, DocumentCase{"zoom200", 1, 5},
-                                           DocumentCase{"existingReplaced", 1, 5}, DocumentCase{"withoutQ", 1, 5},
-                                           DocumentCase{"twoJobs", 1, 5}),
-                         [](const auto &info) { return std::string(info.param.run); });
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, CliDocumentTest,
+    ::testing::Values(DocumentCase{"all", 1, 5}, DocumentCase{"pages2to3", 2, 3},
+                      DocumentCase{"from0", 1, 2}, DocumentCase{"toBeyond", 4, 5},
+                      DocumentCase{"zoom50", 1, 5}, DocumentCase{"zoom200", 1, 5},
+                      DocumentCase{"existingReplaced", 1, 5}, DocumentCase{"withoutQ", 1, 5},
+                      DocumentCase{"twoJobs", 1, 5}),
+    [](const auto &info) { return std::string(info.param.run); });
 
 // Runs that must fail clearly: exit status 2, a message on standard error, no document.
 struct FailureCase {
@@ -279,15 +299,18 @@ TEST_P(CliFailureTest, ExitsWithTwoAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, CliFailureTest,
     ::testing::Values(
-        FailureCase{"onlyContain", "five.pdf' file only contain 5 pages, please correct the page range"},
-        FailureCase{"rangeIncorrect", "Page range is incorrect,Please check it in option dialog,and try again."},
+        FailureCase{"onlyContain",
+                    "five.pdf' file only contain 5 pages, please correct the page range"},
+        FailureCase{"rangeIncorrect",
+                    "Page range is incorrect,Please check it in option dialog,and try again."},
         FailureCase{"notPdf", "Can't extract the information from the '"},
         FailureCase{"missingFolder", "could not be written"},
         FailureCase{"parentIsFile", "could not be written"}),
     [](const auto &info) { return std::string(info.param.run); });
 
 TEST_F(CliTest, ZoomScalesThePage) {
-    for (const char *name : {"zoom50", "zoom100", "zoom200"}) EXPECT_EQ(run(name).status, exitDone) << name;
+    for (const char *name : {"zoom50", "zoom100", "zoom200"})
+        EXPECT_EQ(run(name).status, exitDone) << name;
     requireOffice();
     const double w50 = results->pageWidth["zoom50"], w100 = results->pageWidth["zoom100"],
                  w200 = results->pageWidth["zoom200"];
@@ -307,8 +330,9 @@ TEST_F(CliTest, SpacingZeroIsStoredAndConverts) {
 TEST_F(CliTest, ExistingDocumentIsKeptWithoutPermission) {
     const RunResult &kept = run("existingKept");
     EXPECT_EQ(kept.status, exitNotWritten);
-    EXPECT_NE(kept.err.find("keep.doc already exists. Overwrite it? Select Cancel to skip the file."),
-              std::string::npos)
+    EXPECT_NE(
+        kept.err.find("keep.doc already exists. Overwrite it? Select Cancel to skip the file."),
+        std::string::npos)
         << kept.err;
     EXPECT_EQ(test::readFile(kept.doc), "precious");
     EXPECT_NE(test::readFile(run("existingReplaced").doc), "old");
@@ -333,7 +357,8 @@ TEST_F(CliTest, StopDuringPageThreeKeepsPagesOneAndTwo) {
 }
 
 TEST_F(CliTest, UsageGoesToStandardOutputWithStatusOne) {
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{"-h"}, {"-?"}, {"-f", "abc"}, {"-i"}}) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"-h"}, {"-?"}, {"-f", "abc"}, {"-i"}}) {
         RunResult &r = runDocmint("usage" + std::to_string(results->runs.size()), args, {});
         EXPECT_EQ(r.status, exitUsage);
         EXPECT_EQ(r.out, usageText());

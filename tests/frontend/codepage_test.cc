@@ -21,11 +21,15 @@ const FromUtf16Case kFromUtf16[] = {
     {"UTF-8", u"\u00e9\u20ac\u4e2d", "\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD"},
     {"UTF-8", u"\U0001F600", "\xF0\x9F\x98\x80"},
     {"UTF-8", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
-    {"UTF-8", std::u16string{u'a', char16_t(0xD800), u'b'}, "a\xEF\xBF\xBD" "b"},  // lone high
-    {"UTF-8", std::u16string{char16_t(0xDC00)}, "\xEF\xBF\xBD"},                    // lone low
-    {"UTF-8", std::u16string{u'x', char16_t(0xD83D)}, "x\xEF\xBF\xBD"},             // high at the end
+    {"UTF-8", std::u16string{u'a', char16_t(0xD800), u'b'},
+     "a\xEF\xBF\xBD"
+     "b"},                                                               // lone high
+    {"UTF-8", std::u16string{char16_t(0xDC00)}, "\xEF\xBF\xBD"},         // lone low
+    {"UTF-8", std::u16string{u'x', char16_t(0xD83D)}, "x\xEF\xBF\xBD"},  // high at the end
     {"utf8", u"\u00e9", "\xC3\xA9"},
-    {"CP1252", u"Caf\u00e9 \u20ac5", "Caf\xE9 \x80" "5"},
+    {"CP1252", u"Caf\u00e9 \u20ac5",
+     "Caf\xE9 \x80"
+     "5"},
     {"CP1252", u"a\u4e2db", "a?b"},
     {"CP1252", u"\U0001F600!", "?!"},  // a surrogate pair is one character: one "?"
     {"CP1252", std::u16string{u'a', char16_t(0xD800), u'b'}, "a?b"},
@@ -53,15 +57,27 @@ struct ToUtf16Case {
 const ToUtf16Case kToUtf16[] = {
     {"UTF-8", "Abc", u"Abc"},
     {"UTF-8", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00e9\u20ac\U0001F600"},
-    {"UTF-8", "a\xFF" "b", u"a\uFFFDb"},             // a byte that never starts a character
-    {"UTF-8", "a\x80" "b", u"a\uFFFDb"},             // stray continuation byte
-    {"UTF-8", "a\xE2\x82" "b", u"a\uFFFDb"},         // cut-off sequence: one U+FFFD
-    {"UTF-8", "a\xE2\x82", u"a\uFFFD"},              // cut off at the end
-    {"UTF-8", "\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong
-    {"UTF-8", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+    {"UTF-8",
+     "a\xFF"
+     "b",
+     u"a\uFFFDb"},  // a byte that never starts a character
+    {"UTF-8",
+     "a\x80"
+     "b",
+     u"a\uFFFDb"},  // stray continuation byte
+    {"UTF-8",
+     "a\xE2\x82"
+     "b",
+     u"a\uFFFDb"},                                               // cut-off sequence: one U+FFFD
+    {"UTF-8", "a\xE2\x82", u"a\uFFFD"},                          // cut off at the end
+    {"UTF-8", "\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
+    {"UTF-8", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
     {"UTF-8", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
     {"CP1252", "Caf\xE9 \x80", u"Caf\u00e9 \u20ac"},
-    {"CP1252", "a\x81" "b", u"a\uFFFDb"},  // unassigned in that code page
+    {"CP1252",
+     "a\x81"
+     "b",
+     u"a\uFFFDb"},  // unassigned in that code page
     {"ISO-8859-1", "\xFF", u"\u00ff"},
     {"GBK", "\xD6\xD0", u"\u4e2d"},
     {"GBK", "a\xD6", u"a\uFFFD"},  // cut off at the end: one U+FFFD

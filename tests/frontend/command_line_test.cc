@@ -154,21 +154,21 @@ TEST_P(OutputPathTest, AlwaysEndsInDoc) {
     EXPECT_EQ(outputPathFor(c), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, OutputPathTest,
-    ::testing::Values(OutputCase{"/in/a.pdf", "", "/in/a.doc"},
-                      OutputCase{"/in/a.pdf", "/out/b.rtf", "/out/b.doc"},
-                      OutputCase{"a.pdf", "c:\\out\\b.rtf", "c:\\out\\b.doc"},
-                      OutputCase{"a.tar.pdf", "", "a.tar.doc"},
-                      OutputCase{"noext", "", "noext.doc"},
-                      OutputCase{"dir.v2/file", "", "dir.v2/file.doc"},
-                      OutputCase{"x.pdf", "out/report.doc", "out/report.doc"}));
+INSTANTIATE_TEST_SUITE_P(Paths, OutputPathTest,
+                         ::testing::Values(OutputCase{"/in/a.pdf", "", "/in/a.doc"},
+                                           OutputCase{"/in/a.pdf", "/out/b.rtf", "/out/b.doc"},
+                                           OutputCase{"a.pdf", "c:\\out\\b.rtf", "c:\\out\\b.doc"},
+                                           OutputCase{"a.tar.pdf", "", "a.tar.doc"},
+                                           OutputCase{"noext", "", "noext.doc"},
+                                           OutputCase{"dir.v2/file", "", "dir.v2/file.doc"},
+                                           OutputCase{"x.pdf", "out/report.doc",
+                                                      "out/report.doc"}));
 
 // After parsing: the stored settings and the queued job.
 struct ApplyCase {
     std::vector<std::string> args;
-    int zoom;              // ("ZoomRatio", "Zoom") afterwards; 120 was stored before
-    std::string spaces;    // CharSpaces afterwards; "77" was stored before
+    int zoom;            // ("ZoomRatio", "Zoom") afterwards; 120 was stored before
+    std::string spaces;  // CharSpaces afterwards; "77" was stored before
     int rangeType, from, to;
     std::vector<std::string> job;  // {pdf, doc} or empty
 };
@@ -204,24 +204,33 @@ TEST_P(ApplyTest, StoresSettingsAndQueues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ApplyTest,
-    ::testing::Values(
-        ApplyCase{{"-q", "-f", "5", "-l", "8", "-i", "/in/a.pdf", "-o", "/out/a.doc"}, 120, "77", 1, 5, 8,
-                  {"/in/a.pdf", "/out/a.doc"}},
-        // -l alone stores From 0; the conversion reads that as the first page.
-        ApplyCase{{"-l", "3"}, 120, "77", 1, 0, 3, {}},
-        // Any run without -f and -l stores "All".
-        ApplyCase{{"-q"}, 120, "77", 0, 2, 9, {}},
-        ApplyCase{{"-z", "50"}, 50, "77", 0, 2, 9, {}},
-        ApplyCase{{"-z", "200"}, 200, "77", 0, 2, 9, {}},
-        ApplyCase{{"-z", "49"}, 120, "77", 0, 2, 9, {}},
-        ApplyCase{{"-z", "300"}, 120, "77", 0, 2, 9, {}},
-        ApplyCase{{"-b", "0"}, 120, "0", 0, 2, 9, {}},
-        ApplyCase{{"-b", "200"}, 120, "200", 0, 2, 9, {}},
-        ApplyCase{{"-b", "201"}, 120, "77", 0, 2, 9, {}},
-        ApplyCase{{"-b", "-1"}, 120, "77", 0, 2, 9, {}},
-        ApplyCase{{"-o", "/out/b.rtf"}, 120, "77", 0, 2, 9, {}},
-        ApplyCase{{"-i", "/in/a.pdf", "-o", "/out/b.rtf"}, 120, "77", 0, 2, 9,
-                  {"/in/a.pdf", "/out/b.doc"}}));
+    ::testing::Values(ApplyCase{{"-q", "-f", "5", "-l", "8", "-i", "/in/a.pdf", "-o", "/out/a.doc"},
+                                120,
+                                "77",
+                                1,
+                                5,
+                                8,
+                                {"/in/a.pdf", "/out/a.doc"}},
+                      // -l alone stores From 0; the conversion reads that as the first page.
+                      ApplyCase{{"-l", "3"}, 120, "77", 1, 0, 3, {}},
+                      // Any run without -f and -l stores "All".
+                      ApplyCase{{"-q"}, 120, "77", 0, 2, 9, {}},
+                      ApplyCase{{"-z", "50"}, 50, "77", 0, 2, 9, {}},
+                      ApplyCase{{"-z", "200"}, 200, "77", 0, 2, 9, {}},
+                      ApplyCase{{"-z", "49"}, 120, "77", 0, 2, 9, {}},
+                      ApplyCase{{"-z", "300"}, 120, "77", 0, 2, 9, {}},
+                      ApplyCase{{"-b", "0"}, 120, "0", 0, 2, 9, {}},
+                      ApplyCase{{"-b", "200"}, 120, "200", 0, 2, 9, {}},
+                      ApplyCase{{"-b", "201"}, 120, "77", 0, 2, 9, {}},
+                      ApplyCase{{"-b", "-1"}, 120, "77", 0, 2, 9, {}},
+                      ApplyCase{{"-o", "/out/b.rtf"}, 120, "77", 0, 2, 9, {}},
+                      ApplyCase{{"-i", "/in/a.pdf", "-o", "/out/b.rtf"},
+                                120,
+                                "77",
+                                0,
+                                2,
+                                9,
+                                {"/in/a.pdf", "/out/b.doc"}}));
 
 TEST(ApplyFlagsTest, SetsTheProcessWideFlags) {
     test::IsolatedSettings settings;

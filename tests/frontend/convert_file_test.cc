@@ -34,15 +34,19 @@ std::vector<PageHead> pageHeads(const std::string &file) {
     std::vector<PageHead> heads;
     size_t at = 0;
     while (at + 24 <= file.size()) {
-        heads.push_back({word(file, at), word(file, at + 4), word(file, at + 12), word(file, at + 16)});
+        heads.push_back(
+            {word(file, at), word(file, at + 4), word(file, at + 12), word(file, at + 16)});
         const int32_t slots = word(file, at + 12);
         at += 24;
         for (int32_t s = 0; s < slots; ++s) {
             const int32_t type = word(file, at);
             at += 8;
-            if (type == 1) at += 56 + static_cast<size_t>(word(file, at + 48));
-            else if (type == 2) at += 28 + static_cast<size_t>(word(file, at + 20));
-            else if (type == 4) at += 28;
+            if (type == 1)
+                at += 56 + static_cast<size_t>(word(file, at + 48));
+            else if (type == 2)
+                at += 28 + static_cast<size_t>(word(file, at + 20));
+            else if (type == 4)
+                at += 28;
         }
     }
     return heads;
@@ -55,7 +59,8 @@ protected:
         stopRequested = false;
         runWithoutWindow = false;
         // The stand-in writer: the document is the interchange file itself.
-        const std::filesystem::path writer = std::filesystem::path(std::getenv("DOCMINT_PROGRAM_DIR")) / "scrivex";
+        const std::filesystem::path writer =
+            std::filesystem::path(std::getenv("DOCMINT_PROGRAM_DIR")) / "scrivex";
         test::writeFile(writer, "#!/bin/sh\nexec cp \"$1\" \"$2\"\n");
         std::filesystem::permissions(writer, std::filesystem::perms::owner_all);
         queue.append({"current.pdf", "current.doc"});
@@ -75,7 +80,9 @@ protected:
         return path;
     }
 
-    FileOutcome convert(const std::string &pdf) { return convertFile({view, queue, nullptr}, pdf, doc()); }
+    FileOutcome convert(const std::string &pdf) {
+        return convertFile({view, queue, nullptr}, pdf, doc());
+    }
     std::string doc() const { return (dir / "out.doc").string(); }
 
     // The laid-out widths of the pages in the document; 2480 stands for a page never laid out.
@@ -84,7 +91,9 @@ protected:
         for (const PageHead &head : pageHeads(test::readFile(doc()))) result.push_back(head.width);
         return result;
     }
-    static int32_t laidOutWidth(int page) { return static_cast<int32_t>((100 + page) * layoutScaleFor(100)); }
+    static int32_t laidOutWidth(int page) {
+        return static_cast<int32_t>((100 + page) * layoutScaleFor(100));
+    }
 
     test::IsolatedSettings settings;
     test::TempDir dir;
@@ -110,8 +119,8 @@ TEST(ConversionFiguresTest, SizeVersionAndScale) {
 struct RangeCase {
     const char *name;
     int type, from, to;
-    bool quiet;         // runWithoutWindow
-    int first, last;    // pages converted; 0 when none
+    bool quiet;           // runWithoutWindow
+    int first, last;      // pages converted; 0 when none
     const char *message;  // start of the message shown, "" for none
     bool result;
 };
@@ -155,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"FromZero", 1, 0, 3, false, 1, 3, "", true},
         RangeCase{"ToBeyondTheEnd", 1, 5, 100000, false, 5, 10, "", true},
         RangeCase{"OnePage", 1, 10, 10, false, 10, 10, "", true},
-        RangeCase{"BeyondTheFile", 1, 12, 20, false, 0, 0,
-                  "The '", false},
-        RangeCase{"BeyondTheFileQuiet", 1, 12, 20, true, 0, 0, "file only contain 10 pages, please correct", false},
+        RangeCase{"BeyondTheFile", 1, 12, 20, false, 0, 0, "The '", false},
+        RangeCase{"BeyondTheFileQuiet", 1, 12, 20, true, 0, 0,
+                  "file only contain 10 pages, please correct", false},
         RangeCase{"Reversed", 1, 3, 2, false, 0, 0,
                   "Page range is incorrect,Please check it in option dialog,and try again.", false},
         RangeCase{"ReversedQuiet", 1, 3, 2, true, 0, 0, "Page range is incorrect", false},
@@ -171,9 +180,10 @@ TEST_F(ConvertFileTest, OnlyContainMessageNamesFileAndCount) {
     const std::string pdf = pdfOfPages(10);
     convert(pdf);
     EXPECT_EQ(view.linesStartingWith("message "),
-              std::vector<std::string>{"message The '" + pdf +
-                                       "' file only contain 10 pages, please correct the page range in the "
-                                       "setting dialog and try again."});
+              std::vector<std::string>{
+                  "message The '" + pdf +
+                  "' file only contain 10 pages, please correct the page range in the "
+                  "setting dialog and try again."});
 }
 
 TEST_F(ConvertFileTest, RangeIsCheckedBeforeTheFileIsOpened) {
@@ -193,16 +203,19 @@ TEST_F(ConvertFileTest, ShowsFileFiguresAndProgressPerPage) {
     EXPECT_TRUE(outcome.documentWritten);
     const std::string size = sizeText(std::filesystem::file_size(pdf));
     EXPECT_EQ(view.linesStartingWith("field 1012 "), std::vector<std::string>{"field 1012 " + pdf});
-    EXPECT_EQ(view.linesStartingWith("field 1013 "), std::vector<std::string>{"field 1013 " + size});
+    EXPECT_EQ(view.linesStartingWith("field 1013 "),
+              std::vector<std::string>{"field 1013 " + size});
     EXPECT_EQ(view.linesStartingWith("field 1017 page"),
               (std::vector<std::string>{"field 1017 page 1 of 4", "field 1017 page 2 of 4",
                                         "field 1017 page 3 of 4", "field 1017 page 4 of 4"}));
-    EXPECT_EQ(view.linesStartingWith("field 1016 "), std::vector<std::string>(4, "field 1016 1 file(s) left."));
+    EXPECT_EQ(view.linesStartingWith("field 1016 "),
+              std::vector<std::string>(4, "field 1016 1 file(s) left."));
     EXPECT_EQ(view.linesStartingWith("field 1014 ").size(), 4u);
     EXPECT_EQ(view.linesStartingWith("progress 1000 "),
               (std::vector<std::string>{"progress 1000 24", "progress 1000 49", "progress 1000 74",
                                         "progress 1000 99", "progress 1000 0"}));
-    EXPECT_EQ(view.linesStartingWith("progress 1001 "), std::vector<std::string>(4, "progress 1001 99"));
+    EXPECT_EQ(view.linesStartingWith("progress 1001 "),
+              std::vector<std::string>(4, "progress 1001 99"));
     // The window is hidden while the writer runs and shown again; the title ends as the program's.
     EXPECT_EQ(view.linesStartingWith("hide").size(), 1u);
     EXPECT_EQ(view.linesStartingWith("show").size(), 1u);
@@ -212,8 +225,10 @@ TEST_F(ConvertFileTest, ShowsFileFiguresAndProgressPerPage) {
 TEST_F(ConvertFileTest, TwoFilesQueuedShowTheirCount) {
     queue.append({"next.pdf", "next.doc"});
     convert(pdfOfPages(1));
-    EXPECT_EQ(view.linesStartingWith("field 1016 "), std::vector<std::string>{"field 1016 2 file(s) left."});
-    EXPECT_EQ(view.linesStartingWith("progress 1001 "), std::vector<std::string>{"progress 1001 49"});
+    EXPECT_EQ(view.linesStartingWith("field 1016 "),
+              std::vector<std::string>{"field 1016 2 file(s) left."});
+    EXPECT_EQ(view.linesStartingWith("progress 1001 "),
+              std::vector<std::string>{"progress 1001 49"});
 }
 
 TEST_F(ConvertFileTest, StopDuringPageThreeKeepsPagesOneAndTwo) {
@@ -244,10 +259,12 @@ TEST_F(ConvertFileTest, UnreadableFileIsReportedAndWritesNothing) {
     EXPECT_TRUE(outcome.result);
     EXPECT_FALSE(outcome.documentWritten);
     EXPECT_EQ(view.linesStartingWith("message "),
-              std::vector<std::string>{"message Can't extract the information from the '" + notPdf +
-                                       "' file, this pdf file perhaps been encrypted, please double check "
-                                       "this pdf file."});
-    EXPECT_EQ(view.linesStartingWith("progress 1000 "), std::vector<std::string>{"progress 1000 0"});
+              std::vector<std::string>{
+                  "message Can't extract the information from the '" + notPdf +
+                  "' file, this pdf file perhaps been encrypted, please double check "
+                  "this pdf file."});
+    EXPECT_EQ(view.linesStartingWith("progress 1000 "),
+              std::vector<std::string>{"progress 1000 0"});
     EXPECT_FALSE(std::filesystem::exists(doc()));
 }
 

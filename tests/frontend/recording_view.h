@@ -27,7 +27,8 @@ public:
         record("field " + std::to_string(static_cast<int>(field)) + " " + text);
     }
     void setProgress(ProgressBar bar, int position) override {
-        record("progress " + std::to_string(static_cast<int>(bar)) + " " + std::to_string(position));
+        record("progress " + std::to_string(static_cast<int>(bar)) + " " +
+               std::to_string(position));
     }
     Answer showMessage(const Message &message) override {
         record("message " + message.text);

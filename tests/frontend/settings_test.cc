@@ -25,14 +25,15 @@ struct ReadCase {
     const char *file;
     const char *section;
     const char *key;
-    int expectedInt;          // read with default 77
+    int expectedInt;           // read with default 77
     const char *expectedText;  // read with default "dflt"
 };
 
 const ReadCase kReadCases[] = {
     {"plain", "[ZoomRatio]\nZoom=150\n", "ZoomRatio", "Zoom", 150, "150"},
     {"names ignore case", "[zoomratio]\nZOOM=150\n", "ZoomRatio", "zoom", 150, "150"},
-    {"blanks around names and value", "  [ ZoomRatio ]  \n  Zoom  =  150  \n", "ZoomRatio", "Zoom", 150, "150"},
+    {"blanks around names and value", "  [ ZoomRatio ]  \n  Zoom  =  150  \n", "ZoomRatio", "Zoom",
+     150, "150"},
     {"crlf file", "[ZoomRatio]\r\nZoom=150\r\n", "ZoomRatio", "Zoom", 150, "150"},
     {"no final line end", "[ZoomRatio]\nZoom=150", "ZoomRatio", "Zoom", 150, "150"},
     {"digits then junk", "[S]\nK=12abc\n", "S", "K", 12, "12abc"},
@@ -74,23 +75,25 @@ TEST_P(ReadTest, ReadsIntegerAndText) {
     EXPECT_EQ(readConfigText(c.section, c.key, "dflt"), c.expectedText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ReadTest, testing::ValuesIn(kReadCases),
-                         [](const auto &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, ReadTest, testing::ValuesIn(kReadCases), [](const auto &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
 
 TEST(Settings, TextIsCutToTheLimitButNeverInsideACharacter) {
     IsolatedSettings settings;
-    writeFile(configPath(), "[FontNameMapping]\n"
-                            "Long=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\n"
-                            "Accented=ABCDEFGHIJKLMNOPQRSTUVWXYZ1234\xC3\xA9xyz\n");
-    EXPECT_EQ(readConfigText("FontNameMapping", "Long", "Arial"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+    writeFile(configPath(),
+              "[FontNameMapping]\n"
+              "Long=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\n"
+              "Accented=ABCDEFGHIJKLMNOPQRSTUVWXYZ1234\xC3\xA9xyz\n");
+    EXPECT_EQ(readConfigText("FontNameMapping", "Long", "Arial"),
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
     EXPECT_EQ(readConfigText("FontNameMapping", "Long", "Arial", 3), "ABC");
     // The two-byte character at bytes 31-32 does not fit in 31: it is left out whole.
-    EXPECT_EQ(readConfigText("FontNameMapping", "Accented", "Arial"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+    EXPECT_EQ(readConfigText("FontNameMapping", "Accented", "Arial"),
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
     EXPECT_EQ(readConfigText("FontNameMapping", "Missing", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
               "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
 }
@@ -104,13 +107,20 @@ TEST(Settings, WithNeitherFilePresentEveryReaderGetsItsDefault) {
         int value;
     };
     const IntDefault profile[] = {
-        {"ZoomRatio", "Zoom", 100},         {"PageRangeType", "Type", 0},
-        {"PageRange", "From", 1},           {"PageRange", "To", 100000},
-        {"Preview", "Flag", 0},             {"JpgQuality", "Quality", 75},
-        {"m_bUseTextBox", "Flag", 0},       {"m_bAutoSpace", "Flag", 1},
-        {"CHtml2pdf", "m_bMergeRows", 1},   {"CHtml2pdf", "m_bDeleteLineBreaks", 0},
-        {"CLanguageDlg", "m_idxLanguage", 0}, {"CGraphicsDlg", "m_bDeleteGraphics", 0},
-        {"CGraphicsDlg", "m_bDeletePictures", 0}, {"WindowsTopMost", "Flag", 0},
+        {"ZoomRatio", "Zoom", 100},
+        {"PageRangeType", "Type", 0},
+        {"PageRange", "From", 1},
+        {"PageRange", "To", 100000},
+        {"Preview", "Flag", 0},
+        {"JpgQuality", "Quality", 75},
+        {"m_bUseTextBox", "Flag", 0},
+        {"m_bAutoSpace", "Flag", 1},
+        {"CHtml2pdf", "m_bMergeRows", 1},
+        {"CHtml2pdf", "m_bDeleteLineBreaks", 0},
+        {"CLanguageDlg", "m_idxLanguage", 0},
+        {"CGraphicsDlg", "m_bDeleteGraphics", 0},
+        {"CGraphicsDlg", "m_bDeletePictures", 0},
+        {"WindowsTopMost", "Flag", 0},
     };
     for (const IntDefault &d : profile)
         EXPECT_EQ(readProfileInt(d.section, d.key, d.value), d.value) << d.section << "/" << d.key;
@@ -139,11 +149,10 @@ struct WriteCase {
 const WriteCase kWriteCases[] = {
     {"new file", nullptr, "ZoomRatio", "Zoom", "150", "[ZoomRatio]\nZoom=150\n"},
     {"replace keeps everything else",
-     "; my settings\n\n[ZoomRatio]\nZoom=100 \nOther=x\n\n[Next]\nA=1\n", "zoomratio", "ZOOM", "150",
-     "; my settings\n\n[ZoomRatio]\nZoom=150\nOther=x\n\n[Next]\nA=1\n"},
-    {"new key goes after the section's last key",
-     "[S]\nA=1\n; trailing comment\n\n[T]\nB=2\n", "S", "K", "9",
-     "[S]\nA=1\nK=9\n; trailing comment\n\n[T]\nB=2\n"},
+     "; my settings\n\n[ZoomRatio]\nZoom=100 \nOther=x\n\n[Next]\nA=1\n", "zoomratio", "ZOOM",
+     "150", "; my settings\n\n[ZoomRatio]\nZoom=150\nOther=x\n\n[Next]\nA=1\n"},
+    {"new key goes after the section's last key", "[S]\nA=1\n; trailing comment\n\n[T]\nB=2\n", "S",
+     "K", "9", "[S]\nA=1\nK=9\n; trailing comment\n\n[T]\nB=2\n"},
     {"new key in an empty section at the end", "[S]", "S", "K", "9", "[S]\nK=9\n"},
     {"new section is appended", "[S]\nA=1\n", "T", "K", "9", "[S]\nA=1\n\n[T]\nK=9\n"},
     {"new section after a file without final line end", "[S]\nA=1", "T", "K", "9",
@@ -166,13 +175,12 @@ TEST_P(WriteTest, KeepsTheRestOfTheFile) {
     EXPECT_EQ(readFile(profilePath()), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, WriteTest, testing::ValuesIn(kWriteCases),
-                         [](const auto &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, WriteTest, testing::ValuesIn(kWriteCases), [](const auto &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
 
 TEST(Settings, AValueWrittenByOneCallIsReadByTheNext) {
     IsolatedSettings settings;
@@ -258,7 +266,8 @@ TEST(Settings, ReadersNeverSeeAPartialFile) {
     IsolatedSettings settings;
     // Padding makes the file large enough that a partial one would be noticed.
     std::string padding;
-    for (int i = 0; i < 200; ++i) padding += "Pad" + std::to_string(i) + "=some text to make the file longer\n";
+    for (int i = 0; i < 200; ++i)
+        padding += "Pad" + std::to_string(i) + "=some text to make the file longer\n";
     writeFile(profilePath(), "; padding first\n[Pad]\n" + padding + "[ZoomRatio]\nZoom=1000\n");
     constexpr int kWrites = 100;
     constexpr int kMaxReads = 20000;  // per reader; readers stop earlier once the writer is done
@@ -268,7 +277,8 @@ TEST(Settings, ReadersNeverSeeAPartialFile) {
     threads.emplace_back([&writerDone] {
         for (int i = 1; i <= kWrites; ++i) {
             writeProfileInt("ZoomRatio", "Zoom", 1000 + i);
-            if (i % 10 == 0) writeProfileText("Pad", "Extra" + std::to_string(i), std::string(i, 'x'));
+            if (i % 10 == 0)
+                writeProfileText("Pad", "Extra" + std::to_string(i), std::string(i, 'x'));
         }
         writerDone = true;
     });

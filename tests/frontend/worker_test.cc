@@ -34,11 +34,10 @@ protected:
 
     // Runs the worker over the queued jobs until it ends by itself; returns the exit status.
     int run() {
-        ConversionWorker worker(queue, view, gate,
-                                [this](const std::string &pdf, const std::string &doc) {
-                                    return convert(pdf, doc);
-                                },
-                                WorkerOptions{.endWhenIdle = true});
+        ConversionWorker worker(
+            queue, view, gate,
+            [this](const std::string &pdf, const std::string &doc) { return convert(pdf, doc); },
+            WorkerOptions{.endWhenIdle = true});
         if (beforeStart) beforeStart(worker);
         workerUnderTest = &worker;
         EXPECT_TRUE(worker.start());
@@ -80,7 +79,8 @@ TEST_F(WorkerTest, ConvertsJobsInOrderAndFinishesOnce) {
     queue.append({"a.pdf", path("a.doc")});
     queue.append({"b.pdf", path("b.doc")});
     EXPECT_EQ(run(), exitDone);
-    EXPECT_EQ(converted, (std::vector<std::string>{"a.pdf -> " + path("a.doc"), "b.pdf -> " + path("b.doc")}));
+    EXPECT_EQ(converted,
+              (std::vector<std::string>{"a.pdf -> " + path("a.doc"), "b.pdf -> " + path("b.doc")}));
     const std::vector<std::string> log = view.log();
     EXPECT_EQ(view.linesStartingWith("message Convert Finished!").size(), 1u);
     // The message follows the second conversion; then the window goes idle and the program ends.
@@ -121,10 +121,11 @@ TEST_P(OverwriteTest, SettlesTheExistingDocument) {
     queue.append({"a.pdf", path("a.doc")});
 
     EXPECT_EQ(run(), c.status);
-    EXPECT_EQ(view.linesStartingWith("message " + path("a.doc") +
-                                     " already exists. Overwrite it? Select Cancel to skip the file.")
-                  .size(),
-              c.asks ? 1u : 0u);
+    EXPECT_EQ(
+        view.linesStartingWith("message " + path("a.doc") +
+                               " already exists. Overwrite it? Select Cancel to skip the file.")
+            .size(),
+        c.asks ? 1u : 0u);
     if (c.converts) {
         EXPECT_EQ(converted, std::vector<std::string>{"a.pdf -> " + path(c.convertedInto)});
     } else {
@@ -144,13 +145,17 @@ TEST_P(OverwriteTest, SettlesTheExistingDocument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, OverwriteTest,
-    ::testing::Values(
-        OverwriteCase{"Yes", false, Answer::Yes, false, true, true, "a.doc", "a.doc", exitDone},
-        OverwriteCase{"NoThenNewName", false, Answer::No, true, true, true, "other.doc", "other.doc", exitDone},
-        // The save dialog cancelled: the job is skipped like Cancel.
-        OverwriteCase{"NoThenCancel", false, Answer::No, false, true, false, "", "a.doc", exitNotWritten},
-        OverwriteCase{"Cancel", false, Answer::Cancel, false, true, false, "", "a.doc", exitNotWritten},
-        OverwriteCase{"OverwriteFlag", true, Answer::Cancel, false, false, true, "a.doc", "a.doc", exitDone}),
+    ::testing::Values(OverwriteCase{"Yes", false, Answer::Yes, false, true, true, "a.doc", "a.doc",
+                                    exitDone},
+                      OverwriteCase{"NoThenNewName", false, Answer::No, true, true, true,
+                                    "other.doc", "other.doc", exitDone},
+                      // The save dialog cancelled: the job is skipped like Cancel.
+                      OverwriteCase{"NoThenCancel", false, Answer::No, false, true, false, "",
+                                    "a.doc", exitNotWritten},
+                      OverwriteCase{"Cancel", false, Answer::Cancel, false, true, false, "",
+                                    "a.doc", exitNotWritten},
+                      OverwriteCase{"OverwriteFlag", true, Answer::Cancel, false, false, true,
+                                    "a.doc", "a.doc", exitDone}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // What a file's outcome means for view after convert and for the exit status.
@@ -229,7 +234,8 @@ TEST_F(WorkerTest, AJobQueuedAfterAStopIsNotTakenForTheStoppedOne) {
         queue.append({"c.pdf", path("c.doc")});
     };
     run();
-    EXPECT_EQ(converted, (std::vector<std::string>{"a.pdf -> " + path("a.doc"), "c.pdf -> " + path("c.doc")}));
+    EXPECT_EQ(converted,
+              (std::vector<std::string>{"a.pdf -> " + path("a.doc"), "c.pdf -> " + path("c.doc")}));
 }
 
 TEST_F(WorkerTest, PauseHoldsTheWorkerUntilResumed) {
@@ -252,8 +258,9 @@ TEST_F(WorkerTest, PauseHoldsTheWorkerUntilResumed) {
 
 TEST_F(WorkerTest, FinishEndsAPausedWorker) {
     queue.append({"a.pdf", path("a.doc")});
-    ConversionWorker worker(queue, view, gate,
-                            [this](const std::string &pdf, const std::string &doc) { return convert(pdf, doc); });
+    ConversionWorker worker(
+        queue, view, gate,
+        [this](const std::string &pdf, const std::string &doc) { return convert(pdf, doc); });
     worker.pause();
     ASSERT_TRUE(worker.start());
     ASSERT_TRUE(gate.waitUntilHolding(std::chrono::seconds(30)));

@@ -17,7 +17,9 @@ using test::readFile;
 // Records what the hand-over shows, in order.
 struct RecordingView : HandOverView {
     std::vector<std::string> calls;
-    void setTitle(std::string_view title) override { calls.push_back("title " + std::string(title)); }
+    void setTitle(std::string_view title) override {
+        calls.push_back("title " + std::string(title));
+    }
     void hideWindow() override { calls.push_back("hide"); }
     void showWindow() override { calls.push_back("show"); }
     void showWriterStatus(std::string_view status) override {
@@ -29,13 +31,15 @@ struct RecordingView : HandOverView {
 // whether the interchange file existed while it ran, prints status lines and ends with `status`.
 void installFakeWriter(const fs::path &programDir, int status) {
     fs::path script = programDir / kWriterProgramName;
-    test::writeFile(script, "#!/bin/sh\n"
-                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
-                            "[ -f \"$1\" ] && wc -c < \"$1\" > \"$(dirname \"$0\")/size\"\n"
-                            "printf 'Page 1/2\\n'\n"
-                            "printf 'Page 2/2\\r\\n'\n"
-                            "printf 'last line without end'\n"
-                            "exit " + std::to_string(status) + "\n");
+    test::writeFile(script,
+                    "#!/bin/sh\n"
+                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
+                    "[ -f \"$1\" ] && wc -c < \"$1\" > \"$(dirname \"$0\")/size\"\n"
+                    "printf 'Page 1/2\\n'\n"
+                    "printf 'Page 2/2\\r\\n'\n"
+                    "printf 'last line without end'\n"
+                    "exit " +
+                        std::to_string(status) + "\n");
     fs::permissions(script, fs::perms::owner_all);
 }
 
@@ -47,7 +51,6 @@ std::vector<std::string> lines(const std::string &text) {
     }
     return out;
 }
-
 
 TEST(HandOver, RunsTheWriterWithArgumentsShowsItsStatusAndDeletesTheFile) {
     test::IsolatedSettings settings;
@@ -66,9 +69,10 @@ TEST(HandOver, RunsTheWriterWithArgumentsShowsItsStatusAndDeletesTheFile) {
               (std::vector<std::string>{interchange.string(), doc.string(), "4711"}));
     EXPECT_EQ(readFile(program / "size"), "48\n");  // two page heads, there while the writer ran
     EXPECT_FALSE(fs::exists(interchange));
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"title Docmint v1.4", "hide", "status Page 1/2",
-                                                    "status Page 2/2", "status last line without end",
-                                                    "title Kelvane PDF to Word Converter", "show"}));
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"title Docmint v1.4", "hide", "status Page 1/2",
+                                        "status Page 2/2", "status last line without end",
+                                        "title Kelvane PDF to Word Converter", "show"}));
 }
 
 TEST(HandOver, PageByPageFileIsFinishedAndDeleted) {
@@ -92,8 +96,9 @@ TEST(HandOver, MissingWriterStillRestoresTheWindowAndDeletesTheFile) {
     std::vector<PageLayout> chain(1);
     EXPECT_EQ(handOverToWriter(chain, out / "a.doc", view), HandOverResult::WriterNotStarted);
     EXPECT_FALSE(fs::exists(out / "a.tmp"));
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"title Docmint v1.4", "hide",
-                                                    "title Kelvane PDF to Word Converter", "show"}));
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"title Docmint v1.4", "hide",
+                                        "title Kelvane PDF to Word Converter", "show"}));
 }
 
 TEST(HandOver, NoInterchangeFileStartsNothing) {

@@ -20,7 +20,8 @@ using test::TempDir;
 std::string words(std::initializer_list<uint32_t> values) {
     std::string out;
     for (uint32_t v : values) {
-        for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<char>((v >> shift) & 0xFF));
     }
     return out;
 }
@@ -103,8 +104,8 @@ TEST(InterchangeFile, TextBlockOfTwoLettersAndAnEmptySlotIs98Bytes) {
     entries.emplace_back();
     chain.push_back(laidOutPage(std::move(entries)));
 
-    std::string expected = words({2051, 3483, 300, 2, 1, 0});                    // page head
-    expected += words({1, 1});                                                  // text slot
+    std::string expected = words({2051, 3483, 300, 2, 1, 0});  // page head
+    expected += words({1, 1});                                 // text slot
     expected += words({344, 275, 0x0000FF, 0x280, 120, 41, 0, 41, 0x00080008, 0, 1, 0, 2, 1});
     expected += "AB";
     expected += words({0, 0});  // empty slot
@@ -188,7 +189,8 @@ TEST(InterchangeFile, PageByPageWriterGivesTheBytesOfTheWholeChain) {
     TempDir dir;
     std::string whole = writeChain(mixedChain(), dir / "report.doc");
 
-    std::unique_ptr<InterchangeFileWriter> writer = InterchangeFileWriter::create(dir / "report.doc");
+    std::unique_ptr<InterchangeFileWriter> writer =
+        InterchangeFileWriter::create(dir / "report.doc");
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->path(), dir / "report.tmp");
     for (PageLayout &page : mixedChain()) ASSERT_TRUE(writer->addPage(std::move(page)));

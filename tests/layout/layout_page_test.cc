@@ -70,11 +70,11 @@ TEST(LayoutPage, PicturesThenLinesThenTextThenEmptySlots) {
         .polygon()
         .word(u"b", 106, 200)
         .line(50, 60, -20, -30, 1, 0x0000FF, 1)  // end off the page: kept
-        .picture(-500, -500, 10, 10);             // wholly outside the page: kept
+        .picture(-500, -500, 10, 10);            // wholly outside the page: kept
     PageLayout layout = laidOut(page.page());
-    EXPECT_EQ(typesOf(layout), (std::vector<int32_t>{ENTRY_PICTURE, ENTRY_PICTURE, ENTRY_LINE,
-                                                     ENTRY_LINE, ENTRY_TEXT, ENTRY_EMPTY,
-                                                     ENTRY_EMPTY, ENTRY_EMPTY}));
+    EXPECT_EQ(typesOf(layout),
+              (std::vector<int32_t>{ENTRY_PICTURE, ENTRY_PICTURE, ENTRY_LINE, ENTRY_LINE,
+                                    ENTRY_TEXT, ENTRY_EMPTY, ENTRY_EMPTY, ENTRY_EMPTY}));
 
     const PictureRecord &picture = *layout.entries[0].picture;
     EXPECT_EQ(picture.x, 34);
@@ -125,15 +125,12 @@ TEST_P(LineFilterTest, KeepsLinesStartingInsidePage) {
     EXPECT_EQ(laidOut(page.page()).entries[0].type, c.kept ? ENTRY_LINE : ENTRY_EMPTY);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, LineFilterTest,
-                         testing::Values(LineCase{0, 10, 50, 50, false},
-                                         LineCase{10, 0, 50, 50, false},
-                                         LineCase{595, 10, 50, 50, false},
-                                         LineCase{10, 842, 50, 50, false},
-                                         LineCase{10, 10, 595, 50, false},
-                                         LineCase{10, 10, 50, 842, false},
-                                         LineCase{10, 10, -5, -5, true},
-                                         LineCase{594, 841, 594, 841, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Layout, LineFilterTest,
+    testing::Values(LineCase{0, 10, 50, 50, false}, LineCase{10, 0, 50, 50, false},
+                    LineCase{595, 10, 50, 50, false}, LineCase{10, 842, 50, 50, false},
+                    LineCase{10, 10, 595, 50, false}, LineCase{10, 10, 50, 842, false},
+                    LineCase{10, 10, -5, -5, true}, LineCase{594, 841, 594, 841, true}));
 
 // ---- Settings from the store --------------------------------------------------------------------
 
@@ -184,32 +181,78 @@ const std::vector<int32_t> kAll{ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT, ENTRY_TEX
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, SettingsTest,
-    testing::Values(
-        SettingsCase{"Defaults", "", "", kAll, {"ab", kCe}, 3483, 0},
-        SettingsCase{"DeleteGraphics", "[CGraphicsDlg]\nm_bDeleteGraphics=1\n", "",
-                     {ENTRY_PICTURE, ENTRY_TEXT, ENTRY_TEXT}, {"ab", kCe}, 3483, 0},
-        SettingsCase{"DeletePictures", "[CGraphicsDlg]\nm_bDeletePictures=1\n", "",
-                     {ENTRY_LINE, ENTRY_TEXT, ENTRY_TEXT}, {"ab", kCe}, 3483, 0},
-        SettingsCase{"DeleteBoth", "[CGraphicsDlg]\nm_bDeletePictures=1\nm_bDeleteGraphics=1\n",
-                     "", {ENTRY_TEXT, ENTRY_TEXT}, {"ab", kCe}, 3483, 0},
-        SettingsCase{"TextBoxMergesRows", "[m_bUseTextBox]\nFlag=1\n", "",
-                     {ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT}, {"ab\n" + kCe}, 2903, flagTextBox},
-        SettingsCase{"TextBoxDeletesLineBreaks",
-                     "[m_bUseTextBox]\nFlag=1\n[CHtml2pdf]\nm_bDeleteLineBreaks=1\n", "",
-                     {ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT}, {"ab " + kCe}, 2903, flagTextBox},
-        SettingsCase{"TextBoxWithoutMergeRows",
-                     "[m_bUseTextBox]\nFlag=1\n[CHtml2pdf]\nm_bMergeRows=0\n"
-                     "m_bDeleteLineBreaks=1\n",
-                     "", kAll, {"ab", kCe}, 2903, flagTextBox},
-        SettingsCase{"MergeRowsNeedTextBoxes",
-                     "[CHtml2pdf]\nm_bMergeRows=1\nm_bDeleteLineBreaks=1\n", "", kAll,
-                     {"ab", kCe}, 3483, 0},
-        SettingsCase{"NoAutoSpace", "[m_bAutoSpace]\nFlag=0\n", "", kAll,
-                     {"ab", std::string("c") + kE}, 3483, 0},
-        SettingsCase{"EnglishDocument", "[CLanguageDlg]\nm_idxLanguage=1\n", "", kAll,
-                     {"ab", "c  "}, 3483, 0},
-        SettingsCase{"CharSpacesZero", "", "[Docmint]\nCharSpaces=0\n", kAll,
-                     {"a b", std::string("c  ") + kE}, 3483, 0}),
+    testing::Values(SettingsCase{"Defaults", "", "", kAll, {"ab", kCe}, 3483, 0},
+                    SettingsCase{"DeleteGraphics",
+                                 "[CGraphicsDlg]\nm_bDeleteGraphics=1\n",
+                                 "",
+                                 {ENTRY_PICTURE, ENTRY_TEXT, ENTRY_TEXT},
+                                 {"ab", kCe},
+                                 3483,
+                                 0},
+                    SettingsCase{"DeletePictures",
+                                 "[CGraphicsDlg]\nm_bDeletePictures=1\n",
+                                 "",
+                                 {ENTRY_LINE, ENTRY_TEXT, ENTRY_TEXT},
+                                 {"ab", kCe},
+                                 3483,
+                                 0},
+                    SettingsCase{"DeleteBoth",
+                                 "[CGraphicsDlg]\nm_bDeletePictures=1\nm_bDeleteGraphics=1\n",
+                                 "",
+                                 {ENTRY_TEXT, ENTRY_TEXT},
+                                 {"ab", kCe},
+                                 3483,
+                                 0},
+                    SettingsCase{"TextBoxMergesRows",
+                                 "[m_bUseTextBox]\nFlag=1\n",
+                                 "",
+                                 {ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT},
+                                 {"ab\n" + kCe},
+                                 2903,
+                                 flagTextBox},
+                    SettingsCase{"TextBoxDeletesLineBreaks",
+                                 "[m_bUseTextBox]\nFlag=1\n[CHtml2pdf]\nm_bDeleteLineBreaks=1\n",
+                                 "",
+                                 {ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT},
+                                 {"ab " + kCe},
+                                 2903,
+                                 flagTextBox},
+                    SettingsCase{"TextBoxWithoutMergeRows",
+                                 "[m_bUseTextBox]\nFlag=1\n[CHtml2pdf]\nm_bMergeRows=0\n"
+                                 "m_bDeleteLineBreaks=1\n",
+                                 "",
+                                 kAll,
+                                 {"ab", kCe},
+                                 2903,
+                                 flagTextBox},
+                    SettingsCase{"MergeRowsNeedTextBoxes",
+                                 "[CHtml2pdf]\nm_bMergeRows=1\nm_bDeleteLineBreaks=1\n",
+                                 "",
+                                 kAll,
+                                 {"ab", kCe},
+                                 3483,
+                                 0},
+                    SettingsCase{"NoAutoSpace",
+                                 "[m_bAutoSpace]\nFlag=0\n",
+                                 "",
+                                 kAll,
+                                 {"ab", std::string("c") + kE},
+                                 3483,
+                                 0},
+                    SettingsCase{"EnglishDocument",
+                                 "[CLanguageDlg]\nm_idxLanguage=1\n",
+                                 "",
+                                 kAll,
+                                 {"ab", "c  "},
+                                 3483,
+                                 0},
+                    SettingsCase{"CharSpacesZero",
+                                 "",
+                                 "[Docmint]\nCharSpaces=0\n",
+                                 kAll,
+                                 {"a b", std::string("c  ") + kE},
+                                 3483,
+                                 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LayoutPage, SettingsChangedBetweenPagesApplyToTheNextPage) {

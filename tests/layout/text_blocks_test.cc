@@ -69,38 +69,56 @@ TEST_P(JoinTest, GivesBlocks) {
 const JoinCase kJoinCases[] = {
     {"HelloGlyphsTouching", [](PageBuilder &p) { p.word(u"Hello", 100, 200); }, {}, {"Hello"}},
     {"GapAboveShareGivesSpace",
-     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 115, 200); }, {}, {"ab cd"}},
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 115, 200); },
+     {},
+     {"ab cd"}},
     {"GapWithoutAutoSpace",
-     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 115, 200); }, noAutoSpace(),
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 115, 200); },
+     noAutoSpace(),
      {"abcd"}},
     {"GapOfTwoAtTwelveGivesSpace",  // 2 > 1.8
-     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 114, 200); }, {}, {"ab cd"}},
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 114, 200); },
+     {},
+     {"ab cd"}},
     {"GapExactlyAtShareGivesNone",  // 15 % of 20 is exactly 3
      [](PageBuilder &p) {
          Glyph g;
          g.fontHeight = 20;
          p.word(u"ab", 100, 200, g).word(u"cd", 115, 200, g);
      },
-     {}, {"abcd"}},
-    {"RepeatedGlyphTakenOnce", [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"b", 106, 200); },
-     {}, {"ab"}},
+     {},
+     {"abcd"}},
+    {"RepeatedGlyphTakenOnce",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"b", 106, 200); },
+     {},
+     {"ab"}},
     {"CharSpacesZeroJoinsSameTopBehindSpaces",
-     [](PageBuilder &p) { p.word(u"Hello", 100, 200); }, charSpaces(0), {"H e l l o"}},
-    {"CharSpacesZeroWithTextBoxesKeepsBlocks", [](PageBuilder &p) { p.word(u"Hi", 100, 200); },
-     charSpaces(0, textBoxes()), {"H", "i"}},
+     [](PageBuilder &p) { p.word(u"Hello", 100, 200); },
+     charSpaces(0),
+     {"H e l l o"}},
+    {"CharSpacesZeroWithTextBoxesKeepsBlocks",
+     [](PageBuilder &p) { p.word(u"Hi", 100, 200); },
+     charSpaces(0, textBoxes()),
+     {"H", "i"}},
     {"StepBeyondCharSpacesEndsBlock",  // step 6 > 5; text boxes keep the blocks apart
-     [](PageBuilder &p) { p.word(u"ab", 100, 200); }, charSpaces(5, textBoxes()), {"a", "b"}},
+     [](PageBuilder &p) { p.word(u"ab", 100, 200); },
+     charSpaces(5, textBoxes()),
+     {"a", "b"}},
     {"NextLineJoinsWithLineFeed",
-     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); }, textBoxes(),
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); },
+     textBoxes(),
      {"ab\ncd"}},
     {"NextLineJoinsWithSpaceWhenDeletingBreaks",
      [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); },
-     textBoxes(true, true), {"ab cd"}},
+     textBoxes(true, true),
+     {"ab cd"}},
     {"NextLineOnePixelRightIsOwnBlock",
-     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 101, 214); }, textBoxes(),
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 101, 214); },
+     textBoxes(),
      {"ab", "cd"}},
     {"NextLineWithoutMergeRowsIsOwnBlock",
-     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); }, textBoxes(false),
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); },
+     textBoxes(false),
      {"ab", "cd"}},
     {"NextLineInOtherStyleIsOwnBlock",
      [](PageBuilder &p) {
@@ -108,9 +126,11 @@ const JoinCase kJoinCases[] = {
          bold.bold = 1;
          p.word(u"ab", 100, 200).word(u"cd", 100, 214, bold);
      },
-     textBoxes(), {"ab", "cd"}},
+     textBoxes(),
+     {"ab", "cd"}},
     {"LineTooFarBelowIsOwnBlock",  // tops 24 apart: not below 2 x 12
-     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 224); }, textBoxes(),
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 224); },
+     textBoxes(),
      {"ab", "cd"}},
     {"RotatedGlyphEndsBlockAndGivesNothing",
      [](PageBuilder &p) {
@@ -122,20 +142,24 @@ const JoinCase kJoinCases[] = {
          p.word(u"a", 100, 200).text(turned).word(u"c", 112, 200);
      },
      // "c" stands 6 pixels right of the end of "a", the last glyph taken.
-     textBoxes(), {"a", " c"}},
+     textBoxes(),
+     {"a", " c"}},
     {"OtherItemsBetweenGlyphsAreSkipped",
      [](PageBuilder &p) {
          p.word(u"a", 100, 200).polygon().clip().line(1, 1, 5, 5).word(u"b", 106, 200);
      },
-     {}, {"ab"}},
+     {},
+     {"ab"}},
     {"SameTopJoinedWhenTextBoxesOff",  // the right-hand block is made first
-     [](PageBuilder &p) { p.word(u"right", 300, 200).word(u"left", 100, 200); }, {},
+     [](PageBuilder &p) { p.word(u"right", 300, 200).word(u"left", 100, 200); },
+     {},
      {"right left"}},
     {"BlocksOrderedTopDownStableOnEqualTop",
      [](PageBuilder &p) {
          p.word(u"low", 100, 400).word(u"b1", 300, 200).word(u"b2", 100, 200).word(u"top", 400, 50);
      },
-     noAutoSpace(textBoxes()), {"top", "b1", "b2", "low"}},
+     noAutoSpace(textBoxes()),
+     {"top", "b1", "b2", "low"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layout, JoinTest, testing::ValuesIn(kJoinCases),

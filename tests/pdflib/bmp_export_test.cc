@@ -49,9 +49,9 @@ struct SizeCase {
     const char *name;
     DmBitmapInfoHeader header;
     size_t blockSize;
-    uint32_t fileSize;     // 14 + bitmap size
+    uint32_t fileSize;  // 14 + bitmap size
     uint32_t pixelOffset;
-    uint32_t sizeImage;    // in the block's header afterwards
+    uint32_t sizeImage;  // in the block's header afterwards
 };
 
 class BmpSizes : public testing::TestWithParam<SizeCase> {};
@@ -87,14 +87,16 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"Padded24Bit", header(3, 2, 24, 0, 999), 40 + 24 + 100, 14 + 40 + 24, 54, 24},
         SizeCase{"EightBitFullTable", header(5, 3, 8), 40 + 1024 + 24, 14 + 40 + 1024 + 24,
                  14 + 40 + 1024, 24},
-        SizeCase{"ColoursUsed", header(8, 1, 4, 0, 0, 3), 40 + 12 + 4, 14 + 40 + 12 + 4, 14 + 40 + 12, 4},
+        SizeCase{"ColoursUsed", header(8, 1, 4, 0, 0, 3), 40 + 12 + 4, 14 + 40 + 12 + 4,
+                 14 + 40 + 12, 4},
         SizeCase{"OneBit", header(33, 2, 1), 40 + 8 + 16, 14 + 40 + 8 + 16, 14 + 40 + 8, 16},
         SizeCase{"Rle8KeepsStoredSize", header(100, 100, 8, 1, 77), 40 + 1024 + 77,
                  14 + 40 + 1024 + 77, 14 + 40 + 1024, 77},
         SizeCase{"Rle4KeepsStoredSize", header(100, 100, 4, 2, 10), 40 + 64 + 10, 14 + 40 + 64 + 10,
                  14 + 40 + 64, 10},
         // The three colour masks of a bit-field bitmap lie before the pixels.
-        SizeCase{"BitFields32", header(2, 2, 32, 3), 40 + 12 + 16, 14 + 40 + 12 + 16, 14 + 40 + 12, 16},
+        SizeCase{"BitFields32", header(2, 2, 32, 3), 40 + 12 + 16, 14 + 40 + 12 + 16, 14 + 40 + 12,
+                 16},
         SizeCase{"TopDownRows", header(1, -2, 24), 40 + 8, 14 + 40 + 8, 54, 8}),
     [](const testing::TestParamInfo<SizeCase> &info) { return std::string(info.param.name); });
 
@@ -132,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedCase{"CoreHeader", coreHeader(), 12 + 48},
                     // Sizes from a header that claims more than the block holds.
                     RefusedCase{"RowsPastTheBlock", header(612, 792, 24), 40 + 1836 * 10},
-                    RefusedCase{"HugeStoredRleSize", header(10, 10, 8, 1, 0xFFFFFF00u), 40 + 1024 + 100},
+                    RefusedCase{"HugeStoredRleSize", header(10, 10, 8, 1, 0xFFFFFF00u),
+                                40 + 1024 + 100},
                     RefusedCase{"HugeColourCount", header(1, 1, 24, 0, 0, 0x40000000u), 40 + 4},
                     RefusedCase{"HugeDimensions", header(0x7FFFFFFF, 0x7FFFFFFF, 32), 40 + 4},
                     RefusedCase{"NegativeWidth", header(-4, 4, 24), 40 + 64},

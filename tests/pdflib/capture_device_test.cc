@@ -28,7 +28,7 @@ struct MaskCase {
     DmColor color;
     int pixelWidth, pixelHeight;
     int destX, destY, destWidth, destHeight;
-    int topRow;  // buffer row that holds the mask's first (top) row
+    int topRow;             // buffer row that holds the mask's first (top) row
     bool inverted = false;  // /Decode [1 0]: a 1 bit paints, so the halves swap
 };
 
@@ -114,20 +114,33 @@ TEST(CaptureDevice, ImagesKeepTheirColoursButNotPureWhite) {
         std::string entries, data, cm;
         std::vector<std::array<uint8_t, 4>> row;  // buffer row 0
     } cases[] = {
-        {"rgb", "/Width 3 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
-         std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x80\x00", 9), "30 0 0 10 10 10",
+        {"rgb",
+         "/Width 3 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+         std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x80\x00", 9),
+         "30 0 0 10 10 10",
          {{250, 255, 255, 0}, {0, 0, 255, 0}, {0, 128, 0, 0}}},
-        {"indexed", "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <FFFFFF00FF00>] "
-                    "/BitsPerComponent 8",
-         std::string("\x00\x01", 2), "20 0 0 10 10 10", {{250, 255, 255, 0}, {0, 255, 0, 0}}},
-        {"gray", "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
-         std::string("\x00\xFF", 2), "20 0 0 10 10 10", {kBlackPixel, {250, 255, 255, 0}}},
-        {"mirrored", "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
-         std::string("\x00\xFF", 2), "-20 0 0 10 30 10", {{250, 255, 255, 0}, kBlackPixel}},
+        {"indexed",
+         "/Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <FFFFFF00FF00>] "
+         "/BitsPerComponent 8",
+         std::string("\x00\x01", 2),
+         "20 0 0 10 10 10",
+         {{250, 255, 255, 0}, {0, 255, 0, 0}}},
+        {"gray",
+         "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+         std::string("\x00\xFF", 2),
+         "20 0 0 10 10 10",
+         {kBlackPixel, {250, 255, 255, 0}}},
+        {"mirrored",
+         "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+         std::string("\x00\xFF", 2),
+         "-20 0 0 10 30 10",
+         {{250, 255, 255, 0}, kBlackPixel}},
         // Colour key: white samples are cut out, the others keep their colour.
-        {"colour key", "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                       "/Mask [250 255 250 255 250 255]",
-         std::string("\xFF\xFF\xFF\x10\x20\x30", 6), "20 0 0 10 10 10",
+        {"colour key",
+         "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+         "/Mask [250 255 250 255 250 255]",
+         std::string("\xFF\xFF\xFF\x10\x20\x30", 6),
+         "20 0 0 10 10 10",
          {{255, 255, 250, 0}, {0x30, 0x20, 0x10, 0}}},
     };
     for (const auto &c : cases) {
@@ -139,7 +152,8 @@ TEST(CaptureDevice, ImagesKeepTheirColoursButNotPureWhite) {
         ASSERT_EQ(p->bitmapHeader.width, static_cast<int32_t>(c.row.size())) << c.name;
         EXPECT_EQ(p->bitmapHeader.bitCount, 32);
         EXPECT_EQ(p->palette[1].red, 0) << c.name;  // images carry colour 0
-        for (size_t x = 0; x < c.row.size(); ++x) EXPECT_EQ(pixelAt(p, x, 0), c.row[x]) << c.name << x;
+        for (size_t x = 0; x < c.row.size(); ++x)
+            EXPECT_EQ(pixelAt(p, x, 0), c.row[x]) << c.name << x;
     }
 }
 
@@ -148,12 +162,14 @@ TEST(CaptureDevice, ImageRowsAreStoredBottomUp) {
     // buffer row; drawn upside down it is the first.
     const std::string entries = "/Width 1 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8";
     const std::string data("\x00\xFF", 2);
-    for (const auto &[cm, topRow] : {std::pair{"10 0 0 20 10 10", 1}, std::pair{"10 0 0 -20 10 30", 0}}) {
+    for (const auto &[cm, topRow] :
+         {std::pair{"10 0 0 20 10 10", 1}, std::pair{"10 0 0 -20 10 30", 0}}) {
         auto page = test::captureFirstPage(imagePagePdf(entries, data, cm));
         auto found = test::pictures(page.get());
         ASSERT_EQ(found.size(), 1u) << cm;
         EXPECT_EQ(pixelAt(found[0], 0, topRow), kBlackPixel) << cm;
-        EXPECT_EQ(pixelAt(found[0], 0, 1 - topRow), (std::array<uint8_t, 4>{250, 255, 255, 0})) << cm;
+        EXPECT_EQ(pixelAt(found[0], 0, 1 - topRow), (std::array<uint8_t, 4>{250, 255, 255, 0}))
+            << cm;
         EXPECT_EQ(found[0]->destY, 170) << cm;
         EXPECT_EQ(found[0]->destHeight, 21) << cm;
     }
@@ -181,8 +197,10 @@ struct CacheHome {
         setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
     }
     ~CacheHome() {
-        if (had) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
-        else unsetenv("XDG_CACHE_HOME");
+        if (had)
+            setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
     }
     std::filesystem::path exportDir() const { return dir.path() / "cache" / "docmint"; }
     test::TempDir dir;

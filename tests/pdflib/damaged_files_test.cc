@@ -21,8 +21,8 @@ std::vector<std::string> fixtures() {
                        "BT /F1 12 Tf 20 150 Td (Damaged) Tj ET 1 0 0 RG 2 w 10 10 m 200 100 l S "
                        "0 1 0 rg 50 50 40 40 re f",
                        {{"F1", font}});
-        writer.addPage(200, 300, "q 10 10 100 100 re W n 0 0 1 rg 0 0 200 300 re f Q",
-                       {}, {.cropBox = test::Box{5, 5, 195, 295}, .rotate = 90});
+        writer.addPage(200, 300, "q 10 10 100 100 re W n 0 0 1 rg 0 0 200 300 re f Q", {},
+                       {.cropBox = test::Box{5, 5, 195, 295}, .rotate = 90});
         all.push_back(writer.bytes());
     }
     {
@@ -33,16 +33,16 @@ std::vector<std::string> fixtures() {
             "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
             "/BitsPerComponent 8",
             std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12), true);
-        writer.addPage(200, 200, "q 40 0 0 20 10 30 cm /M Do Q q 0 40 -40 0 100 100 cm /I Do Q",
-                       {}, {.xobjects = {{"M", mask}, {"I", rgb}}, .compress = true});
+        writer.addPage(200, 200, "q 40 0 0 20 10 30 cm /M Do Q q 0 40 -40 0 100 100 cm /I Do Q", {},
+                       {.xobjects = {{"M", mask}, {"I", rgb}}, .compress = true});
         all.push_back(writer.bytes());
     }
     {
         test::PdfWriter writer;
         writer.addPage(200, 200, "0 0 1 rg 10 10 50 50 re f");
-        writer.addAnnotation(0, writer.addObject(
-                                    "<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] "
-                                    "/A << /S /URI /URI (http://example.com/) >> >>"));
+        writer.addAnnotation(0,
+                             writer.addObject("<< /Type /Annot /Subtype /Link /Rect [10 10 60 60] "
+                                              "/A << /S /URI /URI (http://example.com/) >> >>"));
         all.push_back(writer.bytes());
     }
     return all;
@@ -51,7 +51,8 @@ std::vector<std::string> fixtures() {
 std::vector<std::string> damagedVariants(const std::string &pdf) {
     std::vector<std::string> variants;
     constexpr int kCuts = 40, kChanges = 40;
-    for (int i = 1; i <= kCuts; ++i) variants.push_back(pdf.substr(0, pdf.size() * i / (kCuts + 1)));
+    for (int i = 1; i <= kCuts; ++i)
+        variants.push_back(pdf.substr(0, pdf.size() * i / (kCuts + 1)));
     uint32_t state = 12345;  // a fixed sequence: the same variants every run
     auto next = [&state] { return state = state * 1664525u + 1013904223u; };
     for (int i = 0; i < kChanges; ++i) {

@@ -119,8 +119,8 @@ TEST(Document, NameCaseFallbacks) {
     struct Case {
         const char *name;
         int pages;
-    } cases[] = {{"lower.pdf", 1}, {"LOWER.PDF", 1}, {"Lower.Pdf", 1}, {"upper.pdf", 2},
-                 {"Upper.pdf", 2}, {"mixed.pdf", -1}};
+    } cases[] = {{"lower.pdf", 1}, {"LOWER.PDF", 1}, {"Lower.Pdf", 1},
+                 {"upper.pdf", 2}, {"Upper.pdf", 2}, {"mixed.pdf", -1}};
     for (const auto &c : cases) {
         OpenHandle handle(PDF_Open(c.name, nullptr, nullptr, 72));
         EXPECT_EQ(PDF_GetPageCount(handle.get()), c.pages) << c.name;
@@ -143,8 +143,10 @@ TEST(Document, EncryptedFilesNeedTheRightPassword) {
         struct Case {
             const char *owner, *user;
             bool opens;
-        } cases[] = {{nullptr, "userpw", true}, {"ownerpw", nullptr, true},
-                     {nullptr, "wrong", false}, {"", "", false},
+        } cases[] = {{nullptr, "userpw", true},
+                     {"ownerpw", nullptr, true},
+                     {nullptr, "wrong", false},
+                     {"", "", false},
                      {nullptr, nullptr, false}};
         for (const auto &c : cases) {
             OpenHandle handle = test::openPdf(locked, c.owner, c.user);
@@ -280,8 +282,9 @@ TEST(Document, LinksReachTheDeviceBeforeThePageEnds) {
     test::PdfWriter writer;
     writer.addPage(200, 200, "0 0 1 rg 10 10 50 50 re f");
     for (int i = 0; i < 2; ++i) {
-        writer.addAnnotation(0, writer.addObject("<< /Type /Annot /Subtype /Link /Rect [10 10 60 60]"
-                                                 " /Border [0 0 0] /A << /S /URI /URI (http://a.example/) >> >>"));
+        writer.addAnnotation(
+            0, writer.addObject("<< /Type /Annot /Subtype /Link /Rect [10 10 60 60]"
+                                " /Border [0 0 0] /A << /S /URI /URI (http://a.example/) >> >>"));
     }
     TempDir dir;
     engine_parameters::beginOpen();

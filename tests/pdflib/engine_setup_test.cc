@@ -23,7 +23,8 @@ TEST(EngineSetup, ConfigWords) {
         std::vector<std::string> words;
     } cases[] = {
         {"textEncoding UTF-8", {"textEncoding", "UTF-8"}},
-        {"  fontFile\tArial   \"/fonts/My Arial.ttf\"  ", {"fontFile", "Arial", "/fonts/My Arial.ttf"}},
+        {"  fontFile\tArial   \"/fonts/My Arial.ttf\"  ",
+         {"fontFile", "Arial", "/fonts/My Arial.ttf"}},
         {"fontFile 'a b' c", {"fontFile", "a b", "c"}},
         {"# a comment line", {}},
         {"#textEncoding UTF-8", {}},
@@ -72,8 +73,10 @@ TEST(EngineSetup, TemporaryFolderOnlyOffersPrivateFilesOfOurs) {
     EXPECT_FALSE(findResourceFile("shared.lst", program.path()));  // others may write it
     EXPECT_FALSE(findResourceFile("link.lst", program.path()));
 
-    if (old) setenv("TMPDIR", saved.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST(EngineSetup, ConfigurationCommands) {

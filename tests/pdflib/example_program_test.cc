@@ -23,7 +23,8 @@ TEST(ExampleProgram, WritesThePageAndPrintsLinksAndOutline) {
     PdfWriter w;
     int font = w.addStandardFont("Helvetica");
     w.addPage(612, 792, "BT /F1 12 Tf 72 700 Td (Hello from page one) Tj ET", {{"F1", font}});
-    w.addPage(612, 792, "BT /F1 12 Tf 72 700 Td (Page two) Tj ET 0 0 1 rg 72 72 100 50 re f", {{"F1", font}});
+    w.addPage(612, 792, "BT /F1 12 Tf 72 700 Td (Page two) Tj ET 0 0 1 rg 72 72 100 50 re f",
+              {{"F1", font}});
     w.addLink(1, test::Box{72, 700, 144, 720}, "/A " + PdfWriter::uriAction("http://example.com/"));
     w.setOutline({{"Start", "/Dest " + w.dest(0)}, {"Second", "/Dest " + w.dest(1)}});
     ASSERT_TRUE(w.save(dir / "in.pdf"));
@@ -52,8 +53,13 @@ TEST(ExampleProgram, WritesThePageAndPrintsLinksAndOutline) {
 
     // Usage errors and documents that do not open.
     EXPECT_EQ(test::runProcess({program.string()}, options).exitCode, 1);
-    EXPECT_EQ(test::runProcess({program.string(), (dir / "missing.pdf").string(), "1", "x"}, options).exitCode, 2);
-    EXPECT_EQ(test::runProcess({program.string(), (dir / "in.pdf").string(), "3", "x"}, options).exitCode, 2);
+    EXPECT_EQ(
+        test::runProcess({program.string(), (dir / "missing.pdf").string(), "1", "x"}, options)
+            .exitCode,
+        2);
+    EXPECT_EQ(
+        test::runProcess({program.string(), (dir / "in.pdf").string(), "3", "x"}, options).exitCode,
+        2);
 }
 
 }  // namespace

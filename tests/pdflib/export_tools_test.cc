@@ -54,7 +54,8 @@ std::optional<Picture> readPpm(const fs::path &path) {
     int maxValue = 0;
     Picture picture;
     in >> magic >> picture.width >> picture.height >> maxValue;
-    if (magic != "P6" || maxValue != 255 || picture.width <= 0 || picture.height <= 0) return std::nullopt;
+    if (magic != "P6" || maxValue != 255 || picture.width <= 0 || picture.height <= 0)
+        return std::nullopt;
     const size_t start = static_cast<size_t>(in.tellg()) + 1;
     const size_t size = static_cast<size_t>(picture.width) * picture.height * 3;
     if (bytes.size() < start + size) return std::nullopt;
@@ -95,8 +96,9 @@ std::optional<Picture> readBmp(const fs::path &path) {
 std::optional<Picture> popplerRendering(const fs::path &pdf, int page, const fs::path &dir,
                                         std::vector<std::string> extra = {}) {
     fs::create_directories(dir);
-    std::vector<std::string> argv = {"pdftoppm", "-r", "72", "-f", std::to_string(page), "-l",
-                                     std::to_string(page), "-singlefile"};
+    std::vector<std::string> argv = {
+        "pdftoppm",           "-r",         "72", "-f", std::to_string(page), "-l",
+        std::to_string(page), "-singlefile"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(pdf.string());
     argv.push_back((dir / "poppler").string());
@@ -106,12 +108,15 @@ std::optional<Picture> popplerRendering(const fs::path &pdf, int page, const fs:
 
 // Words (runs of non-blank characters) with Latin ligatures spelt out.
 std::map<std::string, int> words(const std::string &text) {
-    static const std::pair<const char *, const char *> kLigatures[] = {
-        {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"},
-        {"\xEF\xAC\x83", "ffi"}, {"\xEF\xAC\x84", "ffl"}};
+    static const std::pair<const char *, const char *> kLigatures[] = {{"\xEF\xAC\x80", "ff"},
+                                                                       {"\xEF\xAC\x81", "fi"},
+                                                                       {"\xEF\xAC\x82", "fl"},
+                                                                       {"\xEF\xAC\x83", "ffi"},
+                                                                       {"\xEF\xAC\x84", "ffl"}};
     std::string spelt = text;
     for (const auto &[ligature, letters] : kLigatures) {
-        for (size_t at = spelt.find(ligature); at != std::string::npos; at = spelt.find(ligature, at)) {
+        for (size_t at = spelt.find(ligature); at != std::string::npos;
+             at = spelt.find(ligature, at)) {
             spelt.replace(at, 3, letters);
         }
     }
@@ -151,7 +156,8 @@ TEST_F(ExportTools, TextCoversPdftotextWords) {
         "<td>-3%</td></tr></table><ul><li>Hiring finished ahead of plan.</li>"
         "<li>Costs stayed flat.</li></ul><p>Outlook: we expect steady growth.</p></body></html>";
     fs::create_directory(settings_.dir() / "office");
-    if (auto office = test::officeToPdf(html, "html", settings_.dir() / "office")) documents.push_back(*office);
+    if (auto office = test::officeToPdf(html, "html", settings_.dir() / "office"))
+        documents.push_back(*office);
 
     RecordProperty("documents", static_cast<int>(documents.size()));
     for (const fs::path &pdf : documents) {
@@ -164,8 +170,8 @@ TEST_F(ExportTools, TextCoversPdftotextWords) {
             ASSERT_NE(captured, nullptr);
             const fs::path out = settings_.dir() / "page.txt";
             ASSERT_EQ(PDF_WriteToTXTFile(handle.get(), page, out.c_str()), 0);
-            auto reference = test::pdfToText(pdf, {"-enc", "UTF-8", "-f", std::to_string(page), "-l",
-                                                   std::to_string(page)});
+            auto reference = test::pdfToText(
+                pdf, {"-enc", "UTF-8", "-f", std::to_string(page), "-l", std::to_string(page)});
             ASSERT_TRUE(reference.has_value());
             EXPECT_GE(wordCoverage(test::readFile(out), *reference), kMinWordCoverage);
         }
@@ -178,7 +184,8 @@ std::vector<bool> inkCells(const Picture &picture, int columns, int rows) {
     std::vector<bool> cells(static_cast<size_t>(columns) * rows, false);
     for (int y = 0; y < std::min(picture.height, rows * kCell); ++y) {
         for (int x = 0; x < std::min(picture.width, columns * kCell); ++x) {
-            if (picture.ink(x, y)) cells[static_cast<size_t>(y / kCell) * columns + x / kCell] = true;
+            if (picture.ink(x, y))
+                cells[static_cast<size_t>(y / kCell) * columns + x / kCell] = true;
         }
     }
     return cells;
@@ -211,7 +218,8 @@ TEST_F(ExportTools, SvgRendersWithThePageGeometry) {
     const fs::path rendered = settings_.dir() / "svg.pdf";
     auto rsvg = runProcess({"rsvg-convert", "-f", "pdf", "-d", "72", "-p", "72", "--page-width",
                             std::to_string(page->width) + "px", "--page-height",
-                            std::to_string(page->height) + "px", "-o", rendered.string(), readable.string()});
+                            std::to_string(page->height) + "px", "-o", rendered.string(),
+                            readable.string()});
     ASSERT_TRUE(rsvg.ok()) << rsvg.err;
     auto fromSvg = popplerRendering(rendered, 1, settings_.dir() / "svg");
     auto original = popplerRendering(samplePdf(), 1, settings_.dir() / "page");
@@ -228,7 +236,9 @@ TEST_F(ExportTools, SvgRendersWithThePageGeometry) {
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
                 const int x = cx + dx, y = cy + dy;
-                if (x >= 0 && y >= 0 && x < columns && y < rows && cells[static_cast<size_t>(y) * columns + x]) return true;
+                if (x >= 0 && y >= 0 && x < columns && y < rows &&
+                    cells[static_cast<size_t>(y) * columns + x])
+                    return true;
             }
         }
         return false;
@@ -248,7 +258,8 @@ TEST_F(ExportTools, SvgRendersWithThePageGeometry) {
         }
     }
     ASSERT_GT(svgInk, 100);
-    std::printf("svg ink cells %d, on page %d; page ink cells %d, in svg %d\n", svgInk, svgOnPage, pageInk, pageInSvg);
+    std::printf("svg ink cells %d, on page %d; page ink cells %d, in svg %d\n", svgInk, svgOnPage,
+                pageInk, pageInSvg);
     EXPECT_GE(static_cast<double>(svgOnPage) / svgInk, 0.95);
     EXPECT_GE(static_cast<double>(pageInSvg) / pageInk, 0.80);
 }
@@ -256,13 +267,14 @@ TEST_F(ExportTools, SvgRendersWithThePageGeometry) {
 TEST_F(ExportTools, BitmapOfAVectorPageMatchesPoppler) {
     if (!test::haveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
     PdfWriter w;
-    w.addPage(300, 200,
-              "1 0 0 rg 20 20 100 60 re f "
-              "0 0.5 0 rg 150 30 m 280 40 l 200 150 l h f "
-              "0 0 1 RG 4 w 10 190 m 290 110 l S "
-              "0.2 0.2 0.2 RG 1 w 30 100 m 130 100 l 130 180 l 30 180 l h S "
-              "1 0.8 0 rg 60 140 m 100 140 100 170 80 185 c 60 170 l h f "
-              "0 0 0 rg 200 170 m 210 190 l 220 170 l 230 190 l 240 170 l 260 190 l 260 160 l h f*");
+    w.addPage(
+        300, 200,
+        "1 0 0 rg 20 20 100 60 re f "
+        "0 0.5 0 rg 150 30 m 280 40 l 200 150 l h f "
+        "0 0 1 RG 4 w 10 190 m 290 110 l S "
+        "0.2 0.2 0.2 RG 1 w 30 100 m 130 100 l 130 180 l 30 180 l h S "
+        "1 0.8 0 rg 60 140 m 100 140 100 170 80 185 c 60 170 l h f "
+        "0 0 0 rg 200 170 m 210 190 l 220 170 l 230 190 l 240 170 l 260 190 l 260 160 l h f*");
     const fs::path pdf = settings_.dir() / "vector.pdf";
     ASSERT_TRUE(w.save(pdf));
     OpenHandle handle(PDF_Open(pdf.c_str(), nullptr, nullptr, 72));
@@ -293,7 +305,8 @@ TEST_F(ExportTools, BitmapOfAVectorPageMatchesPoppler) {
         }
     }
     const double all = static_cast<double>(matching) / (ours->width * ours->height);
-    std::printf("matching %.4f, ink %d matching %.4f\n", all, ink, static_cast<double>(inkMatching) / ink);
+    std::printf("matching %.4f, ink %d matching %.4f\n", all, ink,
+                static_cast<double>(inkMatching) / ink);
     EXPECT_GE(all, kMinMatchingPixels);
     // The drawn shapes themselves, not only the white around them.
     EXPECT_GE(static_cast<double>(inkMatching) / ink, 0.90);

@@ -20,9 +20,9 @@ TEST(ImagePixels, ColourBytesTruncateButSamplesRound) {
         double c;
         uint8_t component, sample;
     } cases[] = {
-        {0.0, 0, 0},       {1.0, 255, 255},  {0.5, 127, 128},
-        {0.25, 63, 64},    {-3.0, 0, 0},     {7.0, 255, 255},
-        {255.7 / 65535.0, 0, 1},  // 255.7 truncates to 255 (byte 0) but rounds to 256 (byte 1)
+        {0.0, 0, 0},  {1.0, 255, 255}, {0.5, 127, 128},         {0.25, 63, 64},
+        {-3.0, 0, 0}, {7.0, 255, 255}, {255.7 / 65535.0, 0, 1},  // 255.7 truncates to 255 (byte 0)
+                                                                 // but rounds to 256 (byte 1)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(componentByte(c.c), c.component) << c.c;

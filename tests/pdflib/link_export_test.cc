@@ -71,8 +71,8 @@ Captured capture(const PdfWriter &w) {
     setCurrentPageObject(page.get());
     // As the library interprets a page: the content, then each link, then the page end.
     Page *first = doc.getPage(1);
-    std::unique_ptr<Gfx> gfx(first->createGfx(&device, 72, 72, 0, true, false, -1, -1, -1, -1, false,
-                                              nullptr, nullptr, doc.getXRef()));
+    std::unique_ptr<Gfx> gfx(first->createGfx(&device, 72, 72, 0, true, false, -1, -1, -1, -1,
+                                              false, nullptr, nullptr, doc.getXRef()));
     first->display(gfx.get());
     std::unique_ptr<Links> links = first->getLinks();
     for (AnnotLink *link : links->getLinks()) device.processLink(link);
@@ -119,7 +119,10 @@ TEST_P(LinkTargets, RecordAndText) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, LinkTargets,
     testing::Values(
-        LinkCase{"Uri", [](const PdfWriter &) { return "/A " + PdfWriter::uriAction("http://example.org/a?b=1"); },
+        LinkCase{"Uri",
+                 [](const PdfWriter &) {
+                     return "/A " + PdfWriter::uriAction("http://example.org/a?b=1");
+                 },
                  true, "actionURI:http://example.org/a?b=1"},
         LinkCase{"RelativeUriJoinsBase",
                  [](const PdfWriter &) { return "/A " + PdfWriter::uriAction("page.html"); }, true,
@@ -128,27 +131,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "actionGoTo:2"},
         LinkCase{"DestEntry", [](const PdfWriter &w) { return "/Dest " + w.dest(2); }, true,
                  "actionGoTo:3"},
-        LinkCase{"GoToNamed", [](const PdfWriter &) { return "/A " + PdfWriter::namedGoToAction("chapter"); },
+        LinkCase{"GoToNamed",
+                 [](const PdfWriter &) { return "/A " + PdfWriter::namedGoToAction("chapter"); },
                  true, "actionGoTo:3"},
         LinkCase{"GoToMissingName",
-                 [](const PdfWriter &) { return "/A " + PdfWriter::namedGoToAction("nowhere"); }, true, ""},
-        LinkCase{"GoToWithoutDestination", [](const PdfWriter &) { return std::string("/A << /S /GoTo >>"); },
+                 [](const PdfWriter &) { return "/A " + PdfWriter::namedGoToAction("nowhere"); },
                  true, ""},
-        LinkCase{"GoToRExplicit",
-                 [](const PdfWriter &) { return "/A " + PdfWriter::remoteGoToAction("other.pdf", 4); }, true,
-                 "actionGoToR:other.pdf"},
+        LinkCase{"GoToWithoutDestination",
+                 [](const PdfWriter &) { return std::string("/A << /S /GoTo >>"); }, true, ""},
+        LinkCase{
+            "GoToRExplicit",
+            [](const PdfWriter &) { return "/A " + PdfWriter::remoteGoToAction("other.pdf", 4); },
+            true, "actionGoToR:other.pdf"},
         LinkCase{"GoToRNamed",
-                 [](const PdfWriter &) { return std::string("/A << /S /GoToR /F (other.pdf) /D (part) >>"); },
+                 [](const PdfWriter &) {
+                     return std::string("/A << /S /GoToR /F (other.pdf) /D (part) >>");
+                 },
                  true, "other.pdf"},
         LinkCase{"GoToRWithoutFile",
-                 [](const PdfWriter &) { return std::string("/A << /S /GoToR /D [0 /Fit] >>"); }, true,
-                 "actionGoToR:"},
-        LinkCase{"Launch", [](const PdfWriter &) { return "/A " + PdfWriter::launchAction("notes.txt"); },
+                 [](const PdfWriter &) { return std::string("/A << /S /GoToR /D [0 /Fit] >>"); },
+                 true, "actionGoToR:"},
+        LinkCase{"Launch",
+                 [](const PdfWriter &) { return "/A " + PdfWriter::launchAction("notes.txt"); },
                  true, "actionLaunch:notes.txt"},
         LinkCase{"NamedAction",
-                 [](const PdfWriter &) { return "/A " + PdfWriter::namedAction("NextPage"); }, false, ""},
+                 [](const PdfWriter &) { return "/A " + PdfWriter::namedAction("NextPage"); },
+                 false, ""},
         LinkCase{"JavaScript",
-                 [](const PdfWriter &) { return std::string("/A << /S /JavaScript /JS (app.alert(1)) >>"); },
+                 [](const PdfWriter &) {
+                     return std::string("/A << /S /JavaScript /JS (app.alert(1)) >>");
+                 },
                  false, ""},
         LinkCase{"NoAction", [](const PdfWriter &) { return std::string(); }, false, ""}),
     [](const testing::TestParamInfo<LinkCase> &info) { return std::string(info.param.name); });
@@ -164,7 +176,8 @@ class LinkBorders : public testing::TestWithParam<BorderCase> {};
 TEST_P(LinkBorders, DrawnAsFourBlueLines) {
     PdfWriter w;
     w.addPage(612, 792, "");
-    w.addLink(0, Box{72, 700, 144, 720}, "/A " + PdfWriter::uriAction("http://x"), GetParam().border);
+    w.addLink(0, Box{72, 700, 144, 720}, "/A " + PdfWriter::uriAction("http://x"),
+              GetParam().border);
     Captured c = capture(w);
     ASSERT_EQ(c.links.size(), 1u);
     if (GetParam().penWidth == 0) {
@@ -185,15 +198,16 @@ TEST_P(LinkBorders, DrawnAsFourBlueLines) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Borders, LinkBorders,
-    testing::Values(BorderCase{"WidthTwo", "/Border [0 0 2]", 2},
-                    BorderCase{"FractionRounded", "/Border [0 0 1.6]", 2},
-                    BorderCase{"WidthZero", "/Border [0 0 0]", 0},
-                    BorderCase{"NotANumber", "/Border [0 0 /Thick]", 0},
-                    BorderCase{"TooShort", "/Border [0 0]", 0},
-                    BorderCase{"StyleOnly", "/BS << /W 3 >>", 0}),
-    [](const testing::TestParamInfo<BorderCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Borders, LinkBorders,
+                         testing::Values(BorderCase{"WidthTwo", "/Border [0 0 2]", 2},
+                                         BorderCase{"FractionRounded", "/Border [0 0 1.6]", 2},
+                                         BorderCase{"WidthZero", "/Border [0 0 0]", 0},
+                                         BorderCase{"NotANumber", "/Border [0 0 /Thick]", 0},
+                                         BorderCase{"TooShort", "/Border [0 0]", 0},
+                                         BorderCase{"StyleOnly", "/BS << /W 3 >>", 0}),
+                         [](const testing::TestParamInfo<BorderCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LinkExport, RecordsKeepAnnotationOrderAndPagesStartEmpty) {
     PdfWriter w;

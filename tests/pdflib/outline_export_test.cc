@@ -52,7 +52,8 @@ TEST_F(OutlineExport, ThreeLevelsWithEveryKindOfDestination) {
     w.addNamedDest("intro", w.dest(2, "/Fit"));
     const std::string xyz = "/Dest [" + w.pageRef(1) + " /XYZ 72.5 700.9 null]";
     w.setOutline({
-        {"Chapter 1", "/Dest " + w.dest(0, "/XYZ 100 200 2"),
+        {"Chapter 1",
+         "/Dest " + w.dest(0, "/XYZ 100 200 2"),
          {{"Section 1.1", xyz, {{"Deep", ""}, {"Deeper", "/Dest /notAString"}}},
           {"Section 1.2", "/Dest (intro)"}}},
         {"Chapter 2", "/A << /S /GoTo /D [" + w.pageRef(2) + " /FitR 1.9 2 3 4.7] >>"},
@@ -60,7 +61,9 @@ TEST_F(OutlineExport, ThreeLevelsWithEveryKindOfDestination) {
         {"Dictionary", "/Dest << /D [" + w.pageRef(0) + " /FitH 300] >>"},
         {"Page number", "/Dest [1 /Fit]"},
         {"Not a page", "/Dest [/Page /Fit]"},
-        {"\xC3\x9C" "ber", ""},  // stored as UTF-16 with a byte order mark
+        {"\xC3\x9C"
+         "ber",
+         ""},  // stored as UTF-16 with a byte order mark
     });
     std::string text;
     EXPECT_EQ(exportOutline(w, text), 1);
@@ -75,7 +78,8 @@ TEST_F(OutlineExport, ThreeLevelsWithEveryKindOfDestination) {
               "Dictionary<>,1,0,300,0,0,0,0,1,0\n"
               "Page number<>,2,0,0,0,0,0,0,0,0\n"
               "Not a page<>,0,0,0,0,0,0,0,0,0\n"
-              "\xC3\x9C" "ber\n");  // in the configured code page, UTF-8 by default
+              "\xC3\x9C"
+              "ber\n");  // in the configured code page, UTF-8 by default
 }
 
 TEST_F(OutlineExport, TitlesEndAtTheirFirstZero) {
@@ -102,7 +106,8 @@ TEST_F(OutlineExport, CyclesEndTheWalk) {
     std::vector<int> items = w.setOutline({{"A", "", {{"A1", ""}}}, {"B", ""}}, /*cyclic=*/true);
     // A1's children are its own ancestors: a cycle through "First".
     w.setObject(items[1], "<< /Title (A1) /Parent " + PdfWriter::ref(items[0]) + " /First " +
-                              PdfWriter::ref(items[0]) + " /Last " + PdfWriter::ref(items[2]) + " >>");
+                              PdfWriter::ref(items[0]) + " /Last " + PdfWriter::ref(items[2]) +
+                              " >>");
     std::string text;
     EXPECT_EQ(exportOutline(w, text), 1);
     EXPECT_EQ(text, "A\n\tA1\nB\n");
@@ -118,7 +123,8 @@ TEST_F(OutlineExport, AbsurdDepthIsCut) {
     for (int i = 1; i <= kLevels; ++i) {
         std::string body = "<< /Title (x)";
         if (i < kLevels) {
-            body += " /First " + PdfWriter::ref(numbers[i + 1]) + " /Last " + PdfWriter::ref(numbers[i + 1]);
+            body += " /First " + PdfWriter::ref(numbers[i + 1]) + " /Last " +
+                    PdfWriter::ref(numbers[i + 1]);
         }
         w.setObject(numbers[i], body + " >>");
     }

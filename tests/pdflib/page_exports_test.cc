@@ -48,7 +48,8 @@ protected:
                       {{"F1", font}});
         }
         for (int i = 0; i < 5; ++i) {
-            w.addLink(i, Box{72, 700, 144, 720}, "/A " + PdfWriter::uriAction("http://x/" + std::to_string(i + 1)),
+            w.addLink(i, Box{72, 700, 144, 720},
+                      "/A " + PdfWriter::uriAction("http://x/" + std::to_string(i + 1)),
                       "/Border [0 0 1]");
         }
         w.setOutline({{"One", "/Dest " + w.dest(0)}, {"Two", "/Dest " + w.dest(1)}});
@@ -126,7 +127,8 @@ TEST_F(PageExports, OutlineThroughTheExport) {
     ASSERT_EQ(PDF_GetBookmark(handle_.get(), buffer, sizeof buffer), 1);
     const std::filesystem::path expected = programDirectory() / "outlines.txt";
     EXPECT_EQ(std::string(buffer), expected.string());
-    EXPECT_EQ(test::readFile(expected), "One<>,1,100,200,0,0,0,1,1,0\nTwo<>,2,100,200,0,0,0,1,1,0\n");
+    EXPECT_EQ(test::readFile(expected),
+              "One<>,1,100,200,0,0,0,1,1,0\nTwo<>,2,100,200,0,0,0,1,1,0\n");
 }
 
 TEST_F(PageExports, BadArguments) {
@@ -135,9 +137,9 @@ TEST_F(PageExports, BadArguments) {
     // A block that starts like a live handle but is not one, and one that does not.
     uint32_t fake[64] = {0x3FB33333};
     uint32_t zeros[64] = {};
-    for (DocumentHandle *bad : {static_cast<DocumentHandle *>(nullptr),
-                                reinterpret_cast<DocumentHandle *>(fake),
-                                reinterpret_cast<DocumentHandle *>(zeros)}) {
+    for (DocumentHandle *bad :
+         {static_cast<DocumentHandle *>(nullptr), reinterpret_cast<DocumentHandle *>(fake),
+          reinterpret_cast<DocumentHandle *>(zeros)}) {
         char buffer[16] = "untouched";
         EXPECT_EQ(PDF_GetPageHtmLink(bad, 1), nullptr);
         EXPECT_EQ(PDF_WriteToTXTFile(bad, 1, (settings_.dir() / "bad.txt").c_str()), -1);
@@ -154,7 +156,8 @@ TEST_F(PageExports, BadArguments) {
 
     EXPECT_EQ(PDF_WriteToTXTFile(handle_.get(), 1, nullptr), -1);
     EXPECT_EQ(PDF_WriteToTXTFile(handle_.get(), 1, ""), -1);
-    EXPECT_EQ(PDF_WriteToTXTFile(handle_.get(), 1, (settings_.dir() / "missing" / "a.txt").c_str()), -1);
+    EXPECT_EQ(PDF_WriteToTXTFile(handle_.get(), 1, (settings_.dir() / "missing" / "a.txt").c_str()),
+              -1);
     EXPECT_EQ(textOf(1), "Page 1\n\n");
 
     // After closing, the handle is refused.

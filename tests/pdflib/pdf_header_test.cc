@@ -18,7 +18,7 @@ TEST(PdfHeader, FindsTheMarkAndReadsTheVersion) {
         {"%PDF-1.7\r\n", true, 0, 1.7},
         {"garbage\n\n%PDF-1.3 rest", true, 9, 1.3},
         {"%PDF-2.0", true, 0, 2.0},
-        {"%PDF-1.10\n", true, 0, 1.1},  // a decimal number, not major and minor
+        {"%PDF-1.10\n", true, 0, 1.1},    // a decimal number, not major and minor
         {"%PDF-1.5abc\n", true, 0, 1.5},  // its leading numeric part
         {"%PDF-x1.4\n", true, 0, 0},
         {"%PDF-\n1.4", true, 0, 0},

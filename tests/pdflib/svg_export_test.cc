@@ -56,7 +56,8 @@ public:
         item->polygon->color = color;
         item->polygon->fillMode = 2;
         item->polygon->pointCount = static_cast<int32_t>(points.size());
-        item->polygon->points = static_cast<DmPoint *>(std::malloc(points.size() * sizeof(DmPoint)));
+        item->polygon->points =
+            static_cast<DmPoint *>(std::malloc(points.size() * sizeof(DmPoint)));
         std::memcpy(item->polygon->points, points.data(), points.size() * sizeof(DmPoint));
         append(item);
     }
@@ -99,55 +100,59 @@ TEST_P(SvgElements, WritesHeaderElementsAndTrailer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, SvgElements,
-    testing::Values(
-        ElementCase{"Empty", [](Page &) {}, ""},
-        ElementCase{"BlackText", [](Page &p) { p.text(100, 200, 12, 0, u"Hi"); },
-                    "<text x=\"100\" y=\"200\" " + kFamily +
-                        " font-size=\"12\" fill=\"#000000\" >Hi</text>\n"},
-        ElementCase{"EscapedTextAndColour",
-                    [](Page &p) { p.text(-3, 7, 9, 0x00336699, u"A&B<C>\"D"); },
-                    "<text x=\"-3\" y=\"7\" " + kFamily +
-                        " font-size=\"9\" fill=\"#996633\" >A&amp;B&lt;C>\"D</text>\n"},
-        ElementCase{"RedLine",
-                    [](Page &p) { p.line({0, 0, 10, 0, 1, 0x000000FF, 1}); },
-                    "<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\" stroke-width=\"1\" "
-                    "stroke=\"#ff0000\"/>\n"},
-        ElementCase{"Polygon",
-                    [](Page &p) { p.polygon(0x00FF0000, {{1, 2}, {3, 4}, {5, 6}}); },
-                    "<polygon fill=\"#0000ff\" points=\"1,2 3,4 5,6\" />\n"},
-        ElementCase{"PicturesAndClipsLeftOut",
-                    [](Page &p) {
-                        p.picture();
-                        p.clip();
-                    },
-                    ""},
-        ElementCase{"DrawingOrderKept",
-                    [](Page &p) {
-                        p.line({1, 2, 3, 4, 5, 0, 0});
-                        p.clip();
-                        p.text(1, 1, 1, 0, u"x");
-                        p.polygon(0, {{0, 0}});
-                    },
-                    "<line x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" stroke-width=\"5\" "
-                    "stroke=\"#000000\"/>\n"
-                    "<text x=\"1\" y=\"1\" " +
-                        kFamily +
-                        " font-size=\"1\" fill=\"#000000\" >x</text>\n"
-                        "<polygon fill=\"#000000\" points=\"0,0\" />\n"}),
+    testing::Values(ElementCase{"Empty", [](Page &) {}, ""},
+                    ElementCase{"BlackText", [](Page &p) { p.text(100, 200, 12, 0, u"Hi"); },
+                                "<text x=\"100\" y=\"200\" " + kFamily +
+                                    " font-size=\"12\" fill=\"#000000\" >Hi</text>\n"},
+                    ElementCase{"EscapedTextAndColour",
+                                [](Page &p) { p.text(-3, 7, 9, 0x00336699, u"A&B<C>\"D"); },
+                                "<text x=\"-3\" y=\"7\" " + kFamily +
+                                    " font-size=\"9\" fill=\"#996633\" >A&amp;B&lt;C>\"D</text>\n"},
+                    ElementCase{"RedLine",
+                                [](Page &p) {
+                                    p.line({0, 0, 10, 0, 1, 0x000000FF, 1});
+                                },
+                                "<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\" stroke-width=\"1\" "
+                                "stroke=\"#ff0000\"/>\n"},
+                    ElementCase{"Polygon",
+                                [](Page &p) {
+                                    p.polygon(0x00FF0000, {{1, 2}, {3, 4}, {5, 6}});
+                                },
+                                "<polygon fill=\"#0000ff\" points=\"1,2 3,4 5,6\" />\n"},
+                    ElementCase{"PicturesAndClipsLeftOut",
+                                [](Page &p) {
+                                    p.picture();
+                                    p.clip();
+                                },
+                                ""},
+                    ElementCase{"DrawingOrderKept",
+                                [](Page &p) {
+                                    p.line({1, 2, 3, 4, 5, 0, 0});
+                                    p.clip();
+                                    p.text(1, 1, 1, 0, u"x");
+                                    p.polygon(0, {{0, 0}});
+                                },
+                                "<line x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" stroke-width=\"5\" "
+                                "stroke=\"#000000\"/>\n"
+                                "<text x=\"1\" y=\"1\" " +
+                                    kFamily +
+                                    " font-size=\"1\" fill=\"#000000\" >x</text>\n"
+                                    "<polygon fill=\"#000000\" points=\"0,0\" />\n"}),
     [](const testing::TestParamInfo<ElementCase> &info) { return std::string(info.param.name); });
 
 TEST(SvgExport, TextLongerThanItsBufferIsLeftOut) {
     test::IsolatedSettings settings;
     Page page;
-    page.text(0, 0, 10, 0, std::u16string(1023, u'a'));  // fits with its terminating zero
-    page.text(0, 0, 10, 0, std::u16string(1024, u'b'));  // does not
+    page.text(0, 0, 10, 0, std::u16string(1023, u'a'));      // fits with its terminating zero
+    page.text(0, 0, 10, 0, std::u16string(1024, u'b'));      // does not
     page.text(0, 0, 10, 0, std::u16string(400, u'\u00e9'));  // 800 bytes in UTF-8: fits
     page.text(0, 0, 10, 0, std::u16string(600, u'\u00e9'));  // 1200 bytes: left out
     std::string svg = writeSvg(page);
     EXPECT_NE(svg.find(std::string(1023, 'a')), std::string::npos);
     EXPECT_EQ(svg.find("bbbb"), std::string::npos);
     size_t texts = 0;
-    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) ++texts;
+    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1))
+        ++texts;
     EXPECT_EQ(texts, 2u);
 }
 

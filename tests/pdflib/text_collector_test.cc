@@ -35,7 +35,8 @@ void feed(TextCollector &collector, const RunSpec &run) {
 
 std::vector<std::u16string> texts(const TextCollector &collector) {
     std::vector<std::u16string> out;
-    for (const TextRun &run : collector.runs()) out.emplace_back(run.codes.begin(), run.codes.end());
+    for (const TextRun &run : collector.runs())
+        out.emplace_back(run.codes.begin(), run.codes.end());
     return out;
 }
 
@@ -48,7 +49,7 @@ std::string format(const TextCollector &collector) {
 
 struct OrderCase {
     const char *name;
-    std::vector<RunSpec> runs;  // in the order they are shown
+    std::vector<RunSpec> runs;             // in the order they are shown
     std::vector<std::u16string> expected;  // runs after joinRuns, in reading order
 };
 
@@ -76,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"left", u"right", u"below"}},
         // Two columns shown column by column end up line by line.
         OrderCase{"Columns",
-                  {{u"a1", 10, 5, 0, 10}, {u"a2", 10, 5, 20, 30}, {u"b1", 300, 5, 0, 10},
+                  {{u"a1", 10, 5, 0, 10},
+                   {u"a2", 10, 5, 20, 30},
+                   {u"b1", 300, 5, 0, 10},
                    {u"b2", 300, 5, 20, 30}},
                   {u"a1", u"b1", u"a2", u"b2"}},
         // Empty runs are dropped.
@@ -193,9 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"SpaceOfText", {{u"a b", 10, 2, 0, 14}}, "a b\n\n"},
         WriteCase{"ZeroWidthSpaceSkipped", {{u"a  b", 10, 0, 0, 14}}, "ab\n\n"},
         // Too far apart to join: one line, the words kept apart by one space.
-        WriteCase{"FarApartOnOneLine", {{u"left", 10, 5, 0, 10}, {u"right", 300, 5, 0, 10}},
+        WriteCase{"FarApartOnOneLine",
+                  {{u"left", 10, 5, 0, 10}, {u"right", 300, 5, 0, 10}},
                   "left right\n\n"},
-        WriteCase{"FarApartWithTheirOwnSpace", {{u"left ", 10, 5, 0, 10}, {u"right", 300, 5, 0, 10}},
+        WriteCase{"FarApartWithTheirOwnSpace",
+                  {{u"left ", 10, 5, 0, 10}, {u"right", 300, 5, 0, 10}},
                   "left right\n\n"},
         WriteCase{"TableRow",
                   {{u"North", 10, 5, 0, 10}, {u"120", 100, 5, 0, 10}, {u"135", 200, 5, 0, 10}},
@@ -205,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"GapPointFour", {{u"a", 10, 5, 0, 10}, {u"b", 10, 5, 14, 24}}, "a\nb\n\n"},
         WriteCase{"GapOnePointFour", {{u"a", 10, 5, 0, 10}, {u"b", 10, 5, 24, 34}}, "a\n\nb\n\n"},
         WriteCase{"GapTwo", {{u"a", 10, 5, 0, 10}, {u"b", 10, 5, 30, 40}}, "a\n\n\nb\n\n"},
-        WriteCase{"GapTenCappedAtFive", {{u"a", 10, 5, 0, 10}, {u"b", 10, 5, 110, 120}},
+        WriteCase{"GapTenCappedAtFive",
+                  {{u"a", 10, 5, 0, 10}, {u"b", 10, 5, 110, 120}},
                   "a\n\n\n\n\n\nb\n\n"},
         // A run of height 0 never joins and never makes the gap rule divide by zero.
         WriteCase{"FlatRuns", {{u"a", 10, 5, 0, 0}, {u"b", 10, 5, 30, 30}}, "a\n\n\n\n\n\nb\n\n"},
@@ -304,7 +310,8 @@ TEST(TextCollectorOnDevice, InvisibleTextIsCollectedAndLinesKeepTheirOrder) {
               "BT /F1 12 Tf 72 600 Td (Second line) Tj ET "
               "BT /F1 12 Tf 3 Tr 72 700 Td (Hidden first) Tj ET",
               {{"F1", font}});
-    EXPECT_EQ(capturedRuns(w.bytes()), (std::vector<std::u16string>{u"Hidden first", u"Second line"}));
+    EXPECT_EQ(capturedRuns(w.bytes()),
+              (std::vector<std::u16string>{u"Hidden first", u"Second line"}));
 }
 
 TEST(TextCollectorOnDevice, Type3FontSizeFollowsTheWidthOfItsM) {

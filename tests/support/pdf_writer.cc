@@ -32,8 +32,8 @@ std::string resourceDict(const char *key, const std::vector<Resource> &resources
 }
 
 std::string boxArray(const Box &box) {
-    return "[" + PdfWriter::number(box.x0) + " " + PdfWriter::number(box.y0) + " " + PdfWriter::number(box.x1) + " " +
-           PdfWriter::number(box.y1) + "]";
+    return "[" + PdfWriter::number(box.x0) + " " + PdfWriter::number(box.y0) + " " +
+           PdfWriter::number(box.x1) + " " + PdfWriter::number(box.y1) + "]";
 }
 
 // Decodes UTF-8 into code points; malformed bytes become U+FFFD.
@@ -48,7 +48,8 @@ std::u32string decodeUtf8(std::string_view s) {
             continue;
         }
         char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (int k = 1; k <= extra; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         out += cp;
         i += extra + 1;
     }
@@ -57,10 +58,10 @@ std::u32string decodeUtf8(std::string_view s) {
 
 // Unicode values of the WinAnsiEncoding codes 0x80..0x9F (0: unused code); the other codes from
 // 0x20 up are Latin-1.
-constexpr char16_t kWinAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kWinAnsiHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char32_t winAnsiToUnicode(unsigned code) {
     if (code >= 0x80 && code < 0xA0) return kWinAnsiHigh[code - 0x80];
@@ -115,10 +116,12 @@ FontFacts readFont(const std::filesystem::path &file) {
     if (facts.postScriptName.empty()) facts.postScriptName = "EmbeddedFont";
     facts.scale = 1000.0 / face->units_per_EM;
     FT_UInt glyph = 0;
-    for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0; code = FT_Get_Next_Char(face, code, &glyph))
+    for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0;
+         code = FT_Get_Next_Char(face, code, &glyph))
         facts.cmap.emplace(static_cast<char32_t>(code), glyph);
     std::vector<FT_Fixed> advances(face->num_glyphs);
-    if (face->num_glyphs > 0) FT_Get_Advances(face, 0, face->num_glyphs, FT_LOAD_NO_SCALE, advances.data());
+    if (face->num_glyphs > 0)
+        FT_Get_Advances(face, 0, face->num_glyphs, FT_LOAD_NO_SCALE, advances.data());
     for (FT_Fixed a : advances) facts.advances.push_back(std::round(a * facts.scale));
     facts.bbox = face->bbox;
     facts.ascent = face->ascender * facts.scale;
@@ -132,11 +135,13 @@ FontFacts readFont(const std::filesystem::path &file) {
 std::string fontDescriptor(const FontFacts &f, int fontFile, bool symbolic) {
     auto s = [&f](FT_Pos v) { return PdfWriter::number(std::round(v * f.scale)); };
     return "<< /Type /FontDescriptor /FontName /" + f.postScriptName + " /Flags " +
-           std::to_string((symbolic ? 4 : 32) | (f.italic ? 64 : 0)) + " /FontBBox [" + s(f.bbox.xMin) + " " +
-           s(f.bbox.yMin) + " " + s(f.bbox.xMax) + " " + s(f.bbox.yMax) + "] /ItalicAngle " + (f.italic ? "-12" : "0") +
-           " /Ascent " + PdfWriter::number(std::round(f.ascent)) + " /Descent " +
-           PdfWriter::number(std::round(f.descent)) + " /CapHeight " + PdfWriter::number(std::round(f.ascent)) +
-           " /StemV 80 /FontFile2 " + PdfWriter::ref(fontFile) + " >>";
+           std::to_string((symbolic ? 4 : 32) | (f.italic ? 64 : 0)) + " /FontBBox [" +
+           s(f.bbox.xMin) + " " + s(f.bbox.yMin) + " " + s(f.bbox.xMax) + " " + s(f.bbox.yMax) +
+           "] /ItalicAngle " + (f.italic ? "-12" : "0") + " /Ascent " +
+           PdfWriter::number(std::round(f.ascent)) + " /Descent " +
+           PdfWriter::number(std::round(f.descent)) + " /CapHeight " +
+           PdfWriter::number(std::round(f.ascent)) + " /StemV 80 /FontFile2 " +
+           PdfWriter::ref(fontFile) + " >>";
 }
 
 struct JpegError {
@@ -181,12 +186,13 @@ int PdfWriter::addStandardFont(const std::string &baseFont, const std::string &e
     return addObject(body + " >>");
 }
 
-int PdfWriter::addPage(double width, double height, std::string_view content, std::vector<Resource> fonts,
-                       PageOptions options) {
+int PdfWriter::addPage(double width, double height, std::string_view content,
+                       std::vector<Resource> fonts, PageOptions options) {
     return addPage(Box{0, 0, width, height}, content, std::move(fonts), std::move(options));
 }
 
-int PdfWriter::addPage(Box mediaBox, std::string_view content, std::vector<Resource> fonts, PageOptions options) {
+int PdfWriter::addPage(Box mediaBox, std::string_view content, std::vector<Resource> fonts,
+                       PageOptions options) {
     Page page;
     page.object = reserveObject();
     page.mediaBox = mediaBox;
@@ -201,7 +207,9 @@ int PdfWriter::pageObject(int pageIndex) const { return pages_.at(pageIndex).obj
 
 std::string PdfWriter::pageRef(int pageIndex) const { return ref(pageObject(pageIndex)); }
 
-void PdfWriter::addAnnotation(int pageIndex, int object) { pages_.at(pageIndex).options.annotations.push_back(object); }
+void PdfWriter::addAnnotation(int pageIndex, int object) {
+    pages_.at(pageIndex).options.annotations.push_back(object);
+}
 
 void PdfWriter::addCatalogEntries(const std::string &entries) { catalogEntries_ += " " + entries; }
 
@@ -209,11 +217,13 @@ void PdfWriter::addTrailerEntries(const std::string &entries) { trailerEntries_ 
 
 std::string PdfWriter::pageBody(const Page &page) const {
     const PageOptions &o = page.options;
-    std::string body = "<< /Type /Page /Parent " + ref(kPagesObject) + " /MediaBox " + boxArray(page.mediaBox);
+    std::string body =
+        "<< /Type /Page /Parent " + ref(kPagesObject) + " /MediaBox " + boxArray(page.mediaBox);
     if (o.cropBox) body += " /CropBox " + boxArray(*o.cropBox);
     if (o.rotate != 0) body += " /Rotate " + std::to_string(o.rotate);
     body += " /Resources << /ProcSet [/PDF /Text /ImageB /ImageC /ImageI]";
-    body += resourceDict("Font", page.fonts) + resourceDict("XObject", o.xobjects) + resourceDict("ExtGState", o.extGStates);
+    body += resourceDict("Font", page.fonts) + resourceDict("XObject", o.xobjects) +
+            resourceDict("ExtGState", o.extGStates);
     if (!o.extraResources.empty()) body += " " + o.extraResources;
     body += " >> /Contents " + ref(page.contents);
     if (!o.annotations.empty()) {
@@ -258,12 +268,14 @@ int PdfWriter::addTrueTypeFont(const std::filesystem::path &fontFile) {
     std::string widths;
     for (unsigned code = 32; code <= 255; ++code) {
         auto glyph = facts.cmap.find(winAnsiToUnicode(code));
-        double width = glyph != facts.cmap.end() && glyph->second < facts.advances.size() ? facts.advances[glyph->second] : 0;
+        double width = glyph != facts.cmap.end() && glyph->second < facts.advances.size()
+                           ? facts.advances[glyph->second]
+                           : 0;
         widths += " " + number(width);
     }
     return addObject("<< /Type /Font /Subtype /TrueType /BaseFont /" + facts.postScriptName +
-                     " /FirstChar 32 /LastChar 255 /Widths [" + widths + " ] /Encoding /WinAnsiEncoding /FontDescriptor " +
-                     ref(descriptor) + " >>");
+                     " /FirstChar 32 /LastChar 255 /Widths [" + widths +
+                     " ] /Encoding /WinAnsiEncoding /FontDescriptor " + ref(descriptor) + " >>");
 }
 
 int PdfWriter::addType0Font(const std::filesystem::path &fontFile, Type0Options options) {
@@ -276,20 +288,24 @@ int PdfWriter::addType0Font(const std::filesystem::path &fontFile, Type0Options 
     font.advances = std::move(facts.advances);
     font.descendant = reserveObject();
     if (options.toUnicode) font.toUnicode = reserveObject();
-    std::string body = "<< /Type /Font /Subtype /Type0 /BaseFont /" + facts.postScriptName + " /Encoding /" +
-                       (options.vertical ? "Identity-V" : "Identity-H") + " /DescendantFonts [" + ref(font.descendant) + "]";
+    std::string body = "<< /Type /Font /Subtype /Type0 /BaseFont /" + facts.postScriptName +
+                       " /Encoding /" + (options.vertical ? "Identity-V" : "Identity-H") +
+                       " /DescendantFonts [" + ref(font.descendant) + "]";
     if (font.toUnicode != 0) body += " /ToUnicode " + ref(font.toUnicode);
     font.font = addObject(body + " >>");
     // The descendant's own entries; /W is added when the document is written.
-    objects_[font.descendant - 1] = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + facts.postScriptName +
-                                    " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                                    " /FontDescriptor " + ref(descriptor) + " /CIDToGIDMap /Identity /DW 1000";
+    objects_[font.descendant - 1] =
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + facts.postScriptName +
+        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+        " /FontDescriptor " +
+        ref(descriptor) + " /CIDToGIDMap /Identity /DW 1000";
     cidFonts_.push_back(std::move(font));
     return cidFonts_.back().font;
 }
 
 std::string PdfWriter::glyphs(int type0Font, std::string_view utf8) {
-    auto font = std::find_if(cidFonts_.begin(), cidFonts_.end(), [&](const CidFont &f) { return f.font == type0Font; });
+    auto font = std::find_if(cidFonts_.begin(), cidFonts_.end(),
+                             [&](const CidFont &f) { return f.font == type0Font; });
     if (font == cidFonts_.end()) throw std::invalid_argument("not a Type0 font of this writer");
     std::string ids;
     for (char32_t c : decodeUtf8(utf8)) {
@@ -305,7 +321,8 @@ std::string PdfWriter::glyphs(int type0Font, std::string_view utf8) {
 void PdfWriter::writeCidFont(const CidFont &font, std::vector<std::string> &bodies) const {
     std::string widths;
     for (const auto &[glyph, text] : font.used)
-        widths += " " + std::to_string(glyph) + " [" + number(glyph < font.advances.size() ? font.advances[glyph] : 0) + "]";
+        widths += " " + std::to_string(glyph) + " [" +
+                  number(glyph < font.advances.size() ? font.advances[glyph] : 0) + "]";
     std::string &descendant = bodies[font.descendant - 1];
     descendant += " /W [" + widths + " ]";
     if (font.vertical) descendant += " /DW2 [880 -1000]";
@@ -320,11 +337,13 @@ void PdfWriter::writeCidFont(const CidFont &font, std::vector<std::string> &bodi
     for (size_t start = 0; start < entries.size(); start += 100) {  // at most 100 entries a block
         size_t end = std::min(entries.size(), start + 100);
         cmap += std::to_string(end - start) + " beginbfchar\n";
-        for (size_t i = start; i < end; ++i) cmap += "<" + hex4(entries[i].first) + "> <" + utf16Hex(entries[i].second) + ">\n";
+        for (size_t i = start; i < end; ++i)
+            cmap += "<" + hex4(entries[i].first) + "> <" + utf16Hex(entries[i].second) + ">\n";
         cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    bodies[font.toUnicode - 1] = "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream";
+    bodies[font.toUnicode - 1] =
+        "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream";
 }
 
 int PdfWriter::addType3Font(const std::vector<Type3Glyph> &glyphs, const std::string &fontMatrix) {
@@ -344,21 +363,23 @@ int PdfWriter::addType3Font(const std::vector<Type3Glyph> &glyphs, const std::st
             if (g.code == code) width = g.width;
         widths += " " + number(width);
     }
-    return addObject("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix " + fontMatrix +
-                     " /CharProcs <<" + procs + " >> /Encoding << /Type /Encoding /Differences [" + differences +
-                     " ] >> /FirstChar " + std::to_string(first) + " /LastChar " + std::to_string(last) + " /Widths [" +
-                     widths + " ] /Resources << >> >>");
+    return addObject("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix " +
+                     fontMatrix + " /CharProcs <<" + procs +
+                     " >> /Encoding << /Type /Encoding /Differences [" + differences +
+                     " ] >> /FirstChar " + std::to_string(first) + " /LastChar " +
+                     std::to_string(last) + " /Widths [" + widths + " ] /Resources << >> >>");
 }
 
 // --- Images --------------------------------------------------------------------------------
 
 int PdfWriter::addImage(const ImageSpec &image) {
-    std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
-                       std::to_string(image.height);
+    std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
+                       " /Height " + std::to_string(image.height);
     if (image.imageMask)
         dict += " /ImageMask true /BitsPerComponent 1";
     else
-        dict += " /ColorSpace " + image.colorSpace + " /BitsPerComponent " + std::to_string(image.bitsPerComponent);
+        dict += " /ColorSpace " + image.colorSpace + " /BitsPerComponent " +
+                std::to_string(image.bitsPerComponent);
     if (!image.filter.empty()) dict += " /Filter " + image.filter;
     if (!image.decode.empty()) dict += " /Decode " + image.decode;
     if (!image.mask.empty()) dict += " /Mask " + image.mask;
@@ -371,44 +392,67 @@ int PdfWriter::addRgbImage(int width, int height, std::string_view rgb) {
 }
 
 int PdfWriter::addGrayImage(int width, int height, std::string_view gray, int bitsPerComponent) {
-    return addImage({.width = width, .height = height, .colorSpace = "/DeviceGray", .bitsPerComponent = bitsPerComponent,
+    return addImage({.width = width,
+                     .height = height,
+                     .colorSpace = "/DeviceGray",
+                     .bitsPerComponent = bitsPerComponent,
                      .data = std::string(gray)});
 }
 
-int PdfWriter::addIndexedImage(int width, int height, std::string_view palette, std::string_view indices,
-                               int bitsPerComponent) {
-    std::string colorSpace = "[/Indexed /DeviceRGB " + std::to_string(palette.size() / 3 - 1) + " " + hex(palette) + "]";
-    return addImage({.width = width, .height = height, .colorSpace = colorSpace, .bitsPerComponent = bitsPerComponent,
+int PdfWriter::addIndexedImage(int width, int height, std::string_view palette,
+                               std::string_view indices, int bitsPerComponent) {
+    std::string colorSpace =
+        "[/Indexed /DeviceRGB " + std::to_string(palette.size() / 3 - 1) + " " + hex(palette) + "]";
+    return addImage({.width = width,
+                     .height = height,
+                     .colorSpace = colorSpace,
+                     .bitsPerComponent = bitsPerComponent,
                      .data = std::string(indices)});
 }
 
 int PdfWriter::addImageMask(int width, int height, std::string_view bits, bool decodeInverted) {
-    return addImage({.width = width, .height = height, .data = std::string(bits), .imageMask = true,
+    return addImage({.width = width,
+                     .height = height,
+                     .data = std::string(bits),
+                     .imageMask = true,
                      .decode = decodeInverted ? "[1 0]" : ""});
 }
 
-int PdfWriter::addJpegImage(int width, int height, std::string_view samples, int components, int quality) {
-    const char *space = components == 1 ? "/DeviceGray" : components == 4 ? "/DeviceCMYK" : "/DeviceRGB";
-    return addImage({.width = width, .height = height, .colorSpace = space,
-                     .data = encodeJpeg(width, height, components, samples, quality), .filter = "/DCTDecode"});
+int PdfWriter::addJpegImage(int width, int height, std::string_view samples, int components,
+                            int quality) {
+    const char *space = components == 1   ? "/DeviceGray"
+                        : components == 4 ? "/DeviceCMYK"
+                                          : "/DeviceRGB";
+    return addImage({.width = width,
+                     .height = height,
+                     .colorSpace = space,
+                     .data = encodeJpeg(width, height, components, samples, quality),
+                     .filter = "/DCTDecode"});
 }
 
 int PdfWriter::addJpegImageMask(int width, int height, std::string_view gray, int quality) {
-    return addImage({.width = width, .height = height, .data = encodeJpeg(width, height, 1, gray, quality),
-                     .filter = "/DCTDecode", .imageMask = true});
+    return addImage({.width = width,
+                     .height = height,
+                     .data = encodeJpeg(width, height, 1, gray, quality),
+                     .filter = "/DCTDecode",
+                     .imageMask = true});
 }
 
-std::string PdfWriter::encodeJpeg(int width, int height, int components, std::string_view samples, int quality) {
+std::string PdfWriter::encodeJpeg(int width, int height, int components, std::string_view samples,
+                                  int quality) {
     if (width <= 0 || height <= 0 || (components != 1 && components != 3 && components != 4) ||
         samples.size() < static_cast<size_t>(width) * height * components)
         throw std::invalid_argument("JPEG samples do not match the size");
     jpeg_compress_struct cinfo{};
     JpegError error{};
     cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError *>(c->err)->jump, 1); };
+    error.manager.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<JpegError *>(c->err)->jump, 1);
+    };
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
-    std::string row;  // declared before setjmp so that a jump out of the encoder skips no destructor
+    std::string
+        row;  // declared before setjmp so that a jump out of the encoder skips no destructor
     if (setjmp(error.jump) != 0) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
@@ -437,35 +481,50 @@ std::string PdfWriter::encodeJpeg(int width, int height, int components, std::st
 }
 
 std::string PdfWriter::drawImage(const std::string &name, double x, double y, double w, double h) {
-    return "q " + number(w) + " 0 0 " + number(h) + " " + number(x) + " " + number(y) + " cm /" + name + " Do Q\n";
+    return "q " + number(w) + " 0 0 " + number(h) + " " + number(x) + " " + number(y) + " cm /" +
+           name + " Do Q\n";
 }
 
-std::string PdfWriter::inlineImage(int width, int height, const std::string &entries, std::string_view data) {
-    return "BI /W " + std::to_string(width) + " /H " + std::to_string(height) + " " + entries + " ID " + std::string(data) +
-           "\nEI\n";
+std::string PdfWriter::inlineImage(int width, int height, const std::string &entries,
+                                   std::string_view data) {
+    return "BI /W " + std::to_string(width) + " /H " + std::to_string(height) + " " + entries +
+           " ID " + std::string(data) + "\nEI\n";
 }
 
 // --- Links, actions and destinations -------------------------------------------------------
 
-std::string PdfWriter::dest(int pageIndex, const std::string &view) const { return "[" + pageRef(pageIndex) + " " + view + "]"; }
+std::string PdfWriter::dest(int pageIndex, const std::string &view) const {
+    return "[" + pageRef(pageIndex) + " " + view + "]";
+}
 
-std::string PdfWriter::uriAction(std::string_view uri) { return "<< /S /URI /URI " + literal(uri) + " >>"; }
+std::string PdfWriter::uriAction(std::string_view uri) {
+    return "<< /S /URI /URI " + literal(uri) + " >>";
+}
 
 std::string PdfWriter::goToAction(int pageIndex, const std::string &view) const {
     return "<< /S /GoTo /D " + dest(pageIndex, view) + " >>";
 }
 
-std::string PdfWriter::namedGoToAction(std::string_view destName) { return "<< /S /GoTo /D " + literal(destName) + " >>"; }
-
-std::string PdfWriter::remoteGoToAction(std::string_view file, int pageNumber, const std::string &view) {
-    return "<< /S /GoToR /F " + literal(file) + " /D [" + std::to_string(pageNumber) + " " + view + "] >>";
+std::string PdfWriter::namedGoToAction(std::string_view destName) {
+    return "<< /S /GoTo /D " + literal(destName) + " >>";
 }
 
-std::string PdfWriter::launchAction(std::string_view file) { return "<< /S /Launch /F " + literal(file) + " >>"; }
+std::string PdfWriter::remoteGoToAction(std::string_view file, int pageNumber,
+                                        const std::string &view) {
+    return "<< /S /GoToR /F " + literal(file) + " /D [" + std::to_string(pageNumber) + " " + view +
+           "] >>";
+}
 
-std::string PdfWriter::namedAction(std::string_view name) { return "<< /S /Named /N /" + std::string(name) + " >>"; }
+std::string PdfWriter::launchAction(std::string_view file) {
+    return "<< /S /Launch /F " + literal(file) + " >>";
+}
 
-int PdfWriter::addLink(int pageIndex, Box rect, const std::string &target, const std::string &extraEntries) {
+std::string PdfWriter::namedAction(std::string_view name) {
+    return "<< /S /Named /N /" + std::string(name) + " >>";
+}
+
+int PdfWriter::addLink(int pageIndex, Box rect, const std::string &target,
+                       const std::string &extraEntries) {
     std::string body = "<< /Type /Annot /Subtype /Link /Rect " + boxArray(rect) + " " + target;
     if (!extraEntries.empty()) body += " " + extraEntries;
     int link = addObject(body + " >>");
@@ -485,8 +544,8 @@ void PdfWriter::addLegacyNamedDest(const std::string &name, const std::string &d
 
 // --- Outline -------------------------------------------------------------------------------
 
-std::pair<int, int> PdfWriter::addOutlineLevel(const std::vector<OutlineItem> &items, int parent, std::vector<int> &order,
-                                               int &visible) {
+std::pair<int, int> PdfWriter::addOutlineLevel(const std::vector<OutlineItem> &items, int parent,
+                                               std::vector<int> &order, int &visible) {
     std::vector<int> numbers;
     for (size_t i = 0; i < items.size(); ++i) numbers.push_back(reserveObject());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -498,7 +557,8 @@ std::pair<int, int> PdfWriter::addOutlineLevel(const std::vector<OutlineItem> &i
         int below = 0;
         if (!item.kids.empty()) {
             auto [first, last] = addOutlineLevel(item.kids, numbers[i], order, below);
-            body += " /First " + ref(first) + " /Last " + ref(last) + " /Count " + std::to_string(item.open ? below : -below);
+            body += " /First " + ref(first) + " /Last " + ref(last) + " /Count " +
+                    std::to_string(item.open ? below : -below);
         }
         visible += 1 + (item.open ? below : 0);
         if (!item.target.empty()) body += " " + item.target;
@@ -515,7 +575,9 @@ std::vector<int> PdfWriter::setOutline(const std::vector<OutlineItem> &items, bo
     int visible = 0;
     auto [first, last] = addOutlineLevel(items, root, order, visible);
     std::string body = "<< /Type /Outlines";
-    if (first != 0) body += " /First " + ref(first) + " /Last " + ref(last) + " /Count " + std::to_string(visible);
+    if (first != 0)
+        body +=
+            " /First " + ref(first) + " /Last " + ref(last) + " /Count " + std::to_string(visible);
     setObject(root, body + " >>");
     if (cyclic && last != 0) {
         std::string &tail = *objects_[last - 1];
@@ -531,17 +593,20 @@ std::string PdfWriter::bytes() const {
     bodies[kCatalogObject - 1] = catalogBody();
     for (const CidFont &font : cidFonts_) writeCidFont(font, bodies);
     auto sortedNames = [](std::vector<std::pair<std::string, std::string>> names) {
-        std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(names.begin(), names.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         return names;
     };
     if (namesObject_ != 0) {
         std::string body = "<< /Names [";
-        for (const auto &[name, destination] : sortedNames(namedDests_)) body += " " + literal(name) + " " + destination;
+        for (const auto &[name, destination] : sortedNames(namedDests_))
+            body += " " + literal(name) + " " + destination;
         bodies[namesObject_ - 1] = body + " ] >>";
     }
     if (destsObject_ != 0) {
         std::string body = "<<";
-        for (const auto &[name, destination] : legacyDests_) body += " /" + name + " " + destination;
+        for (const auto &[name, destination] : legacyDests_)
+            body += " /" + name + " " + destination;
         bodies[destsObject_ - 1] = body + " >>";
     }
     std::string kids;
@@ -549,7 +614,8 @@ std::string PdfWriter::bytes() const {
         kids += " " + ref(page.object);
         bodies[page.object - 1] = pageBody(page);
     }
-    bodies[kPagesObject - 1] = "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pages_.size()) + " >>";
+    bodies[kPagesObject - 1] =
+        "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pages_.size()) + " >>";
 
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;
@@ -564,8 +630,9 @@ std::string PdfWriter::bytes() const {
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
         out += entry;
     }
-    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root " + ref(kCatalogObject) + trailerEntries_ +
-           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root " +
+           ref(kCatalogObject) + trailerEntries_ + " >>\nstartxref\n" + std::to_string(xref) +
+           "\n%%EOF\n";
     return out;
 }
 
@@ -639,7 +706,8 @@ std::string PdfWriter::winAnsi(std::string_view utf8) {
             code = static_cast<char>(c);
         } else {
             for (unsigned i = 0; i < 32; ++i)
-                if (kWinAnsiHigh[i] != 0 && kWinAnsiHigh[i] == c) code = static_cast<char>(0x80 + i);
+                if (kWinAnsiHigh[i] != 0 && kWinAnsiHigh[i] == c)
+                    code = static_cast<char>(0x80 + i);
         }
         out += code;
     }
@@ -649,8 +717,9 @@ std::string PdfWriter::winAnsi(std::string_view utf8) {
 std::string PdfWriter::deflate(std::string_view data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
-                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                  reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
         throw std::runtime_error("zlib compression failed");
     out.resize(size);
     return out;

@@ -32,10 +32,11 @@ struct Box {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-// Optional parts of a page; use designated initialisers: {.cropBox = Box{0, 0, 300, 400}, .rotate = 90}.
+// Optional parts of a page; use designated initialisers: {.cropBox = Box{0, 0, 300, 400}, .rotate =
+// 90}.
 struct PageOptions {
     std::optional<Box> cropBox{};
-    int rotate = 0;                      // written as /Rotate when not 0 (any value, even invalid ones)
+    int rotate = 0;  // written as /Rotate when not 0 (any value, even invalid ones)
     std::vector<Resource> xobjects{};    // /XObject resources
     std::vector<Resource> extGStates{};  // /ExtGState resources
     std::string extraResources{};        // raw entries added to the /Resources dictionary
@@ -48,21 +49,22 @@ struct PageOptions {
 // byte; with a filter ("/DCTDecode", ...) data holds the encoded bytes and is written unchanged.
 struct ImageSpec {
     int width = 0, height = 0;
-    std::string colorSpace = "/DeviceRGB";  // raw: "/DeviceGray", "[/Indexed /DeviceRGB 1 <FF0000 00FF00>]"
+    std::string colorSpace =
+        "/DeviceRGB";  // raw: "/DeviceGray", "[/Indexed /DeviceRGB 1 <FF0000 00FF00>]"
     int bitsPerComponent = 8;
     std::string data{};
-    std::string filter{};        // raw /Filter value; empty: none (or Flate when compress is set)
-    bool imageMask = false;      // /ImageMask true: 1-bit stencil, no /ColorSpace
-    std::string decode{};        // raw /Decode array, "[1 0]"
-    std::string mask{};          // raw /Mask value: a colour-key array "[0 0 250 255 0 5]" or "12 0 R"
+    std::string filter{};    // raw /Filter value; empty: none (or Flate when compress is set)
+    bool imageMask = false;  // /ImageMask true: 1-bit stencil, no /ColorSpace
+    std::string decode{};    // raw /Decode array, "[1 0]"
+    std::string mask{};      // raw /Mask value: a colour-key array "[0 0 250 255 0 5]" or "12 0 R"
     std::string extraEntries{};  // raw entries, "/SMask 9 0 R /Interpolate true"
     bool compress = false;       // Flate-compress data (only without filter)
 };
 
 // Options of a composite (Type0, CIDFontType2, Identity-H/V) font.
 struct Type0Options {
-    bool vertical = false;   // Identity-V instead of Identity-H
-    bool toUnicode = true;   // write a /ToUnicode CMap for the glyphs used through glyphs()
+    bool vertical = false;  // Identity-V instead of Identity-H
+    bool toUnicode = true;  // write a /ToUnicode CMap for the glyphs used through glyphs()
 };
 
 // One glyph of a Type 3 font: its code, glyph name, width in glyph space and glyph procedure,
@@ -77,11 +79,11 @@ struct Type3Glyph {
 // One outline entry. target is raw entries: "/Dest [5 0 R /XYZ 100 200 0]" (see dest()),
 // "/Dest (name)", "/A << ... >>" (see the action helpers) or empty.
 struct OutlineItem {
-    std::string title;              // UTF-8; written through textString()
+    std::string title;  // UTF-8; written through textString()
     std::string target{};
     std::vector<OutlineItem> kids{};
-    bool open = true;               // sign of /Count
-    std::string extraEntries{};     // raw entries, "/C [1 0 0] /F 2"
+    bool open = true;            // sign of /Count
+    std::string extraEntries{};  // raw entries, "/C [1 0 0] /F 2"
 };
 
 class PdfWriter {
@@ -103,7 +105,8 @@ public:
     // --- Fonts -----------------------------------------------------------------------------
     // One of the standard 14 fonts by base name ("Helvetica", "Times-Bold", "Symbol", ...),
     // with /Encoding /WinAnsiEncoding by default; an empty encoding omits the entry.
-    int addStandardFont(const std::string &baseFont, const std::string &encoding = "WinAnsiEncoding");
+    int addStandardFont(const std::string &baseFont,
+                        const std::string &encoding = "WinAnsiEncoding");
 
     // The font file fontconfig picks for a pattern ("DejaVu Sans", "Liberation Serif:bold");
     // empty when fontconfig has nothing.
@@ -119,11 +122,12 @@ public:
     // asked for, /ToUnicode entries.
     std::string glyphs(int type0Font, std::string_view utf8);
     // A Type 3 font; fontMatrix is the raw array, /FontBBox [0 0 1000 1000].
-    int addType3Font(const std::vector<Type3Glyph> &glyphs, const std::string &fontMatrix = "[0.001 0 0 0.001 0 0]");
+    int addType3Font(const std::vector<Type3Glyph> &glyphs,
+                     const std::string &fontMatrix = "[0.001 0 0 0.001 0 0]");
 
     // --- Images ----------------------------------------------------------------------------
     int addImage(const ImageSpec &image);
-    int addRgbImage(int width, int height, std::string_view rgb);    // 3 bytes a pixel
+    int addRgbImage(int width, int height, std::string_view rgb);  // 3 bytes a pixel
     int addGrayImage(int width, int height, std::string_view gray, int bitsPerComponent = 8);
     // An /Indexed image over /DeviceRGB; palette holds 3 bytes an entry.
     int addIndexedImage(int width, int height, std::string_view palette, std::string_view indices,
@@ -132,40 +136,48 @@ public:
     // standard /Decode [0 1]); decodeInverted writes /Decode [1 0] so that a 1 bit paints.
     int addImageMask(int width, int height, std::string_view bits, bool decodeInverted = false);
     // A DCT-coded image of 1 (gray), 3 (RGB) or 4 (CMYK) components from samples encoded now.
-    int addJpegImage(int width, int height, std::string_view samples, int components = 3, int quality = 90);
+    int addJpegImage(int width, int height, std::string_view samples, int components = 3,
+                     int quality = 90);
     // A stencil mask stored as a DCT stream (a grayscale JPEG under /ImageMask true).
     int addJpegImageMask(int width, int height, std::string_view gray, int quality = 90);
-    static std::string encodeJpeg(int width, int height, int components, std::string_view samples, int quality = 90);
+    static std::string encodeJpeg(int width, int height, int components, std::string_view samples,
+                                  int quality = 90);
     // Content that draws an image resource scaled to w x h at (x, y): "q w 0 0 h x y cm /Im1 Do Q".
     static std::string drawImage(const std::string &name, double x, double y, double w, double h);
     // An inline image for content: "BI /W w /H h <entries> ID <data> EI"; entries use the short
     // keys, "/CS /RGB /BPC 8" or "/IM true /D [1 0]". Put it inside "q ... cm ... Q" yourself.
-    static std::string inlineImage(int width, int height, const std::string &entries, std::string_view data);
+    static std::string inlineImage(int width, int height, const std::string &entries,
+                                   std::string_view data);
 
     // --- Links, actions and destinations ----------------------------------------------------
     // An explicit destination to a page of this document: "[5 0 R /XYZ 100 200 0]".
     std::string dest(int pageIndex, const std::string &view = "/XYZ 100 200 0") const;
-    static std::string uriAction(std::string_view uri);            // << /S /URI /URI (...) >>
+    static std::string uriAction(std::string_view uri);  // << /S /URI /URI (...) >>
     std::string goToAction(int pageIndex, const std::string &view = "/XYZ 100 200 0") const;
     static std::string namedGoToAction(std::string_view destName);  // << /S /GoTo /D (name) >>
     // << /S /GoToR /F (file) /D [page /Fit] >> with a 0-based page number of the other file.
-    static std::string remoteGoToAction(std::string_view file, int pageNumber, const std::string &view = "/Fit");
-    static std::string launchAction(std::string_view file);         // << /S /Launch /F (file) >>
-    static std::string namedAction(std::string_view name);          // << /S /Named /N /NextPage >>
+    static std::string remoteGoToAction(std::string_view file, int pageNumber,
+                                        const std::string &view = "/Fit");
+    static std::string launchAction(std::string_view file);  // << /S /Launch /F (file) >>
+    static std::string namedAction(std::string_view name);   // << /S /Named /N /NextPage >>
     // A link annotation on a page. target is raw entries ("/A " + uriAction(...) or
     // "/Dest " + dest(...)); extraEntries adds for example "/Border [0 0 2]" (none by default).
     // Returns the annotation's object number.
-    int addLink(int pageIndex, Box rect, const std::string &target, const std::string &extraEntries = "");
-    int addLinkAction(int pageIndex, Box rect, const std::string &action, const std::string &extraEntries = "") {
+    int addLink(int pageIndex, Box rect, const std::string &target,
+                const std::string &extraEntries = "");
+    int addLinkAction(int pageIndex, Box rect, const std::string &action,
+                      const std::string &extraEntries = "") {
         return addLink(pageIndex, rect, "/A " + action, extraEntries);
     }
-    int addLinkDest(int pageIndex, Box rect, const std::string &destination, const std::string &extraEntries = "") {
+    int addLinkDest(int pageIndex, Box rect, const std::string &destination,
+                    const std::string &extraEntries = "") {
         return addLink(pageIndex, rect, "/Dest " + destination, extraEntries);
     }
     // A named destination in the catalog's /Names /Dests name tree (sorted when written).
     void addNamedDest(const std::string &name, const std::string &destination);
     // A named destination in the older catalog /Dests dictionary (name object keys). Note: when a
-    // document has this dictionary, Poppler's lookup by name searches only there, not the name tree.
+    // document has this dictionary, Poppler's lookup by name searches only there, not the name
+    // tree.
     void addLegacyNamedDest(const std::string &name, const std::string &destination);
 
     // --- Outline ---------------------------------------------------------------------------
@@ -177,14 +189,14 @@ public:
     // --- Pages -----------------------------------------------------------------------------
     // Appends a page with MediaBox [0 0 width height] and the given content stream; fonts are
     // its /Font resources. Returns the page's object number.
-    int addPage(double width, double height, std::string_view content, std::vector<Resource> fonts = {},
-                PageOptions options = {});
+    int addPage(double width, double height, std::string_view content,
+                std::vector<Resource> fonts = {}, PageOptions options = {});
     // Same, with an explicit MediaBox (which may have a non-zero origin).
     int addPage(Box mediaBox, std::string_view content, std::vector<Resource> fonts = {},
                 PageOptions options = {});
     int pageCount() const { return static_cast<int>(pages_.size()); }
-    int pageObject(int pageIndex) const;          // 0-based index
-    std::string pageRef(int pageIndex) const;     // "5 0 R"
+    int pageObject(int pageIndex) const;       // 0-based index
+    std::string pageRef(int pageIndex) const;  // "5 0 R"
     // Adds an annotation object to a page's /Annots array.
     void addAnnotation(int pageIndex, int object);
 
@@ -199,8 +211,8 @@ public:
     bool save(const std::filesystem::path &path) const;
 
     // --- Helpers for writing bodies and content ---------------------------------------------
-    static std::string ref(int object);                 // "7 0 R"
-    static std::string number(double value);            // shortest classic-locale form: 612, 0.5
+    static std::string ref(int object);                  // "7 0 R"
+    static std::string number(double value);             // shortest classic-locale form: 612, 0.5
     static std::string literal(std::string_view bytes);  // "(a\(b\)c)" with ( ) \ escaped
     static std::string hex(std::string_view bytes);      // "<48656C6C6F>"
     // A text string for titles and the like: a literal in PDFDocEncoding when the UTF-8 input
@@ -225,15 +237,15 @@ private:
     struct CidFont {
         int font = 0, descendant = 0, toUnicode = 0;
         bool vertical = false;
-        std::map<char32_t, unsigned> cmap;         // Unicode -> glyph id, from the font file
-        std::vector<double> advances;              // glyph id -> width in 1/1000 text space
-        std::map<unsigned, std::u32string> used;   // glyph id -> the text it shows
+        std::map<char32_t, unsigned> cmap;        // Unicode -> glyph id, from the font file
+        std::vector<double> advances;             // glyph id -> width in 1/1000 text space
+        std::map<unsigned, std::u32string> used;  // glyph id -> the text it shows
     };
     void writeCidFont(const CidFont &font, std::vector<std::string> &bodies) const;
     // Writes one level of outline items under parent; returns {first, last} and adds the number
     // of items shown when open to visible.
-    std::pair<int, int> addOutlineLevel(const std::vector<OutlineItem> &items, int parent, std::vector<int> &order,
-                                        int &visible);
+    std::pair<int, int> addOutlineLevel(const std::vector<OutlineItem> &items, int parent,
+                                        std::vector<int> &order, int &visible);
 
     std::vector<std::optional<std::string>> objects_;  // index = object number - 1
     std::vector<Page> pages_;

@@ -36,8 +36,9 @@ protected:
     std::unique_ptr<PDFDoc> open(const PdfWriter &w) {
         path_ = dir_ / "fixture.pdf";
         EXPECT_TRUE(w.save(path_));
-        auto doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path_.string()), std::optional<GooString>{},
-                                            std::optional<GooString>{}, nullptr, [this] { repaired_ = true; });
+        auto doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path_.string()),
+                                            std::optional<GooString>{}, std::optional<GooString>{},
+                                            nullptr, [this] { repaired_ = true; });
         EXPECT_TRUE(doc->isOk());
         return doc;
     }
@@ -63,7 +64,9 @@ TEST_F(EngineTest, PagesWithBoxesRotationAndFontsReadWithoutRepair) {
     w.addPage(Box{10, 20, 310, 420}, "BT /F2 20 Tf 50 300 Td (Second) Tj ET", {{"F2", times}},
               {.cropBox = Box{20, 30, 300, 400}, .rotate = 90, .compress = true});
     w.addPage(200, 100, "", {});
-    int link = w.addObject("<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /A << /S /URI /URI (https://example.com/) >> >>");
+    int link = w.addObject(
+        "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /A << /S /URI /URI "
+        "(https://example.com/) >> >>");
     w.addAnnotation(2, link);
     w.addCatalogEntries("/OpenAction [" + w.pageRef(1) + " /Fit]");
 
@@ -90,7 +93,8 @@ TEST_F(EngineTest, ReservedAndRawObjectsAreWrittenInPlace) {
     w.setObject(info, "<< /Title " + PdfWriter::textString("Grüße") + " /Producer (fixture) >>");
     w.addTrailerEntries("/Info " + PdfWriter::ref(info));
     int gs = w.addObject("<< /Type /ExtGState /CA 0.5 >>");
-    w.addPage(100, 100, "/GS1 gs 0 0 m 100 100 l S", {}, {.extGStates = {{"GS1", gs}}, .extraEntries = "/UserUnit 1"});
+    w.addPage(100, 100, "/GS1 gs 0 0 m 100 100 l S", {},
+              {.extGStates = {{"GS1", gs}}, .extraEntries = "/UserUnit 1"});
     EXPECT_EQ(never, info + 1);
 
     auto doc = open(w);
@@ -115,12 +119,12 @@ public:
     std::vector<Image> images;
 
     bool upsideDown() override { return true; }
-    bool useDrawChar() override { return true; }          // every glyph through drawChar
+    bool useDrawChar() override { return true; }           // every glyph through drawChar
     bool interpretType3Chars() override { return false; }  // Type 3 glyphs arrive as characters
     bool needNonText() override { return true; }
 
-    void drawChar(GfxState *state, double, double, double, double, double, double, CharCode, int, const Unicode *u,
-                  int uLen) override {
+    void drawChar(GfxState *state, double, double, double, double, double, double, CharCode, int,
+                  const Unicode *u, int uLen) override {
         for (int i = 0; i < uLen; ++i) text += static_cast<char32_t>(u[i]);
         GfxFont *font = state->getFont().get();
         if (font != lastFont_) {
@@ -129,14 +133,24 @@ public:
             writingModes.push_back(font->getWMode());
         }
     }
-    void drawImageMask(GfxState *, Object *, Stream *str, int width, int height, bool invert, bool, bool inlineImg) override {
-        images.push_back({.mask = true, .invert = invert, .inlineImage = inlineImg, .dct = str->getKind() == strDCT,
-                          .width = width, .height = height});
+    void drawImageMask(GfxState *, Object *, Stream *str, int width, int height, bool invert, bool,
+                       bool inlineImg) override {
+        images.push_back({.mask = true,
+                          .invert = invert,
+                          .inlineImage = inlineImg,
+                          .dct = str->getKind() == strDCT,
+                          .width = width,
+                          .height = height});
     }
-    void drawImage(GfxState *, Object *, Stream *str, int width, int height, GfxImageColorMap *colorMap, bool,
-                   const int *maskColors, bool inlineImg) override {
-        images.push_back({.inlineImage = inlineImg, .dct = str->getKind() == strDCT, .colourKey = maskColors != nullptr,
-                          .width = width, .height = height, .space = colorMap->getColorSpace()->getMode()});
+    void drawImage(GfxState *, Object *, Stream *str, int width, int height,
+                   GfxImageColorMap *colorMap, bool, const int *maskColors,
+                   bool inlineImg) override {
+        images.push_back({.inlineImage = inlineImg,
+                          .dct = str->getKind() == strDCT,
+                          .colourKey = maskColors != nullptr,
+                          .width = width,
+                          .height = height,
+                          .space = colorMap->getColorSpace()->getMode()});
     }
 
 private:
@@ -148,21 +162,34 @@ TEST_F(EngineTest, ImagesOfEveryKindReachTheDevice) {
     std::string rgb(2 * 2 * 3, '\x80');
     int im1 = w.addRgbImage(2, 2, rgb);
     int im2 = w.addGrayImage(3, 1, std::string("\x00\x80\xFF", 3));
-    int im3 = w.addIndexedImage(2, 1, std::string("\xFF\x00\x00\x00\x00\xFF", 6), std::string("\x00\x01", 2));
+    int im3 = w.addIndexedImage(2, 1, std::string("\xFF\x00\x00\x00\x00\xFF", 6),
+                                std::string("\x00\x01", 2));
     int im4 = w.addImageMask(8, 2, std::string("\xF0\x0F", 2), true);
-    int im5 = w.addImage({.width = 2, .height = 1, .data = std::string("\xFF\x00\x00\x00\x00\xFF", 6),
-                          .mask = "[250 255 0 5 0 5]", .compress = true});
+    int im5 = w.addImage({.width = 2,
+                          .height = 1,
+                          .data = std::string("\xFF\x00\x00\x00\x00\xFF", 6),
+                          .mask = "[250 255 0 5 0 5]",
+                          .compress = true});
     std::string gradient;
     for (int i = 0; i < 16 * 16; ++i) gradient += static_cast<char>(i);
     int im6 = w.addJpegImage(16, 16, gradient, 1);
     int im7 = w.addJpegImageMask(16, 16, gradient);
-    std::string content = PdfWriter::drawImage("Im1", 0, 0, 100, 100) + PdfWriter::drawImage("Im2", 100, 0, 30, 10) +
-                          PdfWriter::drawImage("Im3", 0, 100, 20, 10) + PdfWriter::drawImage("Im4", 100, 100, 80, 20) +
-                          PdfWriter::drawImage("Im5", 200, 0, 20, 10) + PdfWriter::drawImage("Im6", 200, 100, 16, 16) +
-                          PdfWriter::drawImage("Im7", 300, 100, 16, 16) + "q 10 0 0 10 300 300 cm " +
-                          PdfWriter::inlineImage(2, 2, "/CS /G /BPC 8", std::string("\x00\xFF\xFF\x00", 4)) + "Q\n";
+    std::string content =
+        PdfWriter::drawImage("Im1", 0, 0, 100, 100) + PdfWriter::drawImage("Im2", 100, 0, 30, 10) +
+        PdfWriter::drawImage("Im3", 0, 100, 20, 10) +
+        PdfWriter::drawImage("Im4", 100, 100, 80, 20) +
+        PdfWriter::drawImage("Im5", 200, 0, 20, 10) +
+        PdfWriter::drawImage("Im6", 200, 100, 16, 16) +
+        PdfWriter::drawImage("Im7", 300, 100, 16, 16) + "q 10 0 0 10 300 300 cm " +
+        PdfWriter::inlineImage(2, 2, "/CS /G /BPC 8", std::string("\x00\xFF\xFF\x00", 4)) + "Q\n";
     w.addPage(400, 400, content, {},
-              {.xobjects = {{"Im1", im1}, {"Im2", im2}, {"Im3", im3}, {"Im4", im4}, {"Im5", im5}, {"Im6", im6}, {"Im7", im7}}});
+              {.xobjects = {{"Im1", im1},
+                            {"Im2", im2},
+                            {"Im3", im3},
+                            {"Im4", im4},
+                            {"Im5", im5},
+                            {"Im6", im6},
+                            {"Im7", im7}}});
 
     auto doc = open(w);
     Recorder rec;
@@ -193,18 +220,21 @@ TEST_F(EngineTest, EmbeddedFontsShowTheirText) {
     int vertical = w.addType0Font(sans, {.vertical = true});
     int type3 = w.addType3Font({{'a', "a", 600, "600 0 0 0 500 500 d1 0 0 500 500 re f"},
                                 {'b', "b", 700, "700 0 0 0 600 600 d1 0 0 600 300 re f"}});
-    std::string content = "BT /F1 12 Tf 72 700 Td " + PdfWriter::literal(PdfWriter::winAnsi("Grüße €")) + " Tj ET\n" +
+    std::string content = "BT /F1 12 Tf 72 700 Td " +
+                          PdfWriter::literal(PdfWriter::winAnsi("Grüße €")) + " Tj ET\n" +
                           "BT /F2 12 Tf 72 650 Td " + w.glyphs(horizontal, "Привет") + " Tj ET\n" +
                           "BT /F3 12 Tf 300 600 Td " + w.glyphs(vertical, "Ab") + " Tj ET\n" +
                           "BT /F4 12 Tf 72 500 Td (ab) Tj ET\n";
-    w.addPage(612, 792, content, {{"F1", simple}, {"F2", horizontal}, {"F3", vertical}, {"F4", type3}});
+    w.addPage(612, 792, content,
+              {{"F1", simple}, {"F2", horizontal}, {"F3", vertical}, {"F4", type3}});
 
     auto doc = open(w);
     Recorder rec;
     doc->displayPage(&rec, 1, 72, 72, 0, false, true, false);
     expectClean();
     EXPECT_EQ(rec.text, U"Grüße €ПриветAbab");
-    EXPECT_EQ(rec.fontTypes, (std::vector<GfxFontType>{fontTrueType, fontCIDType2, fontCIDType2, fontType3}));
+    EXPECT_EQ(rec.fontTypes,
+              (std::vector<GfxFontType>{fontTrueType, fontCIDType2, fontCIDType2, fontType3}));
     EXPECT_EQ(rec.writingModes, (std::vector<int>{0, 0, 1, 0}));
 }
 
@@ -212,16 +242,21 @@ TEST_F(EngineTest, LinksOutlineAndNamedDestinationsResolve) {
     PdfWriter w;
     for (int i = 0; i < 3; ++i) w.addPage(612, 792, "");
     w.addNamedDest("chapter", w.dest(2, "/Fit"));
-    w.addLinkAction(0, {10, 10, 100, 30}, PdfWriter::uriAction("https://example.com/a?b=c"), "/Border [0 0 2]");
+    w.addLinkAction(0, {10, 10, 100, 30}, PdfWriter::uriAction("https://example.com/a?b=c"),
+                    "/Border [0 0 2]");
     w.addLinkAction(0, {10, 40, 100, 60}, w.goToAction(2));
     w.addLinkDest(0, {10, 70, 100, 90}, "(chapter)");
     w.addLinkAction(0, {10, 100, 100, 120}, PdfWriter::remoteGoToAction("other.pdf", 4));
     w.addLinkAction(0, {10, 130, 100, 150}, PdfWriter::launchAction("notes.txt"));
     w.addLinkAction(0, {10, 160, 100, 180}, PdfWriter::namedAction("NextPage"));
     w.addLinkAction(0, {10, 190, 100, 210}, PdfWriter::namedGoToAction("chapter"));
-    std::vector<int> items = w.setOutline(
-        {{"Intro", "/Dest " + w.dest(0, "/XYZ 100 200 0")},
-         {"Chapter", "/Dest (chapter)", {{"Section é", "/A " + w.goToAction(1)}, {"Web", "/A " + PdfWriter::uriAction("https://x.org")}}, false}});
+    std::vector<int> items =
+        w.setOutline({{"Intro", "/Dest " + w.dest(0, "/XYZ 100 200 0")},
+                      {"Chapter",
+                       "/Dest (chapter)",
+                       {{"Section é", "/A " + w.goToAction(1)},
+                        {"Web", "/A " + PdfWriter::uriAction("https://x.org")}},
+                       false}});
     EXPECT_EQ(items.size(), 4u);
 
     auto doc = open(w);
@@ -229,9 +264,10 @@ TEST_F(EngineTest, LinksOutlineAndNamedDestinationsResolve) {
     auto links = doc->getPage(1)->getLinks();
     std::vector<LinkActionKind> kinds;
     for (AnnotLink *link : links->getLinks()) kinds.push_back(link->getAction()->getKind());
-    EXPECT_EQ(kinds, (std::vector<LinkActionKind>{actionURI, actionGoTo, actionGoTo, actionGoToR, actionLaunch, actionNamed,
-                                                  actionGoTo}));
-    EXPECT_EQ(static_cast<LinkURI *>(links->getLinks()[0]->getAction())->getURI(), "https://example.com/a?b=c");
+    EXPECT_EQ(kinds, (std::vector<LinkActionKind>{actionURI, actionGoTo, actionGoTo, actionGoToR,
+                                                  actionLaunch, actionNamed, actionGoTo}));
+    EXPECT_EQ(static_cast<LinkURI *>(links->getLinks()[0]->getAction())->getURI(),
+              "https://example.com/a?b=c");
     GooString chapter("chapter");
     auto found = doc->findDest(&chapter);
     ASSERT_NE(found, nullptr);
@@ -270,7 +306,8 @@ TEST_F(EngineTest, CyclicOutlineIsWrittenAsAsked) {
     std::string tail = std::to_string(items[1]) + " 0 obj\n";
     size_t at = pdf.find(tail);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_NE(pdf.substr(at, pdf.find("endobj", at) - at).find("/Next " + PdfWriter::ref(items[0])), std::string::npos);
+    EXPECT_NE(pdf.substr(at, pdf.find("endobj", at) - at).find("/Next " + PdfWriter::ref(items[0])),
+              std::string::npos);
     auto doc = open(w);  // the engine stops at the loop
     ASSERT_NE(doc->getOutline()->getItems(), nullptr);
     EXPECT_LE(doc->getOutline()->getItems()->size(), 2u);

@@ -64,7 +64,8 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOpti
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outWrite.fd, 1);
     posix_spawn_file_actions_adddup2(&actions, errWrite.fd, 2);
-    if (!options.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
+    if (!options.workingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
 
     std::vector<std::string> args = argv;
     std::vector<std::string> env = mergedEnvironment(options.env);
@@ -99,8 +100,7 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOpti
         }
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
@@ -119,7 +119,8 @@ bool haveProgram(const std::string &name) {
     return false;
 }
 
-std::optional<std::string> pdfToText(const std::filesystem::path &pdf, const std::vector<std::string> &extraArgs) {
+std::optional<std::string> pdfToText(const std::filesystem::path &pdf,
+                                     const std::vector<std::string> &extraArgs) {
     std::vector<std::string> argv = {"pdftotext", "-q", "-enc", "UTF-8"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     argv.push_back(pdf.string());
@@ -149,7 +150,8 @@ std::string fileUrl(const std::filesystem::path &path) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> officeToPdf(std::string_view document, const std::string &extension,
+std::optional<std::filesystem::path> officeToPdf(std::string_view document,
+                                                 const std::string &extension,
                                                  const std::filesystem::path &dir) {
     if (extension.empty()) return std::nullopt;
     for (unsigned char c : extension)
@@ -171,7 +173,8 @@ std::optional<std::filesystem::path> officeToPdf(std::string_view document, cons
     argv.push_back(dir.string());
     argv.push_back(input.string());
     ProcessResult r = runProcess(argv);
-    if (!r.started || !std::filesystem::exists(output) || std::filesystem::file_size(output, ignored) == 0)
+    if (!r.started || !std::filesystem::exists(output) ||
+        std::filesystem::file_size(output, ignored) == 0)
         return std::nullopt;
     return output;
 }

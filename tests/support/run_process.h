@@ -20,7 +20,8 @@ struct ProcessResult {
 
 struct ProcessOptions {
     std::filesystem::path workingDir{};  // empty: the caller's
-    std::vector<std::string> env{};      // "NAME=value" entries added to (or replacing in) the environment
+    std::vector<std::string>
+        env{};  // "NAME=value" entries added to (or replacing in) the environment
 };
 
 // Runs argv[0] (looked up on PATH) with the given arguments, standard input from /dev/null, and
@@ -32,14 +33,16 @@ bool haveProgram(const std::string &name);
 
 // The text pdftotext extracts from a PDF (extra arguments such as "-layout", "-f", "2" go before
 // the file name); nullopt when pdftotext fails.
-std::optional<std::string> pdfToText(const std::filesystem::path &pdf, const std::vector<std::string> &extraArgs = {});
+std::optional<std::string> pdfToText(const std::filesystem::path &pdf,
+                                     const std::vector<std::string> &extraArgs = {});
 
 // Turns a document given as text into a PDF with headless LibreOffice (soffice), for tests on
 // documents from a real producer. extension names the text's format: "fodt" (flat ODF text),
 // "html", "txt", ... The work happens in dir, which gets the input file, a private office profile
 // and the PDF; returns the PDF's path, or nullopt when soffice is missing or produces no PDF.
 // Each call takes a few seconds: keep such tests few.
-std::optional<std::filesystem::path> officeToPdf(std::string_view document, const std::string &extension,
+std::optional<std::filesystem::path> officeToPdf(std::string_view document,
+                                                 const std::string &extension,
                                                  const std::filesystem::path &dir);
 
 }  // namespace docmint::test

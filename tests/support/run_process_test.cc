@@ -35,12 +35,14 @@ TEST(RunProcess, WorkingFolderEnvironmentAndLargeOutput) {
     ProcessResult pwd = runProcess({"pwd", "-P"}, {.workingDir = dir.path()});
     EXPECT_EQ(pwd.out, std::filesystem::canonical(dir.path()).string() + "\n");
 
-    ProcessResult env = runProcess({"printenv", "DOCMINT_RUN_PROCESS_PROBE"}, {.env = {"DOCMINT_RUN_PROCESS_PROBE=v 1"}});
+    ProcessResult env = runProcess({"printenv", "DOCMINT_RUN_PROCESS_PROBE"},
+                                   {.env = {"DOCMINT_RUN_PROCESS_PROBE=v 1"}});
     EXPECT_EQ(env.out, "v 1\n");
 
     // More than a pipe holds, on both channels at once.
     writeFile(dir / "big", std::string(300000, 'x'));
-    ProcessResult big = runProcess({"cat", (dir / "big").string(), (dir / "missing").string(), (dir / "big").string()});
+    ProcessResult big = runProcess(
+        {"cat", (dir / "big").string(), (dir / "missing").string(), (dir / "big").string()});
     EXPECT_EQ(big.out.size(), 600000u);
     EXPECT_FALSE(big.err.empty());
 }
@@ -50,8 +52,9 @@ TEST(RunProcess, WorkingFolderEnvironmentAndLargeOutput) {
 TEST(OfficeDocuments, HtmlBecomesPdfWithItsText) {
     if (!haveProgram("soffice")) GTEST_SKIP() << "soffice is not installed";
     TempDir dir;
-    auto pdf = officeToPdf("<html><body><h1>Office heading</h1><p>Plain <b>bold</b> words.</p></body></html>", "html",
-                           dir.path());
+    auto pdf = officeToPdf(
+        "<html><body><h1>Office heading</h1><p>Plain <b>bold</b> words.</p></body></html>", "html",
+        dir.path());
     ASSERT_TRUE(pdf.has_value());
     auto text = pdfToText(*pdf);
     ASSERT_TRUE(text.has_value());

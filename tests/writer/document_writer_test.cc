@@ -39,8 +39,8 @@ std::string sampleFile(const TempDir &dir) {
     std::vector<LayoutEntry> entries;
     entries.push_back(test::samplePicture(100, 100, 300, 200, 3, 2, 32, 0x000000FF));
     entries.push_back(test::sampleLine(100, 500, 800, 0, 6, 0x00FF0000, 1));
-    entries.push_back(test::sampleText(200, 700, 48, "\n\nbraces {x} back\\slash caf\xe9", flagBold,
-                                       0x0000FF00));
+    entries.push_back(
+        test::sampleText(200, 700, 48, "\n\nbraces {x} back\\slash caf\xe9", flagBold, 0x0000FF00));
     entries.push_back(test::sampleText(300, 900, 40, "boxed", flagTextBox | flagItalic));
     entries.emplace_back();
     chain.push_back(test::samplePage(std::move(entries)));
@@ -56,7 +56,8 @@ TEST(DocumentWriter, WritesSectionsShapesAndEscapedText) {
     TempDir dir;
     writeFile(dir / "in.tmp", sampleFile(dir));
     std::vector<std::string> status;
-    DocumentWriteResult result = writeDocument(dir / "in.tmp", dir / "out.doc", latin1Options(&status));
+    DocumentWriteResult result =
+        writeDocument(dir / "in.tmp", dir / "out.doc", latin1Options(&status));
     ASSERT_EQ(result.exitCode, kExitOk) << result.error;
     EXPECT_EQ(status, (std::vector<std::string>{"Page 1/2", "Page 2/2"}));
 
@@ -67,10 +68,16 @@ TEST(DocumentWriter, WritesSectionsShapesAndEscapedText) {
              "{\\colortbl;\\red0\\green255\\blue0;\\red0\\green0\\blue0;}",  // green, then black
              "\\pgwsxn10128\\pghsxn13104",  // 2110 x 2730 units at 300 per inch
              "\\pgwsxn11904\\pghsxn16838",  // the default page
-             "{\\sn shapeType}{\\sv 202}", "{\\sn shapeType}{\\sv 75}", "{\\sn shapeType}{\\sv 20}",
+             "{\\sn shapeType}{\\sv 202}",
+             "{\\sn shapeType}{\\sv 75}",
+             "{\\sn shapeType}{\\sv 20}",
              "\\pngblip\\picw3\\pich2\\picwgoal1440\\pichgoal960",
-             "{\\sn lineColor}{\\sv 16711680}", "{\\sn lineDashing}{\\sv 1}",
-             "\\shpleft1440\\shptop4320", "\\li960 ", "\\b\\cf1 ", "\\i\\cf2 boxed",
+             "{\\sn lineColor}{\\sv 16711680}",
+             "{\\sn lineDashing}{\\sv 1}",
+             "\\shpleft1440\\shptop4320",
+             "\\li960 ",
+             "\\b\\cf1 ",
+             "\\i\\cf2 boxed",
          }) {
         EXPECT_NE(rtf.find(part), std::string::npos) << part;
     }
@@ -86,10 +93,10 @@ TEST(DocumentWriter, BitmapsItCannotShowAreLeftOut) {
     TempDir dir;
     std::vector<PageLayout> chain;
     std::vector<LayoutEntry> entries;
-    entries.push_back(test::samplePicture(0, 0, 10, 10, 4, 4, 8, 0));    // 8 bits, no colour table
+    entries.push_back(test::samplePicture(0, 0, 10, 10, 4, 4, 8, 0));  // 8 bits, no colour table
     entries.push_back(test::samplePicture(0, 0, 10, 10, 4, 4, 24, 0));
-    entries.back().picture->data.resize(60);                             // rows missing
-    entries.push_back(test::samplePicture(0, 0, 0, 10, 4, 4, 24, 0));   // shown without width
+    entries.back().picture->data.resize(60);                           // rows missing
+    entries.push_back(test::samplePicture(0, 0, 0, 10, 4, 4, 24, 0));  // shown without width
     entries.push_back(test::sampleText(10, 10, 40, "kept"));
     chain.push_back(test::samplePage(std::move(entries)));
     std::optional<fs::path> path = writeInterchangeFile(chain, dir / "in.doc");
@@ -154,7 +161,8 @@ TEST(DocumentWriter, DamagedFilesAreRefused) {
     expectRefused(dir, good + std::string(3, '\0'), "bytes after the last page");
     expectRefused(dir, good + good, "a second file appended");
 
-    DocumentWriteResult missing = writeDocument(dir / "missing.tmp", dir / "old.doc", latin1Options());
+    DocumentWriteResult missing =
+        writeDocument(dir / "missing.tmp", dir / "old.doc", latin1Options());
     EXPECT_EQ(missing.exitCode, kExitBadInterchange);
     EXPECT_EQ(readFile(dir / "old.doc"), "previous document");
 }

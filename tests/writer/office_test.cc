@@ -28,15 +28,17 @@ constexpr double kPointsPerInch = 72;
 constexpr double kPositionTolerance = 4;
 
 // Converts `doc` with headless LibreOffice into `format` in `outDir`; the result's path, or empty.
-fs::path convertWithOffice(const fs::path &doc, const std::string &format, const std::string &extension,
-                           const fs::path &profile, const fs::path &outDir) {
+fs::path convertWithOffice(const fs::path &doc, const std::string &format,
+                           const std::string &extension, const fs::path &profile,
+                           const fs::path &outDir) {
     test::ProcessResult run = test::runProcess(
         {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile.string(),
          "--convert-to", format, "--outdir", outDir.string(), doc.string()},
         {{}, {"HOME=" + profile.string()}});
     fs::path out = outDir / (doc.stem().string() + "." + extension);
     if (!run.ok() || !fs::exists(out)) {
-        ADD_FAILURE() << "LibreOffice could not convert the document to " << format << ": " << run.err;
+        ADD_FAILURE() << "LibreOffice could not convert the document to " << format << ": "
+                      << run.err;
         return {};
     }
     return out;
@@ -70,8 +72,9 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
     std::optional<fs::path> interchange = writeInterchangeFile(chain, out / "sample.doc");
     ASSERT_TRUE(interchange);
     fs::path doc = out / "sample.doc";
-    test::ProcessResult writer = test::runProcess(
-        {(test::binaryDir() / "writer" / "scrivex").string(), interchange->string(), doc.string(), "0"});
+    test::ProcessResult writer =
+        test::runProcess({(test::binaryDir() / "writer" / "scrivex").string(),
+                          interchange->string(), doc.string(), "0"});
     ASSERT_TRUE(writer.ok()) << writer.err;
     EXPECT_EQ(writer.out, "Page 1/2\nPage 2/2\n");
 
@@ -129,15 +132,20 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
         double x, y;  // output units
     } boxes[] = {{"Deltabox", 600, 900}, {"Echobox", 1200, 300}};
     for (const Box &box : boxes) {
-        std::regex word(std::string("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>") + box.word + "</word>");
+        std::regex word(std::string("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>") +
+                        box.word + "</word>");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(*info, m, word)) << box.word << "\n" << *info;
-        EXPECT_NEAR(std::stod(m[1]), box.x / kUnitsPerInch * kPointsPerInch, kPositionTolerance) << box.word;
-        EXPECT_NEAR(std::stod(m[2]), box.y / kUnitsPerInch * kPointsPerInch, kPositionTolerance) << box.word;
+        EXPECT_NEAR(std::stod(m[1]), box.x / kUnitsPerInch * kPointsPerInch, kPositionTolerance)
+            << box.word;
+        EXPECT_NEAR(std::stod(m[2]), box.y / kUnitsPerInch * kPointsPerInch, kPositionTolerance)
+            << box.word;
     }
     // Two pages of 2110 x 2730 units: 506.4 x 655.2 points.
     std::regex page("<page width=\"506\\.4[0-9]*\" height=\"655\\.2[0-9]*\">");
-    EXPECT_EQ(std::distance(std::sregex_iterator(info->begin(), info->end(), page), std::sregex_iterator()), 2)
+    EXPECT_EQ(std::distance(std::sregex_iterator(info->begin(), info->end(), page),
+                            std::sregex_iterator()),
+              2)
         << info->substr(0, 400);
 }
 

@@ -56,8 +56,9 @@ TEST(Scrivex, ExitCodesAndMessages) {
     }
 
     // Success replaces the old document; the window number is optional.
-    for (std::vector<std::string> args : {std::vector<std::string>{good->string(), (dir / "old.doc").string(), "0"},
-                                          std::vector<std::string>{good->string(), (dir / "new.doc").string()}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{good->string(), (dir / "old.doc").string(), "0"},
+          std::vector<std::string>{good->string(), (dir / "new.doc").string()}}) {
         test::ProcessResult run = scrivex(args);
         EXPECT_TRUE(run.ok()) << run.err;
         EXPECT_EQ(run.out, "Page 1/3\nPage 2/3\nPage 3/3\n");
