@@ -2,7 +2,7 @@
 // segments and clip changes in record mode.
 #include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
-#include "capture/page_object.h"
+#include "model/page_object.h"
 #include "capture/rendering_device.h"
 #include "tests/support/pdf_writer.h"
 

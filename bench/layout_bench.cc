@@ -1,7 +1,7 @@
 // Page layout speed on generated pages of one-glyph text items: lines of five-letter words with
 // a few lines and polygons between them, as captured pages look. The glyph count is the argument;
 // the complexity fit shows how the time grows with it.
-#include "frontend/config/codepage.h"
+#include "config/codepage.h"
 #include "layout/layout_page.h"
 #include "tests/layout/page_builder.h"
 

@@ -1,7 +1,7 @@
 #include "capture/capture_surface.h"
 
 #include "capture/font_name_map.h"
-#include "capture/page_object.h"
+#include "model/page_object.h"
 
 #include <algorithm>
 #include <cstdlib>

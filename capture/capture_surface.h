@@ -8,8 +8,8 @@
 // may capture at a time.
 #pragma once
 
-#include "capture/memory_block.h"
-#include "capture/region.h"
+#include "model/memory_block.h"
+#include "model/region.h"
 #include "docmint/pdflib.h"
 
 #include <cairo.h>

@@ -1,7 +1,7 @@
 #include "capture/font_name_map.h"
 
 #include "capture/os_fonts.h"
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 
 #include <sys/stat.h>
 

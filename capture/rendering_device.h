@@ -11,7 +11,7 @@
 
 #include "capture/device_links.h"
 #include "capture/device_text.h"
-#include "capture/region.h"
+#include "model/region.h"
 #include "capture/text_collector.h"
 #include "docmint/pdflib.h"
 

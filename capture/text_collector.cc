@@ -1,6 +1,6 @@
 #include "capture/text_collector.h"
 
-#include "frontend/config/codepage.h"
+#include "config/codepage.h"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>

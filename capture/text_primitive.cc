@@ -5,7 +5,7 @@
 
 #include "capture/font_name_map.h"
 #include "capture/os_fonts.h"
-#include "capture/page_object.h"
+#include "model/page_object.h"
 #include "capture/run_font.h"
 
 #include <poppler/GfxState.h>

@@ -3,7 +3,7 @@
 #include <climits>
 #include <optional>
 
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 #include "frontend/flags.h"
 
 namespace docmint {

@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "docmint/pdflib.h"
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 #include "frontend/flags.h"
 #include "frontend/job_queue.h"
 #include "frontend/pause_gate.h"
 #include "frontend/view.h"
-#include "interchange/hand_over.h"
+#include "frontend/hand_over.h"
 #include "interchange/interchange_file.h"
 #include "layout/layout_page.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 #include "frontend/flags.h"
 
 namespace docmint {

@@ -1,6 +1,6 @@
 #include "layout/layout_settings.h"
 
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 
 namespace docmint {
 

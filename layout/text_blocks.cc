@@ -1,6 +1,6 @@
 #include "layout/text_blocks.h"
 
-#include "frontend/config/codepage.h"
+#include "config/codepage.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
 

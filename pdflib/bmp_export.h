@@ -2,7 +2,7 @@
 // same kind).
 #pragma once
 
-#include "capture/memory_block.h"
+#include "model/memory_block.h"
 #include "docmint/pdflib.h"
 
 #include <cstddef>

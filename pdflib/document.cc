@@ -3,7 +3,7 @@
 #include "capture/capture_device.h"
 #include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
-#include "capture/page_object.h"
+#include "model/page_object.h"
 #include "pdflib/engine_setup.h"
 #include "pdflib/pdf_header.h"
 

@@ -1,7 +1,7 @@
 #include "pdflib/engine_setup.h"
 
 #include "capture/engine_errors.h"
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 
 #include <GlobalParams.h>
 #include <goo/GooString.h>

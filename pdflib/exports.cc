@@ -2,8 +2,8 @@
 // cross the boundary. A failure of any kind gives the documented failure result.
 #include "docmint/pdflib.h"
 
-#include "capture/memory_block.h"
-#include "capture/page_object.h"
+#include "model/memory_block.h"
+#include "model/page_object.h"
 #include "pdflib/bmp_export.h"
 #include "pdflib/document.h"
 #include "pdflib/link_export.h"

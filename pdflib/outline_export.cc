@@ -2,8 +2,8 @@
 
 #include "capture/device_links.h"
 #include "pdflib/document.h"
-#include "frontend/config/codepage.h"
-#include "frontend/config/settings.h"
+#include "config/codepage.h"
+#include "config/settings.h"
 
 #include <poppler/Catalog.h>
 #include <poppler/Link.h>

@@ -1,6 +1,6 @@
 #include "pdflib/svg_export.h"
 
-#include "frontend/config/codepage.h"
+#include "config/codepage.h"
 
 #include <cstdio>
 #include <memory>

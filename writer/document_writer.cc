@@ -1,8 +1,8 @@
 #include "writer/document_writer.h"
 
-#include "frontend/config/codepage.h"
+#include "config/codepage.h"
 #include "interchange/interchange_file.h"
-#include "writer/interchange_reader.h"
+#include "interchange/interchange_reader.h"
 
 #include <png.h>
 

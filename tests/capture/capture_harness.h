@@ -4,7 +4,7 @@
 
 #include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
-#include "capture/page_object.h"
+#include "model/page_object.h"
 #include "capture/rendering_device.h"
 #include "tests/support/pdf_writer.h"
 

@@ -1,6 +1,6 @@
 #include "capture/capture_surface.h"
 
-#include "capture/page_object.h"
+#include "model/page_object.h"
 
 #include <poppler/GfxState.h>
 #include <poppler/Page.h>

@@ -1,6 +1,6 @@
 #include "capture/font_name_map.h"
 #include "capture/run_font.h"
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 #include "tests/capture/capture_harness.h"
 #include "tests/capture/text_test_pdf.h"
 #include "tests/support/test_env.h"

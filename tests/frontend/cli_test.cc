@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 #include "frontend/command_line.h"
 #include "frontend/convert_file.h"
 #include "frontend/flags.h"

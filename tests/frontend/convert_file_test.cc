@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 #include "frontend/flags.h"
 #include "frontend/job_queue.h"
 #include "tests/frontend/recording_view.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 #include "frontend/flags.h"
 #include "tests/frontend/recording_view.h"
 #include "tests/support/test_env.h"

@@ -2,8 +2,8 @@
 // read from the store for every page.
 #include "layout/layout_page.h"
 
-#include "frontend/config/codepage.h"
-#include "frontend/config/settings.h"
+#include "config/codepage.h"
+#include "config/settings.h"
 #include "tests/layout/page_builder.h"
 #include "tests/support/test_env.h"
 

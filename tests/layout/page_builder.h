@@ -2,7 +2,7 @@
 // polygons and clips, built with the page object helpers and released with the page.
 #pragma once
 
-#include "capture/page_object.h"
+#include "model/page_object.h"
 
 #include <cstdlib>
 #include <cstring>

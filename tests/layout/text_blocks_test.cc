@@ -2,7 +2,7 @@
 // leading line feeds, driven with hand-made one-glyph text items.
 #include "layout/text_blocks.h"
 
-#include "frontend/config/codepage.h"
+#include "config/codepage.h"
 #include "tests/layout/page_builder.h"
 
 #include <gtest/gtest.h>

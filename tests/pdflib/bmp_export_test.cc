@@ -1,4 +1,4 @@
-#include "capture/memory_block.h"
+#include "model/memory_block.h"
 #include "docmint/pdflib.h"
 #include "tests/support/test_env.h"
 

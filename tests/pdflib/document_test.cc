@@ -2,7 +2,7 @@
 
 #include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
-#include "capture/memory_block.h"
+#include "model/memory_block.h"
 #include "pdflib/engine_setup.h"
 #include "tests/pdflib/library_fixtures.h"
 #include "tests/support/run_process.h"

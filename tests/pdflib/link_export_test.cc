@@ -1,7 +1,7 @@
 #include "capture/capture_surface.h"
 #include "capture/device_links.h"
 #include "capture/engine_errors.h"
-#include "capture/page_object.h"
+#include "model/page_object.h"
 #include "capture/rendering_device.h"
 #include "pdflib/link_export.h"
 #include "tests/support/pdf_writer.h"

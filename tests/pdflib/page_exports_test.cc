@@ -1,7 +1,7 @@
 // The exports that work on an open document: links and text of the page interpreted last, the
 // outline, and the page bitmap, through the exported functions.
 #include "docmint/pdflib.h"
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 #include "tests/pdflib/library_fixtures.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"

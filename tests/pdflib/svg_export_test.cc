@@ -1,4 +1,4 @@
-#include "capture/page_object.h"
+#include "model/page_object.h"
 #include "docmint/pdflib.h"
 #include "tests/support/test_env.h"
 

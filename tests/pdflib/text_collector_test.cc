@@ -1,5 +1,5 @@
 #include "capture/text_collector.h"
-#include "frontend/config/codepage.h"
+#include "config/codepage.h"
 #include "tests/capture/capture_harness.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"

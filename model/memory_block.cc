@@ -1,4 +1,4 @@
-#include "capture/memory_block.h"
+#include "model/memory_block.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "interchange/hand_over.h"
+#include "frontend/hand_over.h"
 
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 
 #include <cerrno>
 #include <fcntl.h>

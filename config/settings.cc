@@ -9,7 +9,7 @@
 // new file in a private temporary file in the same folder and renames it over the old one, so a
 // reader sees either the old or the new file, never a part of one. Writers of this process take
 // turns through one mutex; readers need no lock.
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 
 #include <cerrno>
 #include <cstdint>

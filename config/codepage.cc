@@ -1,13 +1,13 @@
 // Conversion between UTF-16 and the configured code page. UTF-8, the default, is converted here
 // directly; any other code page goes through iconv, opened once per converter.
-#include "frontend/config/codepage.h"
+#include "config/codepage.h"
 
 #include <cerrno>
 #include <cstdint>
 
 #include <iconv.h>
 
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 
 namespace docmint {
 

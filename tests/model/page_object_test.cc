@@ -1,4 +1,4 @@
-#include "capture/page_object.h"
+#include "model/page_object.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "frontend/config/codepage.h"
+#include "config/codepage.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 #include "tests/support/test_env.h"
 
 namespace docmint {

@@ -1,4 +1,4 @@
-#include "interchange/hand_over.h"
+#include "frontend/hand_over.h"
 
 #include "tests/support/test_env.h"
 

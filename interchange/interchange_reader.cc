@@ -1,4 +1,4 @@
-#include "writer/interchange_reader.h"
+#include "interchange/interchange_reader.h"
 
 #include "interchange/interchange_file.h"
 

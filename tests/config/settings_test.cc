@@ -1,4 +1,4 @@
-#include "frontend/config/settings.h"
+#include "config/settings.h"
 
 #include <atomic>
 #include <cstdlib>
