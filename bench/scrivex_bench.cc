@@ -33,11 +33,11 @@ PageLayout benchPage(int index) {
                                      std::string(i % 3 == 0 ? "\n" : "") + "Block of text number " +
                                          std::to_string(i) + " on page " + std::to_string(index) +
                                          ", with {braces} and caf\xc3\xa9",
-                                     i % 4 == 0 ? flagBold : 0, 0x00000000 + (i % 7) * 0x10));
+                                     i % 4 == 0 ? kFlagBold : 0, 0x00000000 + (i % 7) * 0x10));
     }
     for (int i = 0; i < 10; ++i) {
         e.push_back(test::sampleText(1200, 200 + 100 * i, 36, "Boxed text " + std::to_string(i),
-                                     flagTextBox));
+                                     kFlagTextBox));
     }
     e.resize(e.size() + 8);  // empty slots, as items that gave no entry leave them
     return test::samplePage(std::move(e));

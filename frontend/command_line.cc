@@ -65,7 +65,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments) {
         } else if (text) {
             // A path is kept whole: cut short it would name another file. One longer than any
             // path the system accepts cannot name a file at all.
-            if (hasNext && arguments[i + 1].size() <= maxPathOptionLength) {
+            if (hasNext && arguments[i + 1].size() <= kMaxPathOptionLength) {
                 *text = arguments[i + 1];
                 i += 2;
             } else {

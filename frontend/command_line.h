@@ -9,7 +9,7 @@
 namespace docmint {
 
 // Longest value an -i or -o option keeps, in bytes: the longest path the system accepts.
-inline constexpr size_t maxPathOptionLength = 4095;
+inline constexpr size_t kMaxPathOptionLength = 4095;
 
 struct CommandLine {
     int firstPage = 0;               // -f

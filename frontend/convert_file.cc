@@ -21,7 +21,7 @@ namespace docmint {
 namespace {
 
 // The library renders pages at one pixel per PDF point.
-constexpr int32_t captureResolution = 72;
+constexpr int32_t kCaptureResolution = 72;
 
 // Fixed-point text of a number in the classic locale, whatever locale a window has set.
 std::string fixed(double value, int decimals) {
@@ -36,7 +36,7 @@ void tell(ConversionView &view, const std::string &text) {
     if (runWithoutWindow)
         view.noteQuietMessage(text);
     else
-        view.showMessage({text, programTitle, Buttons::Ok, Icon::None});
+        view.showMessage({text, kProgramTitle, Buttons::Ok, Icon::None});
 }
 
 // The hand-over shows its titles, the hidden window and the writer's status through the view.
@@ -121,7 +121,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     }
 
     std::unique_ptr<DocumentHandle, DocumentCloser> document(
-        PDF_Open(pdfPath.c_str(), nullptr, nullptr, captureResolution));
+        PDF_Open(pdfPath.c_str(), nullptr, nullptr, kCaptureResolution));
     if (!document) {
         tell(
             view,
@@ -181,7 +181,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     HandOverThroughView handOverView(view);
     const HandOverResult handedOver =
         handOverToWriter(*interchange, docPath, handOverView, view.windowId());
-    view.setTitle(programTitle);
+    view.setTitle(kProgramTitle);
 
     std::error_code existsError;
     const bool written = handedOver == HandOverResult::WriterSucceeded &&

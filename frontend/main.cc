@@ -37,7 +37,7 @@ int main(int argc, char **argv) {
         if (commandLine.failed || commandLine.help) {
             const std::string &usage = usageText();
             std::fwrite(usage.data(), 1, usage.size(), stdout);
-            return exitUsage;
+            return kExitUsage;
         }
     }
 
@@ -53,7 +53,7 @@ int main(int argc, char **argv) {
             return convertFile({view, queue, &gate}, pdfPath, docPath);
         },
         WorkerOptions{.endWhenIdle = true});
-    if (!worker.start()) return exitNotWritten;
+    if (!worker.start()) return kExitNotWritten;
     const int status = view.waitForEnd();
     if (!worker.finish()) {
         std::fflush(nullptr);

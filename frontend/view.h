@@ -8,7 +8,7 @@
 
 namespace docmint {
 
-inline constexpr const char *programTitle = "Varnel PDF to Word Converter";
+inline constexpr const char *kProgramTitle = "Varnel PDF to Word Converter";
 
 // The window's fields, by role; the values are the control numbers of the main window.
 enum class Field {
@@ -31,7 +31,7 @@ enum class Answer { Ok, Yes, No, Cancel };
 
 struct Message {
     std::string text;
-    std::string title = programTitle;
+    std::string title = kProgramTitle;
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     bool systemModal = false;  // modal for the whole desktop and on top of all windows
@@ -60,7 +60,7 @@ public:
     virtual Answer showMessage(const Message &message) = 0;
     // A message that runWithoutWindow keeps off the screen. A window drops it; a console program
     // prints it, so that a run without window still says why it failed.
-    virtual void noteQuietMessage(const std::string &text) {}
+    virtual void noteQuietMessage(const std::string & /*text*/) {}
 
     // The save dialog: the path the user confirmed, or nothing when the dialog was cancelled.
     virtual std::optional<std::string> askSavePath(const SaveDialog &dialog) = 0;

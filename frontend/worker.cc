@@ -65,7 +65,7 @@ bool ConversionWorker::finish(std::chrono::milliseconds limit) {
     return false;
 }
 
-int ConversionWorker::exitStatus() const { return everyJobWritten ? exitDone : exitNotWritten; }
+int ConversionWorker::exitStatus() const { return everyJobWritten ? kExitDone : kExitNotWritten; }
 
 void ConversionWorker::endProgram() { view.endProgram(exitStatus()); }
 
@@ -98,7 +98,7 @@ int ConversionWorker::runWorker() {
             if (!overwriteExisting && fileExists(job.docPath)) {
                 Answer answer = view.showMessage(
                     {job.docPath + " already exists. Overwrite it? Select Cancel to skip the file.",
-                     programTitle, Buttons::YesNoCancel, Icon::Question});
+                     kProgramTitle, Buttons::YesNoCancel, Icon::Question});
                 if (answer == Answer::No) {
                     std::optional<std::string> chosen = view.askSavePath(
                         {"rtf", "", "Word Files (*.doc)|*.doc|All Files (*.*)|*.*||", true});

@@ -18,9 +18,9 @@
 namespace docmint {
 
 // Exit statuses of the program.
-inline constexpr int exitDone = 0;        // every job produced its document
-inline constexpr int exitUsage = 1;       // the usage text was shown
-inline constexpr int exitNotWritten = 2;  // at least one job produced no document
+inline constexpr int kExitDone = 0;        // every job produced its document
+inline constexpr int kExitUsage = 1;       // the usage text was shown
+inline constexpr int kExitNotWritten = 2;  // at least one job produced no document
 
 // Converts one file; convertFile in the program, a fake in tests.
 using ConvertFunction =

@@ -19,9 +19,9 @@ enum LayoutEntryType : int32_t {
 };
 
 // Flag bits of TextRecord::flags.
-inline constexpr uint32_t flagBold = 0x80;
-inline constexpr uint32_t flagItalic = 0x100;
-inline constexpr uint32_t flagTextBox = 0x200;
+inline constexpr uint32_t kFlagBold = 0x80;
+inline constexpr uint32_t kFlagItalic = 0x100;
+inline constexpr uint32_t kFlagTextBox = 0x200;
 
 // Type 1: a text block; 56 bytes in the file followed by textLength bytes of text.
 struct TextRecord {

@@ -280,8 +280,8 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
         record->height = block.height;
         record->lineHeight = block.height;
         record->color = block.color == kWhite ? kWrittenWhite : block.color;
-        record->flags = (block.bold != 0 ? flagBold : 0) | (block.italic != 0 ? flagItalic : 0) |
-                        (settings.useTextBox ? flagTextBox : 0);
+        record->flags = (block.bold != 0 ? kFlagBold : 0) | (block.italic != 0 ? kFlagItalic : 0) |
+                        (settings.useTextBox ? kFlagTextBox : 0);
         int32_t feeds =
             leadingLineFeeds(block.y, block.height, prevBottom, settings.useTextBox, pageBottom);
         record->text.reserve(static_cast<size_t>(feeds) + block.text.size());

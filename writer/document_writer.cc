@@ -312,7 +312,7 @@ public:
     bool entry(const ReadEntry &e) {
         switch (e.type) {
             case ENTRY_TEXT:
-                if (e.text.flags & flagTextBox)
+                if (e.text.flags & kFlagTextBox)
                     textBox(e.text);
                 else
                     flowingText(e.text);
@@ -344,8 +344,8 @@ private:
     void characterFormat(const TextRecord &t) {
         out_.put("\\f0");
         out_.word("fs", units_.halfPoints(t.height));
-        if (t.flags & flagBold) out_.put("\\b");
-        if (t.flags & flagItalic) out_.put("\\i");
+        if (t.flags & kFlagBold) out_.put("\\b");
+        if (t.flags & kFlagItalic) out_.put("\\i");
         auto found = summary_.colourIndex.find(t.color & 0x00FFFFFF);
         out_.word("cf", found == summary_.colourIndex.end() ? 0 : found->second);
         out_.put(' ');

@@ -262,7 +262,7 @@ class CliDocumentTest : public CliTest, public ::testing::WithParamInterface<Doc
 TEST_P(CliDocumentTest, HoldsThePagesOfTheRangeInOrder) {
     const DocumentCase &c = GetParam();
     const RunResult &r = run(c.run);
-    EXPECT_EQ(r.status, exitDone) << r.err;
+    EXPECT_EQ(r.status, kExitDone) << r.err;
     ASSERT_TRUE(fs::exists(r.doc));
     requireOffice();
     std::vector<std::string> expected(pageWords.begin() + c.firstPage - 1,
@@ -291,7 +291,7 @@ class CliFailureTest : public CliTest, public ::testing::WithParamInterface<Fail
 
 TEST_P(CliFailureTest, ExitsWithTwoAndSaysWhy) {
     const RunResult &r = run(GetParam().run);
-    EXPECT_EQ(r.status, exitNotWritten);
+    EXPECT_EQ(r.status, kExitNotWritten);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(r.doc));
 }
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, ZoomScalesThePage) {
     for (const char *name : {"zoom50", "zoom100", "zoom200"})
-        EXPECT_EQ(run(name).status, exitDone) << name;
+        EXPECT_EQ(run(name).status, kExitDone) << name;
     requireOffice();
     const double w50 = results->pageWidth["zoom50"], w100 = results->pageWidth["zoom100"],
                  w200 = results->pageWidth["zoom200"];
@@ -321,7 +321,7 @@ TEST_F(CliTest, ZoomScalesThePage) {
 
 TEST_F(CliTest, SpacingZeroIsStoredAndConverts) {
     const RunResult &r = run("spacing0");
-    EXPECT_EQ(r.status, exitDone) << r.err;
+    EXPECT_EQ(r.status, kExitDone) << r.err;
     EXPECT_EQ(readTextFrom(r.program / "config.ini", "Docmint", "CharSpaces", ""), "0");
     requireOffice();
     EXPECT_EQ(results->pages["spacing0"], 5);
@@ -329,7 +329,7 @@ TEST_F(CliTest, SpacingZeroIsStoredAndConverts) {
 
 TEST_F(CliTest, ExistingDocumentIsKeptWithoutPermission) {
     const RunResult &kept = run("existingKept");
-    EXPECT_EQ(kept.status, exitNotWritten);
+    EXPECT_EQ(kept.status, kExitNotWritten);
     EXPECT_NE(
         kept.err.find("keep.doc already exists. Overwrite it? Select Cancel to skip the file."),
         std::string::npos)
@@ -340,7 +340,7 @@ TEST_F(CliTest, ExistingDocumentIsKeptWithoutPermission) {
 
 TEST_F(CliTest, TwoJobsFinishOnce) {
     const RunResult &r = run("twoJobs");
-    EXPECT_EQ(r.status, exitDone);
+    EXPECT_EQ(r.status, kExitDone);
     size_t count = 0;
     for (size_t at = r.err.find("Convert Finished!"); at != std::string::npos;
          at = r.err.find("Convert Finished!", at + 1))
@@ -360,7 +360,7 @@ TEST_F(CliTest, UsageGoesToStandardOutputWithStatusOne) {
     for (const std::vector<std::string> &args :
          std::vector<std::vector<std::string>>{{"-h"}, {"-?"}, {"-f", "abc"}, {"-i"}}) {
         RunResult &r = runDocmint("usage" + std::to_string(results->runs.size()), args, {});
-        EXPECT_EQ(r.status, exitUsage);
+        EXPECT_EQ(r.status, kExitUsage);
         EXPECT_EQ(r.out, usageText());
     }
 }

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParseTest, KeepsLongPathsWholeAndRefusesImpossibleOnes) {
     const std::string longPath = "/" + std::string(400, 'a') + ".pdf";
     EXPECT_EQ(parseCommandLine({"-i", longPath}).input, longPath);
-    const CommandLine tooLong = parseCommandLine({"-o", std::string(maxPathOptionLength + 1, 'b')});
+    const CommandLine tooLong =
+        parseCommandLine({"-o", std::string(kMaxPathOptionLength + 1, 'b')});
     EXPECT_TRUE(tooLong.failed);
     EXPECT_EQ(tooLong.output, "");
 }

@@ -219,7 +219,7 @@ TEST_F(ConvertFileTest, ShowsFileFiguresAndProgressPerPage) {
     // The window is hidden while the writer runs and shown again; the title ends as the program's.
     EXPECT_EQ(view.linesStartingWith("hide").size(), 1u);
     EXPECT_EQ(view.linesStartingWith("show").size(), 1u);
-    EXPECT_EQ(view.linesStartingWith("title ").back(), std::string("title ") + programTitle);
+    EXPECT_EQ(view.linesStartingWith("title ").back(), std::string("title ") + kProgramTitle);
 }
 
 TEST_F(ConvertFileTest, TwoFilesQueuedShowTheirCount) {

@@ -78,7 +78,7 @@ protected:
 TEST_F(WorkerTest, ConvertsJobsInOrderAndFinishesOnce) {
     queue.append({"a.pdf", path("a.doc")});
     queue.append({"b.pdf", path("b.doc")});
-    EXPECT_EQ(run(), exitDone);
+    EXPECT_EQ(run(), kExitDone);
     EXPECT_EQ(converted,
               (std::vector<std::string>{"a.pdf -> " + path("a.doc"), "b.pdf -> " + path("b.doc")}));
     const std::vector<std::string> log = view.log();
@@ -92,7 +92,7 @@ TEST_F(WorkerTest, ConvertsJobsInOrderAndFinishesOnce) {
 }
 
 TEST_F(WorkerTest, EmptyQueueEndsAtOnceWithSuccess) {
-    EXPECT_EQ(run(), exitDone);
+    EXPECT_EQ(run(), kExitDone);
     EXPECT_TRUE(converted.empty());
     EXPECT_TRUE(view.linesStartingWith("message").empty());
 }
@@ -146,16 +146,16 @@ TEST_P(OverwriteTest, SettlesTheExistingDocument) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, OverwriteTest,
     ::testing::Values(OverwriteCase{"Yes", false, Answer::Yes, false, true, true, "a.doc", "a.doc",
-                                    exitDone},
+                                    kExitDone},
                       OverwriteCase{"NoThenNewName", false, Answer::No, true, true, true,
-                                    "other.doc", "other.doc", exitDone},
+                                    "other.doc", "other.doc", kExitDone},
                       // The save dialog cancelled: the job is skipped like Cancel.
                       OverwriteCase{"NoThenCancel", false, Answer::No, false, true, false, "",
-                                    "a.doc", exitNotWritten},
+                                    "a.doc", kExitNotWritten},
                       OverwriteCase{"Cancel", false, Answer::Cancel, false, true, false, "",
-                                    "a.doc", exitNotWritten},
+                                    "a.doc", kExitNotWritten},
                       OverwriteCase{"OverwriteFlag", true, Answer::Cancel, false, false, true,
-                                    "a.doc", "a.doc", exitDone}),
+                                    "a.doc", "a.doc", kExitDone}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // What a file's outcome means for view after convert and for the exit status.
@@ -178,15 +178,15 @@ TEST_P(OutcomeTest, OpensOnlyAWrittenDocument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, OutcomeTest,
-    ::testing::Values(OutcomeCase{"Written", {true, true}, true, exitDone},
+    ::testing::Values(OutcomeCase{"Written", {true, true}, true, kExitDone},
                       // A PDF that cannot be read: nothing to open, and the run failed.
-                      OutcomeCase{"Unreadable", {true, false}, false, exitNotWritten},
-                      OutcomeCase{"PageRangeError", {false, false}, false, exitNotWritten}),
+                      OutcomeCase{"Unreadable", {true, false}, false, kExitNotWritten},
+                      OutcomeCase{"PageRangeError", {false, false}, false, kExitNotWritten}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WorkerTest, ViewAfterConvertOffOpensNothing) {
     queue.append({"a.pdf", path("a.doc")});
-    EXPECT_EQ(run(), exitDone);
+    EXPECT_EQ(run(), kExitDone);
     EXPECT_TRUE(view.linesStartingWith("open ").empty());
 }
 
@@ -196,7 +196,7 @@ TEST_F(WorkerTest, ExitAfterConvertEndsRightAfterTheLastJob) {
     outcomes["b.pdf"] = {true, false};
     queue.append({"a.pdf", path("a.doc")});
     queue.append({"b.pdf", path("b.doc")});
-    EXPECT_EQ(run(), exitNotWritten);
+    EXPECT_EQ(run(), kExitNotWritten);
     EXPECT_EQ(converted.size(), 2u);
     EXPECT_TRUE(view.linesStartingWith("message").empty());
     EXPECT_TRUE(view.linesStartingWith("open ").empty());
@@ -219,7 +219,7 @@ TEST_F(WorkerTest, JobsQueuedDuringAConversionFollowIt) {
     duringConversion = [this](const std::string &pdf) {
         if (pdf == "a.pdf") queue.append({"dropped.pdf", path("dropped.doc")});
     };
-    EXPECT_EQ(run(), exitDone);
+    EXPECT_EQ(run(), kExitDone);
     EXPECT_EQ(converted, (std::vector<std::string>{"a.pdf -> " + path("a.doc"),
                                                    "dropped.pdf -> " + path("dropped.doc")}));
     EXPECT_EQ(view.linesStartingWith("message Convert Finished!").size(), 1u);
@@ -252,7 +252,7 @@ TEST_F(WorkerTest, PauseHoldsTheWorkerUntilResumed) {
         EXPECT_EQ(queue.size(), 2u);
         worker.resume();
     };
-    EXPECT_EQ(run(), exitDone);
+    EXPECT_EQ(run(), kExitDone);
     EXPECT_EQ(converted.size(), 2u);
 }
 

@@ -100,7 +100,7 @@ TEST(InterchangeFile, TextBlockOfTwoLettersAndAnEmptySlotIs98Bytes) {
     TempDir dir;
     std::vector<PageLayout> chain;
     std::vector<LayoutEntry> entries;
-    entries.push_back(textEntry(344, 275, "AB", flagBold | flagTextBox));
+    entries.push_back(textEntry(344, 275, "AB", kFlagBold | kFlagTextBox));
     entries.emplace_back();
     chain.push_back(laidOutPage(std::move(entries)));
 

@@ -287,10 +287,10 @@ TEST(TextBlocks, RecordsCarryFeedsFlagsAndWrittenColour) {
     ASSERT_EQ(entries[0].type, ENTRY_TEXT);
     const TextRecord &first = *entries[0].text;
     EXPECT_EQ(first.color, 0u);
-    EXPECT_EQ(first.flags, flagBold);
+    EXPECT_EQ(first.flags, kFlagBold);
     EXPECT_EQ(first.lineHeight, 40);
     EXPECT_EQ(first.text, "one");
-    EXPECT_EQ(entries[1].text->flags, flagItalic);
+    EXPECT_EQ(entries[1].text->flags, kFlagItalic);
     EXPECT_EQ(entries[1].text->color, 0x123456u);
     EXPECT_EQ(entries[1].text->text, "\n\n\ntwo");
     EXPECT_EQ(entries[2].text->text, "three");
@@ -298,7 +298,7 @@ TEST(TextBlocks, RecordsCarryFeedsFlagsAndWrittenColour) {
 
     std::vector<LayoutEntry> boxed(1);
     writeTextBlocks(boxed, blocks, textBoxes(), 3483);  // no room beyond the first slot
-    EXPECT_EQ(boxed[0].text->flags, flagBold | flagTextBox);
+    EXPECT_EQ(boxed[0].text->flags, kFlagBold | kFlagTextBox);
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ std::string sampleFile(const TempDir &dir) {
     std::vector<LayoutEntry> entries;
     entries.push_back(test::samplePicture(100, 100, 300, 200, 3, 2, 32, 0x000000FF));
     entries.push_back(test::sampleLine(100, 500, 800, 0, 6, 0x00FF0000, 1));
-    entries.push_back(
-        test::sampleText(200, 700, 48, "\n\nbraces {x} back\\slash caf\xe9", flagBold, 0x0000FF00));
-    entries.push_back(test::sampleText(300, 900, 40, "boxed", flagTextBox | flagItalic));
+    entries.push_back(test::sampleText(200, 700, 48, "\n\nbraces {x} back\\slash caf\xe9",
+                                       kFlagBold, 0x0000FF00));
+    entries.push_back(test::sampleText(300, 900, 40, "boxed", kFlagTextBox | kFlagItalic));
     entries.emplace_back();
     chain.push_back(test::samplePage(std::move(entries)));
     chain.emplace_back();

@@ -55,8 +55,8 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
         std::vector<LayoutEntry> e;
         e.push_back(test::samplePicture(1200, 150, 450, 300, 30, 20, 32, 0x000000FF));
         e.push_back(test::sampleLine(150, 600, 1500, 0, 8, 0x00FF0000));
-        e.push_back(test::sampleText(150, 100, 50, "Alpha opens the page", flagBold, 0x000000C0));
-        e.push_back(test::sampleText(300, 400, 50, "\n\nBravo caf\xe9 {x}", flagItalic));
+        e.push_back(test::sampleText(150, 100, 50, "Alpha opens the page", kFlagBold, 0x000000C0));
+        e.push_back(test::sampleText(300, 400, 50, "\n\nBravo caf\xe9 {x}", kFlagItalic));
         e.push_back(test::sampleText(150, 700, 50, "Charlie line one\nCharlie line two"));
         chain.push_back(test::samplePage(std::move(e)));
     }
@@ -64,8 +64,8 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
         std::vector<LayoutEntry> e;
         e.push_back(test::samplePicture(150, 1800, 600, 400, 16, 8, 24, 0x0000FF00));
         e.push_back(test::sampleLine(300, 1500, 900, -300, 5, 0x000000FF, 1));
-        e.push_back(test::sampleText(600, 900, 50, "Deltabox", flagTextBox));
-        e.push_back(test::sampleText(1200, 300, 40, "Echobox", flagTextBox | flagBold));
+        e.push_back(test::sampleText(600, 900, 50, "Deltabox", kFlagTextBox));
+        e.push_back(test::sampleText(1200, 300, 40, "Echobox", kFlagTextBox | kFlagBold));
         chain.push_back(test::samplePage(std::move(e)));
     }
     test::TempDir out;
