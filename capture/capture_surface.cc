@@ -1,5 +1,8 @@
 #include "capture/capture_surface.h"
 
+#include "model/bitmap.h"
+#include "model/bytes.h"
+
 #include "capture/font_name_map.h"
 #include "model/page_object.h"
 
@@ -43,11 +46,6 @@ DmColor colorOfWord(uint32_t w) { return ((w >> 16) & 0xFF) | (w & 0xFF00) | ((w
 
 bool validBitCount(int32_t bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
-// Bytes per row of a packed bitmap: rows padded to 4 bytes.
-int64_t packedRowBytes(int32_t bitsPerPixel, int32_t width) {
-    return (int64_t{bitsPerPixel} * width + 31) / 32 * 4;
 }
 
 constexpr DmColor kWhite = 0xFFFFFF;
@@ -428,10 +426,6 @@ unsigned nearestEntry(const std::vector<DmRgbQuad> &table, int32_t bits, DmColor
     return best;
 }
 
-void putWord(uint8_t *at, uint32_t v) {
-    at[0] = uint8_t(v), at[1] = uint8_t(v >> 8), at[2] = uint8_t(v >> 16), at[3] = uint8_t(v >> 24);
-}
-
 }  // namespace
 
 MemoryBlock *CaptureSurface::canvasAsPackedDib() const {
@@ -454,9 +448,9 @@ MemoryBlock *CaptureSurface::canvasAsPackedDib() const {
     std::memcpy(out, &description_, sizeof description_);
     uint8_t *at = out + sizeof description_;
     if (bits == 16) {  // 5-6-5
-        putWord(at, 0xF800), putWord(at + 4, 0x07E0), putWord(at + 8, 0x001F);
+        storeLe32(at, 0xF800), storeLe32(at + 4, 0x07E0), storeLe32(at + 8, 0x001F);
     } else if (bits == 32) {
-        putWord(at, 0xFF0000), putWord(at + 4, 0x00FF00), putWord(at + 8, 0x0000FF);
+        storeLe32(at, 0xFF0000), storeLe32(at + 4, 0x00FF00), storeLe32(at + 8, 0x0000FF);
     }
     at += masksBytes;
     if (tableBytes != 0) std::memcpy(at, table.data(), tableBytes);
@@ -478,7 +472,7 @@ MemoryBlock *CaptureSurface::canvasAsPackedDib() const {
                              line[x * 3 + 2] = redOf(c);
                     break;
                 case 32:
-                    putWord(line + x * 4, in[x] & 0xFFFFFF);
+                    storeLe32(line + x * 4, in[x] & 0xFFFFFF);
                     break;
                 case 16: {
                     const unsigned v =

@@ -106,10 +106,10 @@ void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, d
     double x1, y1, dx1, dy1;
     state->transform(x - originX, y - originY, &x1, &y1);
     state->transformDelta(dx, dy, &dx1, &dy1);
-    const int32_t deviceX = currentFont ? truncateToInt(x1 + 0.5) : truncateToInt(x1);
-    const int32_t deviceY = currentFont ? truncateToInt(y1 + 0.5) : truncateToInt(y1);
-    captureSurface().drawText(state, &clipRegion, 0, deviceX, deviceY, truncateToInt(dx1),
-                              truncateToInt(dy1), units, count);
+    const int32_t deviceX = currentFont ? saturatingTrunc(x1 + 0.5) : saturatingTrunc(x1);
+    const int32_t deviceY = currentFont ? saturatingTrunc(y1 + 0.5) : saturatingTrunc(y1);
+    captureSurface().drawText(state, &clipRegion, 0, deviceX, deviceY, saturatingTrunc(dx1),
+                              saturatingTrunc(dy1), units, count);
 }
 
 void RenderingDevice::beginMarkedContent(const char *name, Dict *properties) {

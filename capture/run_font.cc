@@ -235,8 +235,8 @@ bool needsVerticalFace(char16_t first) {
 
 void verticalGlyphOffset(int32_t advance, int32_t height, int32_t angle, int32_t &x, int32_t &y) {
     const double theta = angle * 0.017453292519444445;
-    x = truncateToInt(x - std::sin(theta) * advance);
-    y = truncateToInt(y - std::cos(theta) * height);
+    x = saturatingTrunc(x - std::sin(theta) * advance);
+    y = saturatingTrunc(y - std::cos(theta) * height);
     int32_t c = angle % 360;
     if (c < 0) {
         c += 360;
@@ -244,34 +244,16 @@ void verticalGlyphOffset(int32_t advance, int32_t height, int32_t angle, int32_t
     const int32_t dx = height / 8;
     const int32_t dy = advance / 8;
     // Saturating sums: x and y may already sit at the integer range's ends.
-    auto add = [](int32_t v, int32_t d) {
-        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d,
-                                                        std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
-    };
     if (c <= 45 || c > 315) {
-        x = add(x, dx);
-        y = add(y, dy);
+        x = saturatingAdd(x, dx);
+        y = saturatingAdd(y, dy);
     } else if (c <= 135) {
-        x = add(x, dx);
-        y = add(y, -dy);
+        x = saturatingAdd(x, dx);
+        y = saturatingAdd(y, -dy);
     } else {
-        x = add(x, -dx);
-        y = add(y, dy);
+        x = saturatingAdd(x, -dx);
+        y = saturatingAdd(y, dy);
     }
-}
-
-int32_t truncateToInt(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    return static_cast<int32_t>(value);
 }
 
 RunGeometry runGeometry(double m11, double m12, double m21, double m22) {
@@ -285,7 +267,7 @@ RunGeometry runGeometry(double m11, double m12, double m21, double m22) {
     if (length < 1 || (std::fabs(hx) < 0.000001 && std::fabs(hy) < 0.000001)) {
         length = 1;
     }
-    g.fontHeight = truncateToInt(length * 0.001);
+    g.fontHeight = saturatingTrunc(length * 0.001);
     return g;
 }
 
@@ -325,7 +307,7 @@ void placeRun(PlacedRun &placed, const RunFont &run, bool vertical, std::string_
     if (last->sheared) {
         font.italic = 1;  // an oblique text matrix is how italic is often faked
     }
-    const int32_t angle = truncateToInt(geometry.angle + 0.5);
+    const int32_t angle = saturatingTrunc(geometry.angle + 0.5);
     placed.fontHeight = geometry.fontHeight;
     placed.x = x;
     placed.y = y;
@@ -354,7 +336,7 @@ void placeRun(PlacedRun &placed, const RunFont &run, bool vertical, std::string_
     }
 
     const int32_t escapement = (face.size() > 1 && face.front() == '@') ? 2700 : 0;
-    int32_t orientation = truncateToInt(angle * 10.0 + escapement + 0.5);
+    int32_t orientation = saturatingTrunc(angle * 10.0 + escapement + 0.5);
     if (orientation < 0) {
         orientation += 3600;
     } else if (orientation >= 3600) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "capture/os_fonts.h"
+#include "model/bytes.h"
 
 #include <cstdint>
 #include <memory>
@@ -73,11 +74,6 @@ bool needsVerticalFace(char16_t first);
 
 // Moves a vertical run's position to where the vertical face draws from. angle in whole degrees.
 void verticalGlyphOffset(int32_t advance, int32_t height, int32_t angle, int32_t &x, int32_t &y);
-
-// A double truncated toward zero to a 32-bit integer, as a C cast does, but saturating at the
-// integer range (and 0 for NaN): PDF coordinates can be arbitrarily large, and the plain cast of
-// an out-of-range value is undefined.
-int32_t truncateToInt(double value);
 
 // The run's geometry from the font transformation matrix.
 struct RunGeometry {

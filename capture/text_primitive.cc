@@ -31,7 +31,7 @@ constexpr double kHatchSpacing = 8;
 
 DmColor colorOf(const GfxRGB &rgb) {
     auto byte = [](GfxColorComp c) {
-        return static_cast<uint32_t>(truncateToInt(colToDbl(c) * 65535.0)) >> 8 & 0xFF;
+        return static_cast<uint32_t>(saturatingTrunc(colToDbl(c) * 65535.0)) >> 8 & 0xFF;
     };
     return byte(rgb.r) | byte(rgb.g) << 8 | byte(rgb.b) << 16;
 }

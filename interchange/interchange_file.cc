@@ -1,5 +1,7 @@
 #include "interchange/interchange_file.h"
 
+#include "model/bytes.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,13 +16,7 @@ constexpr int kMaxAlternativeNames = 1000;
 constexpr uint32_t kLinkPresent = 1;
 constexpr uint32_t kLinkAbsent = 0;
 
-void putU32(std::string &out, uint32_t value) {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
-    out.push_back(static_cast<char>((value >> 16) & 0xFF));
-    out.push_back(static_cast<char>((value >> 24) & 0xFF));
-}
-void putI32(std::string &out, int32_t value) { putU32(out, static_cast<uint32_t>(value)); }
+void putI32(std::string &out, int32_t value) { appendLe32(out, static_cast<uint32_t>(value)); }
 uint32_t link(bool present) { return present ? kLinkPresent : kLinkAbsent; }
 
 void putTextRecord(std::string &out, const TextRecord *record) {
@@ -32,18 +28,18 @@ void putTextRecord(std::string &out, const TextRecord *record) {
     const TextRecord &r = record ? *record : defaults;
     putI32(out, r.x);
     putI32(out, r.y);
-    putU32(out, r.color);
-    putU32(out, r.flags);
+    appendLe32(out, r.color);
+    appendLe32(out, r.flags);
     putI32(out, r.width);
     putI32(out, r.height);
     putI32(out, r.reserved24);
     putI32(out, r.lineHeight);
-    putU32(out, r.reserved32);
+    appendLe32(out, r.reserved32);
     putI32(out, r.reserved36);
     putI32(out, r.reserved40);
-    putU32(out, kLinkAbsent);  // reserved44 is a link field that is always empty
-    putU32(out, static_cast<uint32_t>(r.text.size()));
-    putU32(out, link(record != nullptr));
+    appendLe32(out, kLinkAbsent);  // reserved44 is a link field that is always empty
+    appendLe32(out, static_cast<uint32_t>(r.text.size()));
+    appendLe32(out, link(record != nullptr));
 }
 
 void putPictureRecord(std::string &out, const PictureRecord *record) {
@@ -55,8 +51,8 @@ void putPictureRecord(std::string &out, const PictureRecord *record) {
     putI32(out, r.format);
     putI32(out, r.width);
     putI32(out, r.height);
-    putU32(out, static_cast<uint32_t>(r.data.size()));
-    putU32(out, link(record != nullptr));
+    appendLe32(out, static_cast<uint32_t>(r.data.size()));
+    appendLe32(out, link(record != nullptr));
 }
 
 void putLineRecord(std::string &out, const LineRecord *record) {
@@ -68,7 +64,7 @@ void putLineRecord(std::string &out, const LineRecord *record) {
     putI32(out, r.dx);
     putI32(out, r.dy);
     putI32(out, r.penWidth);
-    putU32(out, r.color);
+    appendLe32(out, r.color);
     putI32(out, r.penStyle);
 }
 
@@ -105,14 +101,14 @@ bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext) {
     putI32(head, page.width);
     putI32(head, page.height);
     putI32(head, page.pageDpi);
-    putU32(head, static_cast<uint32_t>(page.entries.size()));
-    putU32(head, link(page.laidOut));
-    putU32(head, link(hasNext));
+    appendLe32(head, static_cast<uint32_t>(page.entries.size()));
+    appendLe32(head, link(page.laidOut));
+    appendLe32(head, link(hasNext));
     for (const LayoutEntry &entry : page.entries) {
         putI32(head, entry.type);
         switch (entry.type) {
             case ENTRY_TEXT:
-                putU32(head, kLinkPresent);
+                appendLe32(head, kLinkPresent);
                 putTextRecord(head, entry.text.get());
                 if (!writeBytes(out, head.data(), head.size())) return false;
                 head.clear();
@@ -121,7 +117,7 @@ bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext) {
                     return false;
                 break;
             case ENTRY_PICTURE:
-                putU32(head, kLinkPresent);
+                appendLe32(head, kLinkPresent);
                 putPictureRecord(head, entry.picture.get());
                 if (!writeBytes(out, head.data(), head.size())) return false;
                 head.clear();
@@ -130,11 +126,11 @@ bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext) {
                     return false;
                 break;
             case ENTRY_LINE:
-                putU32(head, kLinkPresent);
+                appendLe32(head, kLinkPresent);
                 putLineRecord(head, entry.line.get());
                 break;
             default:
-                putU32(head, kLinkAbsent);
+                appendLe32(head, kLinkAbsent);
                 break;
         }
     }

@@ -22,7 +22,6 @@ inline constexpr size_t kEntryHeadSize = 8;
 inline constexpr size_t kTextRecordSize = 56;
 inline constexpr size_t kPictureRecordSize = 28;
 inline constexpr size_t kLineRecordSize = 28;
-inline constexpr size_t kBitmapHeaderSize = 40;
 
 // The name the interchange file takes first: the document's path with the extension ".tmp"
 // ("out/report.doc" gives "out/report.tmp").

@@ -1,5 +1,7 @@
 #include "interchange/interchange_reader.h"
 
+#include "model/bytes.h"
+
 #include "interchange/interchange_file.h"
 
 #include <cerrno>
@@ -9,16 +11,6 @@
 #include <unistd.h>
 
 namespace docmint {
-
-namespace {
-
-int32_t fromLittleEndian(const uint8_t *p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
 
 InterchangeReader::~InterchangeReader() {
     if (file_ != nullptr) std::fclose(file_);
@@ -61,7 +53,7 @@ bool InterchangeReader::read(void *out, size_t size, const char *what) {
 bool InterchangeReader::readWords(int32_t *out, size_t count, const char *what) {
     uint8_t bytes[64];
     if (count * 4 > sizeof bytes || !read(bytes, count * 4, what)) return false;
-    for (size_t i = 0; i < count; ++i) out[i] = fromLittleEndian(bytes + 4 * i);
+    for (size_t i = 0; i < count; ++i) out[i] = loadLe32Signed(bytes + 4 * i);
     return true;
 }
 

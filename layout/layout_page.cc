@@ -1,5 +1,7 @@
 #include "layout/layout_page.h"
 
+#include "model/bitmap.h"
+
 #include "config/codepage.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
@@ -19,15 +21,6 @@ int32_t itemCountOf(const PageObject &page) {
     return page.items != nullptr ? std::max(page.itemCount, 0) : 0;
 }
 
-void putLe16(std::vector<uint8_t> &out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void putLe32(std::vector<uint8_t> &out, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 // The picture's data: its bitmap header in the 40-byte little-endian file layout, then every
 // pixel byte it holds; the palette is not carried.
 std::vector<uint8_t> pictureData(const PictureItem &picture) {
@@ -35,17 +28,7 @@ std::vector<uint8_t> pictureData(const PictureItem &picture) {
     size_t pixelBytes = picture.pixels != nullptr ? picture.pixelsSize : 0;
     std::vector<uint8_t> data;
     data.reserve(sizeof(DmBitmapInfoHeader) + pixelBytes);
-    putLe32(data, h.size);
-    putLe32(data, static_cast<uint32_t>(h.width));
-    putLe32(data, static_cast<uint32_t>(h.height));
-    putLe16(data, h.planes);
-    putLe16(data, h.bitCount);
-    putLe32(data, h.compression);
-    putLe32(data, h.sizeImage);
-    putLe32(data, static_cast<uint32_t>(h.xPelsPerMeter));
-    putLe32(data, static_cast<uint32_t>(h.yPelsPerMeter));
-    putLe32(data, h.clrUsed);
-    putLe32(data, h.clrImportant);
+    appendBitmapInfoHeader(data, h);
     data.insert(data.end(), picture.pixels, picture.pixels + pixelBytes);
     return data;
 }
@@ -65,7 +48,7 @@ int32_t outputPageWidth(const PageObject &pageObject, float layoutScale) {
 
 int32_t outputPageHeight(const PageObject &pageObject, float layoutScale, bool useTextBox) {
     int32_t height = scaleTrunc(pageObject.height, layoutScale);
-    if (!useTextBox) height = truncToInt32(height * kFlowingPageStretch);
+    if (!useTextBox) height = saturatingTrunc(height * kFlowingPageStretch);
     return height;
 }
 

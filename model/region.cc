@@ -1,5 +1,7 @@
 #include "model/region.h"
 
+#include "model/bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -199,18 +201,11 @@ std::vector<RegionRect> Region::rectangles() const {
 
 namespace {
 
-void putLittleEndian(uint8_t *at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-    at[2] = static_cast<uint8_t>(value >> 16);
-    at[3] = static_cast<uint8_t>(value >> 24);
-}
-
 void putRect(uint8_t *at, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    putLittleEndian(at, static_cast<uint32_t>(left));
-    putLittleEndian(at + 4, static_cast<uint32_t>(top));
-    putLittleEndian(at + 8, static_cast<uint32_t>(right));
-    putLittleEndian(at + 12, static_cast<uint32_t>(bottom));
+    storeLe32(at, static_cast<uint32_t>(left));
+    storeLe32(at + 4, static_cast<uint32_t>(top));
+    storeLe32(at + 8, static_cast<uint32_t>(right));
+    storeLe32(at + 12, static_cast<uint32_t>(bottom));
 }
 
 constexpr uint32_t kRegionHeaderSize = 32;
@@ -225,10 +220,10 @@ std::vector<uint8_t> Region::toRegionData() const {
         pixman_region32_rectangles(const_cast<pixman_region32_t *>(&region_), &count);
     std::vector<uint8_t> data(kRegionHeaderSize + size_t(kRegionRectSize) * size_t(count));
     uint8_t *at = data.data();
-    putLittleEndian(at, kRegionHeaderSize);
-    putLittleEndian(at + 4, kRegionTypeRectangles);
-    putLittleEndian(at + 8, static_cast<uint32_t>(count));
-    putLittleEndian(at + 12, kRegionRectSize * static_cast<uint32_t>(count));
+    storeLe32(at, kRegionHeaderSize);
+    storeLe32(at + 4, kRegionTypeRectangles);
+    storeLe32(at + 8, static_cast<uint32_t>(count));
+    storeLe32(at + 12, kRegionRectSize * static_cast<uint32_t>(count));
     RegionRect box = bounds();
     putRect(at + 16, box.left, box.top, box.right, box.bottom);
     at += kRegionHeaderSize;

@@ -1,5 +1,8 @@
 #include "pdflib/bmp_export.h"
 
+#include "model/bitmap.h"
+#include "model/bytes.h"
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -9,8 +12,6 @@ namespace docmint {
 
 namespace {
 
-constexpr uint32_t kCoreHeaderSize = 12;  // the older header, not written
-constexpr uint32_t kInfoHeaderSize = 40;  // the header every supported bitmap starts with
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint16_t kBmpType = 0x4D42;  // "BM"
 constexpr uint32_t kRle8 = 1;
@@ -18,25 +19,8 @@ constexpr uint32_t kRle4 = 2;
 constexpr uint32_t kBitFields = 3;  // three 32-bit colour masks follow a 40-byte header
 constexpr uint32_t kColorMaskBytes = 12;
 
-// Offsets of the fields read and written in the 40-byte header.
-constexpr size_t kWidthOffset = 4;
-constexpr size_t kHeightOffset = 8;
-constexpr size_t kBitCountOffset = 14;
-constexpr size_t kCompressionOffset = 16;
+// Offset of the image size in the 40-byte header, filled in for uncompressed bitmaps.
 constexpr size_t kSizeImageOffset = 20;
-constexpr size_t kClrUsedOffset = 32;
-
-uint32_t readU32(const uint8_t *p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t readU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void writeU32(uint8_t *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void writeU16(uint8_t *p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
@@ -62,17 +46,16 @@ private:
 }  // namespace
 
 std::optional<PackedBitmapLayout> packedBitmapLayout(const uint8_t *bytes, size_t available) {
-    if (bytes == nullptr || available < kInfoHeaderSize) return std::nullopt;
+    // The older 12-byte core header is not supported.
+    const std::optional<DmBitmapInfoHeader> header = readBitmapInfoHeader(bytes, available);
+    if (!header) return std::nullopt;
     PackedBitmapLayout layout;
-    layout.headerSize = readU32(bytes);
-    if (layout.headerSize == kCoreHeaderSize || layout.headerSize < kInfoHeaderSize) {
-        return std::nullopt;
-    }
-    const int64_t width = static_cast<int32_t>(readU32(bytes + kWidthOffset));
-    const int64_t height = static_cast<int32_t>(readU32(bytes + kHeightOffset));
-    const int64_t bitCount = readU16(bytes + kBitCountOffset);
-    const uint32_t compression = readU32(bytes + kCompressionOffset);
-    const uint32_t clrUsed = readU32(bytes + kClrUsedOffset);
+    layout.headerSize = header->size;
+    const int64_t width = header->width;
+    const int64_t height = header->height;
+    const int64_t bitCount = header->bitCount;
+    const uint32_t compression = header->compression;
+    const uint32_t clrUsed = header->clrUsed;
     if (width <= 0) return std::nullopt;
 
     uint64_t colorCount = clrUsed;
@@ -80,17 +63,17 @@ std::optional<PackedBitmapLayout> packedBitmapLayout(const uint8_t *bytes, size_
         colorCount = bitCount == 1 ? 2 : bitCount == 4 ? 16 : bitCount == 8 ? 256 : 0;
     }
     uint64_t colorTable = colorCount * 4;
-    if (compression == kBitFields && layout.headerSize == kInfoHeaderSize) {
+    if (compression == kBitFields && layout.headerSize == kBitmapInfoHeaderSize) {
         colorTable += kColorMaskBytes;
     }
 
     uint64_t image;
     if (compression == kRle8 || compression == kRle4) {
-        image = readU32(bytes + kSizeImageOffset);
+        image = header->sizeImage;
     } else {
         // Top-down bitmaps (negative height) hold as many rows as bottom-up ones.
         const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-        const uint64_t rowBytes = static_cast<uint64_t>((bitCount * width + 31) / 32 * 4);
+        const uint64_t rowBytes = static_cast<uint64_t>(packedRowBytes(bitCount, width));
         if (rows != 0 && rowBytes > std::numeric_limits<uint32_t>::max() / rows)
             return std::nullopt;
         image = rowBytes * rows;
@@ -116,12 +99,12 @@ int32_t writeBmpFile(MemoryBlock *block, const char *fileName) {
     // against the block's real size so that a bogus header never reads past it.
     std::optional<PackedBitmapLayout> layout = packedBitmapLayout(bytes, memoryBlockSize(block));
     if (!layout) return 0;
-    if (layout->imageSizeComputed) writeU32(bytes + kSizeImageOffset, layout->imageSize);
+    if (layout->imageSizeComputed) storeLe32(bytes + kSizeImageOffset, layout->imageSize);
 
     uint8_t fileHeader[kFileHeaderSize] = {};
-    writeU16(fileHeader, kBmpType);
-    writeU32(fileHeader + 2, kFileHeaderSize + layout->bitmapSize);
-    writeU32(fileHeader + 10, kFileHeaderSize + layout->headerSize + layout->colorTableSize);
+    storeLe16(fileHeader, kBmpType);
+    storeLe32(fileHeader + 2, kFileHeaderSize + layout->bitmapSize);
+    storeLe32(fileHeader + 10, kFileHeaderSize + layout->headerSize + layout->colorTableSize);
 
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "wb"));
     if (!file) return 0;

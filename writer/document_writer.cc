@@ -1,5 +1,7 @@
 #include "writer/document_writer.h"
 
+#include "model/bitmap.h"
+
 #include "config/codepage.h"
 #include "interchange/interchange_file.h"
 #include "interchange/interchange_reader.h"
@@ -194,22 +196,18 @@ struct BitmapLayout {
     size_t rowSize = 0;
 };
 
-uint32_t word32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // Reads and checks the 40-byte header: uncompressed 24 or 32 bits per pixel, rows within the data.
 // Other bitmaps (which the capture never makes) are dropped, as bad page content is.
 std::optional<BitmapLayout> bitmapLayout(InterchangeReader &reader, const PictureData &data) {
-    uint8_t h[kBitmapHeaderSize];
-    if (data.length < kBitmapHeaderSize || !reader.readAt(data.offset, h, sizeof h)) return {};
-    uint32_t headerSize = word32(h);
-    int32_t width = static_cast<int32_t>(word32(h + 4));
-    int32_t height = static_cast<int32_t>(word32(h + 8));
-    unsigned bits = static_cast<unsigned>(h[14]) | static_cast<unsigned>(h[15]) << 8;
-    uint32_t compression = word32(h + 16);
-    if (headerSize != kBitmapHeaderSize || compression != 0 || (bits != 24 && bits != 32))
+    uint8_t bytes[kBitmapInfoHeaderSize];
+    if (data.length < kBitmapInfoHeaderSize || !reader.readAt(data.offset, bytes, sizeof bytes))
+        return {};
+    const std::optional<DmBitmapInfoHeader> h = readBitmapInfoHeader(bytes, sizeof bytes);
+    if (!h) return {};
+    const int32_t width = h->width;
+    const int32_t height = h->height;
+    const unsigned bits = h->bitCount;
+    if (h->size != kBitmapInfoHeaderSize || h->compression != 0 || (bits != 24 && bits != 32))
         return {};
     if (width <= 0 || height == 0 || height < -kMaxPictureSide || height > kMaxPictureSide ||
         width > kMaxPictureSide) {
@@ -220,9 +218,10 @@ std::optional<BitmapLayout> bitmapLayout(InterchangeReader &reader, const Pictur
     layout.height = height < 0 ? -height : height;
     layout.bottomUp = height > 0;
     layout.bytesPerPixel = static_cast<int>(bits / 8);
-    layout.rowSize = (static_cast<size_t>(bits) * static_cast<size_t>(width) + 31) / 32 * 4;
-    layout.rowsOffset = data.offset + kBitmapHeaderSize;
-    if (layout.rowSize * static_cast<uint64_t>(layout.height) > data.length - kBitmapHeaderSize) {
+    layout.rowSize = static_cast<size_t>(packedRowBytes(bits, width));
+    layout.rowsOffset = data.offset + kBitmapInfoHeaderSize;
+    if (layout.rowSize * static_cast<uint64_t>(layout.height) >
+        data.length - kBitmapInfoHeaderSize) {
         return {};
     }
     return layout;

@@ -102,12 +102,12 @@ TEST(VerticalGlyphOffset, MovesByQuadrant) {
 }
 
 TEST(TruncateToInt, TruncatesTowardZeroAndSaturates) {
-    EXPECT_EQ(truncateToInt(-0.9), 0);
-    EXPECT_EQ(truncateToInt(-1.4), -1);
-    EXPECT_EQ(truncateToInt(100.6), 100);
-    EXPECT_EQ(truncateToInt(1e30), INT32_MAX);
-    EXPECT_EQ(truncateToInt(-1e30), INT32_MIN);
-    EXPECT_EQ(truncateToInt(std::nan("")), 0);
+    EXPECT_EQ(saturatingTrunc(-0.9), 0);
+    EXPECT_EQ(saturatingTrunc(-1.4), -1);
+    EXPECT_EQ(saturatingTrunc(100.6), 100);
+    EXPECT_EQ(saturatingTrunc(1e30), INT32_MAX);
+    EXPECT_EQ(saturatingTrunc(-1e30), INT32_MIN);
+    EXPECT_EQ(saturatingTrunc(std::nan("")), 0);
 }
 
 struct PlaceCase {

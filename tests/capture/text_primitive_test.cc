@@ -33,8 +33,8 @@ public:
         state->transform(x - ox, y - oy, &x1, &y1);
         state->transformDelta(dx, dy, &dx1, &dy1);
         std::vector<uint16_t> units(u, u + uLen);
-        captureSurface().drawText(state, nullptr, 0, truncateToInt(x1), truncateToInt(y1),
-                                  truncateToInt(dx1), 0, units.data(), uLen);
+        captureSurface().drawText(state, nullptr, 0, saturatingTrunc(x1), saturatingTrunc(y1),
+                                  saturatingTrunc(dx1), 0, units.data(), uLen);
     }
 
 private:
