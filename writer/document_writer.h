@@ -1,14 +1,13 @@
-// The document writer: turns an interchange file into an RTF document, which word processors open
-// under the ".doc" name. One section per page, sized from the page head; text blocks become
-// flowing paragraphs or, when flagged as text boxes, positioned text boxes; pictures become PNG
-// pictures and lines become line shapes, both positioned against the page.
+// The document writer: turns an interchange file into a document through a backend
+// (writer/document_backend.h); scrivex writes RTF (writer/rtf_backend.h).
 //
-// The file is read twice, page by page: the first pass checks its whole structure and gathers
-// the page count and the text colours (the colour table heads the document); the second writes.
-// Memory therefore does not grow with the page count, and a damaged file is refused before any
-// output exists. The document is written to a temporary file beside the target and renamed over
-// it only when complete.
+// The file is read twice, page by page: the first reading checks its whole structure and shows
+// every page to the backend's survey; the second writes. Memory therefore does not grow with the
+// page count, and a damaged file is refused before any output exists. The document is written to
+// a temporary file beside the target and renamed over it only when complete.
 #pragma once
+
+#include "writer/document_backend.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,9 +22,11 @@ inline constexpr int kExitUsage = 1;
 inline constexpr int kExitBadInterchange = 2;  // missing, unreadable, truncated or damaged
 inline constexpr int kExitCannotWrite = 3;     // the document could not be written
 
+// Called once per page as it is written, with "Page <n>/<count>".
+using WriterStatus = std::function<void(std::string_view)>;
+
 struct DocumentWriterOptions {
-    // Called once per page as it is written, with "Page <n>/<count>".
-    std::function<void(std::string_view)> status;
+    WriterStatus status;
     // Code-page bytes of the text records to UTF-16; the configured code page when empty.
     std::function<std::u16string(std::string_view)> decode;
 };
@@ -35,8 +36,14 @@ struct DocumentWriteResult {
     std::string error;  // one line, empty on success
 };
 
+// Writes the document as RTF.
 DocumentWriteResult writeDocument(const std::filesystem::path &interchangePath,
                                   const std::filesystem::path &docPath,
                                   const DocumentWriterOptions &options = {});
+
+// Writes the document through `backend`.
+DocumentWriteResult writeDocument(const std::filesystem::path &interchangePath,
+                                  const std::filesystem::path &docPath, DocumentBackend &backend,
+                                  const WriterStatus &status = {});
 
 }  // namespace docmint

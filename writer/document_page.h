@@ -1,0 +1,63 @@
+// One page of the document as the interchange file describes it: the page head and every slot in
+// slot order, each with the whole record it carries. The document writer reads the file into one
+// such page at a time and hands it to its backend, so that memory does not grow with the page
+// count. A picture's bitmap stays in the file: the page holds the bitmap's header and reads the
+// rest on demand, so that a page's pictures never have to be held in memory whole.
+#pragma once
+
+#include "model/bitmap.h"
+
+#include "interchange/interchange_reader.h"
+#include "interchange/page_layout.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace docmint {
+
+// A slot that carries nothing: type 0, or a type that has no record.
+struct EmptySlot {
+    int32_t type = ENTRY_EMPTY;
+};
+
+// A picture's bitmap (the 40-byte header and the rows) where it lies in the interchange file.
+// It can be read while the reader that read its page is open.
+class PictureBitmap {
+public:
+    PictureBitmap() = default;
+    // Reads the header at once; the rows are read by read().
+    PictureBitmap(InterchangeReader &reader, PictureData where);
+
+    // Bytes of bitmap data, header included.
+    uint32_t length() const { return where_.length; }
+    // The header, or nothing when the data does not start with one (fewer than 40 bytes, or a
+    // size field below 40) or it could not be read.
+    const std::optional<DmBitmapInfoHeader> &header() const { return header_; }
+    // Reads `size` bytes at `offset` of the data, header included; false when they lie beyond the
+    // data's end or cannot be read.
+    bool read(uint64_t offset, void *out, size_t size) const;
+
+private:
+    InterchangeReader *reader_ = nullptr;
+    PictureData where_;
+    std::optional<DmBitmapInfoHeader> header_;
+};
+
+// A picture slot: its record (placement and format; `record.data` stays empty) and its bitmap.
+struct Picture {
+    PictureRecord record;
+    PictureBitmap bitmap;
+};
+
+// One slot: a text block (its record and its code-page bytes), a picture, a line, or nothing.
+using PageItem = std::variant<EmptySlot, TextRecord, Picture, LineRecord>;
+
+struct DocumentPage {
+    PageHead head;                // size, resolution and the link fields
+    std::vector<PageItem> items;  // every slot, in the file's order
+};
+
+}  // namespace docmint

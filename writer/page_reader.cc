@@ -1,0 +1,33 @@
+#include "writer/page_reader.h"
+
+#include <utility>
+
+namespace docmint {
+
+bool PageReader::open(const std::filesystem::path &path) { return reader_.open(path); }
+
+bool PageReader::next(DocumentPage &page) {
+    page.items.clear();
+    if (!reader_.nextPage(page.head)) return false;
+    ReadEntry entry;
+    while (reader_.nextEntry(entry)) {
+        switch (entry.type) {
+            case ENTRY_TEXT:
+                page.items.emplace_back(std::move(entry.text));
+                break;
+            case ENTRY_PICTURE:
+                page.items.emplace_back(
+                    Picture{std::move(entry.picture), PictureBitmap(reader_, entry.pictureData)});
+                break;
+            case ENTRY_LINE:
+                page.items.emplace_back(entry.line);
+                break;
+            default:
+                page.items.emplace_back(EmptySlot{entry.type});
+                break;
+        }
+    }
+    return !reader_.failed();
+}
+
+}  // namespace docmint

@@ -1,0 +1,104 @@
+#include "writer/png_picture.h"
+
+#include <png.h>
+
+#include <csetjmp>
+
+namespace docmint {
+
+namespace {
+
+// libpng refuses picture sides above a million pixels.
+constexpr int32_t kMaxPictureSide = 1000000;
+// zlib's compression level for the rows, from 0 (none) to 9 (smallest).
+constexpr int kPngCompressionLevel = 3;
+
+struct PngJob {
+    const PictureBitmap *bitmap;
+    const BitmapLayout *layout;
+    const PngEncoder::Sink *sink;
+    uint8_t *fileRow;
+    uint8_t *pngRow;
+};
+
+void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+void pngWrite(png_structp png, png_bytep data, size_t size) {
+    (*static_cast<PngJob *>(png_get_io_ptr(png))->sink)(data, size);
+}
+void pngFlush(png_structp) {}
+
+// Holds no object with a destructor, since libpng leaves by longjmp on errors.
+bool encodeRows(PngJob &job) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    const BitmapLayout &layout = *job.layout;
+    png_set_write_fn(png, &job, pngWrite, pngFlush);
+    png_set_compression_level(png, kPngCompressionLevel);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
+                 static_cast<png_uint_32>(layout.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int32_t r = 0; r < layout.height; ++r) {
+        int64_t stored = layout.bottomUp ? layout.height - 1 - r : r;
+        uint64_t offset = layout.rowsOffset + static_cast<uint64_t>(stored) * layout.rowSize;
+        if (!job.bitmap->read(offset, job.fileRow, layout.rowSize)) png_error(png, "read");
+        const uint8_t *in = job.fileRow;
+        uint8_t *o = job.pngRow;
+        for (int32_t x = 0; x < layout.width; ++x, in += layout.bytesPerPixel, o += 3) {
+            o[0] = in[2];  // stored blue, green, red
+            o[1] = in[1];
+            o[2] = in[0];
+        }
+        png_write_row(png, job.pngRow);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::optional<BitmapLayout> showableBitmap(const PictureBitmap &bitmap) {
+    const std::optional<DmBitmapInfoHeader> &h = bitmap.header();
+    if (!h) return std::nullopt;
+    const int32_t width = h->width;
+    const int32_t height = h->height;
+    const unsigned bits = h->bitCount;
+    if (h->size != kBitmapInfoHeaderSize || h->compression != 0 || (bits != 24 && bits != 32))
+        return std::nullopt;
+    if (width <= 0 || height == 0 || height < -kMaxPictureSide || height > kMaxPictureSide ||
+        width > kMaxPictureSide) {
+        return std::nullopt;
+    }
+    BitmapLayout layout;
+    layout.width = width;
+    layout.height = height < 0 ? -height : height;
+    layout.bottomUp = height > 0;
+    layout.bytesPerPixel = static_cast<int>(bits / 8);
+    layout.rowSize = static_cast<size_t>(packedRowBytes(bits, width));
+    layout.rowsOffset = kBitmapInfoHeaderSize;
+    if (layout.rowSize * static_cast<uint64_t>(layout.height) >
+        bitmap.length() - kBitmapInfoHeaderSize) {
+        return std::nullopt;
+    }
+    return layout;
+}
+
+bool PngEncoder::encode(const PictureBitmap &bitmap, const BitmapLayout &layout, const Sink &sink) {
+    fileRow_.resize(layout.rowSize);
+    pngRow_.resize(static_cast<size_t>(layout.width) * 3);
+    PngJob job{&bitmap, &layout, &sink, fileRow_.data(), pngRow_.data()};
+    return encodeRows(job);
+}
+
+}  // namespace docmint

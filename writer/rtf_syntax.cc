@@ -1,0 +1,25 @@
+#include "writer/rtf_syntax.h"
+
+namespace docmint {
+
+void putRtfText(RtfOut &out, std::u16string_view units) {
+    for (char16_t c : units) {
+        if (c == u'\n') {
+            out.put("\\line ");
+        } else if (c == u'\t') {
+            out.put("\\tab ");
+        } else if (c == u'\\' || c == u'{' || c == u'}') {
+            out.put('\\');
+            out.put(static_cast<char>(c));
+        } else if (c < 0x20) {
+            continue;  // other control characters have no place in a paragraph
+        } else if (c < 0x80) {
+            out.put(static_cast<char>(c));
+        } else {
+            out.word("u", static_cast<int16_t>(c));
+            out.put('?');
+        }
+    }
+}
+
+}  // namespace docmint

@@ -1,0 +1,68 @@
+// RTF's syntax, written straight into a file through its buffer: control words with numeric
+// parameters, shape properties, binary data as lines of hex digits, and text with its escapes.
+// A failed write shows in the file's error indicator.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace docmint {
+
+// Hex digits per line of binary data.
+inline constexpr size_t kRtfHexPerLine = 128;
+
+class RtfOut {
+public:
+    explicit RtfOut(std::FILE *file) : file_(file) {}
+
+    void put(std::string_view s) {
+        if (!s.empty()) std::fwrite(s.data(), 1, s.size(), file_);
+    }
+    void put(char c) { std::fputc(c, file_); }
+    void num(int64_t v) {
+        char buffer[24];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+        put(std::string_view(buffer, static_cast<size_t>(end - buffer)));
+    }
+    // A control word with a numeric parameter: "\name123".
+    void word(std::string_view name, int64_t v) {
+        put('\\');
+        put(name);
+        num(v);
+    }
+    // A shape property: "{\sp{\sn name}{\sv 123}}".
+    void property(std::string_view name, int64_t v) {
+        put("{\\sp{\\sn ");
+        put(name);
+        put("}{\\sv ");
+        num(v);
+        put("}}");
+    }
+    // Binary data as hex digits, kRtfHexPerLine to a line; resetHex() starts a new piece of data.
+    void hex(const uint8_t *data, size_t size) {
+        static const char digits[] = "0123456789abcdef";
+        for (size_t i = 0; i < size; ++i) {
+            put(digits[data[i] >> 4]);
+            put(digits[data[i] & 15]);
+            hexColumn_ += 2;
+            if (hexColumn_ >= kRtfHexPerLine) {
+                put('\n');
+                hexColumn_ = 0;
+            }
+        }
+    }
+    void resetHex() { hexColumn_ = 0; }
+
+private:
+    std::FILE *file_;
+    size_t hexColumn_ = 0;
+};
+
+// Text as RTF: specials escaped, line feeds as line breaks, tabs as tabs, other control
+// characters left out, everything beyond ASCII as \uN? (one fallback character, as \uc1 says).
+void putRtfText(RtfOut &out, std::u16string_view units);
+
+}  // namespace docmint
