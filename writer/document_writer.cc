@@ -108,19 +108,23 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     }
     backend.endDocument();
 
+    // A failed write ends the loop early; it is reported as what it is, not as a changed file.
+    // Flushing first retries what the buffer holds, so that errno tells why writing fails.
     DocumentWriteResult result;
-    if (reader.failed() || !readable || pageNumber != outline.pageCount) {
+    bool written = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(fileno(file)) == 0;
+    int writeError = written ? 0 : (errno != 0 ? errno : EIO);
+    if (std::fclose(file) != 0 && written) {
+        writeError = errno;
+        written = false;
+    }
+    if (!written) {
+        result = {kExitCannotWrite,
+                  "cannot write " + docPath.string() + ": " + std::strerror(writeError)};
+    } else if (reader.failed() || !readable || pageNumber != outline.pageCount) {
         result = {kExitBadInterchange, reader.failed()
                                            ? reader.error()
                                            : "the interchange file changed while it was read"};
-    }
-    bool written = !std::ferror(file) && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
-    if (std::fclose(file) != 0) written = false;
-    if (result.exitCode == kExitOk && !written) {
-        result = {kExitCannotWrite,
-                  "cannot write " + docPath.string() + ": " + std::strerror(errno)};
-    }
-    if (result.exitCode == kExitOk && std::rename(tempPath.c_str(), docPath.c_str()) != 0) {
+    } else if (std::rename(tempPath.c_str(), docPath.c_str()) != 0) {
         result = {kExitCannotWrite,
                   "cannot replace " + docPath.string() + ": " + std::strerror(errno)};
     }

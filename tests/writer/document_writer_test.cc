@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,54 @@ TEST(DocumentWriter, UnwritableTargetFailsAndLeavesNothing) {
     fs::create_directory(dir / "folder.doc");  // a folder where the document should go
     result = writeDocument(dir / "in.tmp", dir / "folder.doc", latin1Options());
     EXPECT_EQ(result.exitCode, kExitCannotWrite);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// Limits the size of the files this process writes, for as long as it lives: a write beyond the
+// limit fails with EFBIG (SIGXFSZ is ignored meanwhile), as a write to a full disk fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        struct rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit old_ {};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+// A document that cannot be written whole is a write failure, whichever page it happens on; the
+// interchange file is not blamed for it.
+TEST(DocumentWriter, FailedWritesAreReportedAsSuch) {
+    TempDir dir;
+    std::vector<PageLayout> chain;
+    for (int p = 0; p < 40; ++p) {
+        std::vector<LayoutEntry> entries;
+        for (int i = 0; i < 60; ++i)
+            entries.push_back(test::sampleText(100, 100 + 40 * i, 40, "line of page text"));
+        chain.push_back(test::samplePage(std::move(entries)));
+    }
+    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "in.doc");
+    ASSERT_TRUE(path);
+    writeFile(dir / "old.doc", "previous document");
+    DocumentWriteResult result;
+    {
+        FileSizeLimit limit(16 * 1024);  // far below the document's size
+        result = writeDocument(*path, dir / "old.doc", latin1Options());
+    }
+    EXPECT_EQ(result.exitCode, kExitCannotWrite) << result.error;
+    EXPECT_NE(result.error.find("cannot write"), std::string::npos) << result.error;
+    EXPECT_EQ(readFile(dir / "old.doc"), "previous document");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
