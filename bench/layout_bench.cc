@@ -38,7 +38,7 @@ void layoutWith(benchmark::State &state, docmint::LayoutSettings settings) {
     docmint::CodePageConverter converter("UTF-8");
     for (auto _ : state) {
         docmint::PageLayout layout;
-        docmint::layoutPage(layout, page.page(), docmint::test::scaleForZoom(100), settings,
+        docmint::layoutPage(layout, page.get(), docmint::test::scaleForZoom(100), settings,
                             converter);
         benchmark::DoNotOptimize(layout.entries.data());
     }

@@ -257,7 +257,7 @@ std::string TextCollector::formatText(std::string_view lineEnd,
     return out;
 }
 
-void TextCollector::writeText(std::FILE *file) const {
+void TextCollector::writeText(std::FILE *file, const std::string &codePage) const {
     if (file == nullptr || !globalParams) return;
     const UnicodeMap *encoding = globalParams->getTextEncoding();
     if (encoding == nullptr) return;
@@ -280,7 +280,7 @@ void TextCollector::writeText(std::FILE *file) const {
             append(0x0D);
             break;
     }
-    CodePageConverter converter;
+    CodePageConverter converter(codePage);
     std::string text = formatText(lineEnd, converter);
     std::fwrite(text.data(), 1, text.size(), file);
 }

@@ -66,9 +66,10 @@ public:
 
     // ---- Read by the plain-text export
 
-    // Writes the page's text to a file opened in binary mode, in the engine's text encoding and
-    // with its line ends: nothing when the engine's parameters or encoding are not available.
-    void writeText(std::FILE *file) const;
+    // Writes the page's text to a file opened in binary mode, each code unit converted to
+    // `codePage`, with the engine's line ends in its text encoding: nothing when the engine's
+    // parameters or encoding are not available.
+    void writeText(std::FILE *file, const std::string &codePage) const;
     // The text as writeText lays it out, each code unit converted on its own by `converter` (a
     // surrogate pair as one character), with `lineEnd` between lines.
     std::string formatText(std::string_view lineEnd, CodePageConverter &converter) const;

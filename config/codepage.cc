@@ -7,16 +7,13 @@
 
 #include <iconv.h>
 
-#include "config/settings.h"
+#include "config/settings_table.h"
 
 namespace docmint {
 
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-// Longest code-page name kept from config.ini.
-constexpr size_t kMaxCodePageName = 63;
-
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -133,8 +130,8 @@ std::u16string utf8ToUtf16(std::string_view bytes) {
 }  // namespace
 
 std::string configuredCodePage() {
-    std::string name = readConfigText("Docmint", "CodePage", "UTF-8", kMaxCodePageName);
-    return name.empty() ? "UTF-8" : name;
+    std::string name = readText(setting::kCodePage);
+    return name.empty() ? std::string(setting::kCodePage.defaultText) : name;
 }
 
 struct CodePageConverter::Impl {

@@ -1,5 +1,6 @@
 // The one place that converts between UTF-16 and the system's single-byte code page: the
-// "CodePage" key of section "Docmint" in config.ini (any iconv name), UTF-8 by default.
+// "CodePage" key of section "Docmint" in config.ini (any iconv name), UTF-8 by default. The entry
+// points read the name with configuredCodePage() and hand it, or a converter, down.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +10,15 @@
 
 namespace docmint {
 
-// The code page's name as configured now.
+// The code page's name as configured now (reads config.ini); UTF-8 when none is set.
 std::string configuredCodePage();
 
 // A converter for one code page, opened once and reused (conversions are per glyph in the
 // layout, so opening a converter per call would be too slow). Not thread-safe: one per thread.
 class CodePageConverter {
 public:
-    explicit CodePageConverter(std::string codePage = configuredCodePage());
+    // An unknown code page converts as UTF-8.
+    explicit CodePageConverter(std::string codePage);
     ~CodePageConverter();
     CodePageConverter(const CodePageConverter &) = delete;
     CodePageConverter &operator=(const CodePageConverter &) = delete;

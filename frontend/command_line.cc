@@ -3,8 +3,7 @@
 #include <climits>
 #include <optional>
 
-#include "config/settings.h"
-#include "frontend/flags.h"
+#include "config/settings_table.h"
 
 namespace docmint {
 
@@ -38,9 +37,9 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments) {
             result.rest.insert(result.rest.end(), arguments.begin() + i + 1, arguments.end());
             break;
         }
-        bool *flag = arg == "-q"                  ? &result.exitAfterConvert
-                     : arg == "-m"                ? &result.runWithoutWindow
-                     : arg == "-r"                ? &result.overwriteExisting
+        bool *flag = arg == "-q"                  ? &result.run.exitAfterConvert
+                     : arg == "-m"                ? &result.run.runWithoutWindow
+                     : arg == "-r"                ? &result.run.overwriteExisting
                      : arg == "-h" || arg == "-?" ? &result.help
                                                   : nullptr;
         int *integer = arg == "-f"   ? &result.firstPage
@@ -114,20 +113,18 @@ std::string outputPathFor(const CommandLine &commandLine) {
 }
 
 void applyCommandLine(const CommandLine &commandLine, JobQueue &queue) {
-    if (commandLine.zoom >= 50 && commandLine.zoom <= 200)
-        writeProfileInt("ZoomRatio", "Zoom", commandLine.zoom);
-    if (commandLine.charSpaces >= 0 && commandLine.charSpaces <= 200)
-        writeConfigText("Docmint", "CharSpaces", std::to_string(commandLine.charSpaces));
-    if (commandLine.firstPage != 0 || commandLine.lastPage != 100000) {
-        writeProfileInt("PageRangeType", "Type", 1);
-        writeProfileInt("PageRange", "From", commandLine.firstPage);
-        writeProfileInt("PageRange", "To", commandLine.lastPage);
+    // Values outside a setting's range leave the stored value as it is.
+    if (setting::kZoomRatio.accepts(commandLine.zoom))
+        writeInteger(setting::kZoomRatio, commandLine.zoom);
+    if (setting::kCharSpaces.accepts(commandLine.charSpaces))
+        writeInteger(setting::kCharSpaces, commandLine.charSpaces);
+    if (commandLine.firstPage != 0 || commandLine.lastPage != kAllPagesLast) {
+        writeInteger(setting::kPageRangeType, 1);
+        writeInteger(setting::kPageFrom, commandLine.firstPage);
+        writeInteger(setting::kPageTo, commandLine.lastPage);
     } else {
-        writeProfileInt("PageRangeType", "Type", 0);
+        writeInteger(setting::kPageRangeType, 0);
     }
-    exitAfterConvert = commandLine.exitAfterConvert;
-    runWithoutWindow = commandLine.runWithoutWindow;
-    overwriteExisting = commandLine.overwriteExisting;
     if (!commandLine.input.empty())
         queue.append(ConversionJob{commandLine.input, outputPathFor(commandLine)});
 }

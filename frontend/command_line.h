@@ -4,25 +4,29 @@
 #include <string>
 #include <vector>
 
+#include "config/settings_table.h"
 #include "frontend/job_queue.h"
+#include "frontend/run_control.h"
 
 namespace docmint {
+
+// -l's value when it is not given: the last page of "all pages", as the stored range has it before
+// anyone writes it.
+inline constexpr int kAllPagesLast = setting::kPageTo.defaultNumber;
 
 // Longest value an -i or -o option keeps, in bytes: the longest path the system accepts.
 inline constexpr size_t kMaxPathOptionLength = 4095;
 
 struct CommandLine {
-    int firstPage = 0;               // -f
-    int lastPage = 100000;           // -l
-    int zoom = -1;                   // -z
-    int charSpaces = -1;             // -b
-    std::string input;               // -i
-    std::string output;              // -o
-    bool exitAfterConvert = false;   // -q
-    bool runWithoutWindow = false;   // -m
-    bool overwriteExisting = false;  // -r
-    bool help = false;               // -h, -?
-    bool failed = false;             // an integer or text option without its value
+    int firstPage = 0;             // -f
+    int lastPage = kAllPagesLast;  // -l
+    int zoom = -1;                 // -z
+    int charSpaces = -1;           // -b
+    std::string input;             // -i
+    std::string output;            // -o
+    RunOptions run;                // -q, -m, -r
+    bool help = false;             // -h, -?
+    bool failed = false;           // an integer or text option without its value
     // What the parse left in place: arguments that are no option, and what follows "--".
     std::vector<std::string> rest;
 };
@@ -40,8 +44,8 @@ const std::string &usageText();
 // with the extension ".doc".
 std::string outputPathFor(const CommandLine &commandLine);
 
-// Everything after a successful parse: stores the zoom, the character spacing and the page range,
-// sets the process-wide flags, and queues the job for -i.
+// Everything after a successful parse but the run options, which the caller hands to the worker:
+// stores the zoom, the character spacing and the page range, and queues the job for -i.
 void applyCommandLine(const CommandLine &commandLine, JobQueue &queue);
 
 }  // namespace docmint

@@ -4,11 +4,13 @@
 #include <charconv>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <optional>
 #include <system_error>
 
+#include "config/codepage.h"
 #include "docmint/pdflib.h"
-#include "config/settings.h"
-#include "frontend/flags.h"
+#include "frontend/conversion_settings.h"
 #include "frontend/job_queue.h"
 #include "frontend/pause_gate.h"
 #include "frontend/view.h"
@@ -32,12 +34,38 @@ std::string fixed(double value, int decimals) {
 }
 
 // A message box, or under runWithoutWindow a message kept off the screen.
-void tell(ConversionView &view, const std::string &text) {
-    if (runWithoutWindow)
-        view.noteQuietMessage(text);
+void tell(const ConversionContext &context, const std::string &text) {
+    if (context.run.runWithoutWindow)
+        context.view.noteQuietMessage(text);
     else
-        view.showMessage({text, kProgramTitle, Buttons::Ok, Icon::None});
+        context.view.showMessage({text, kProgramTitle, Buttons::Ok, Icon::None});
 }
+
+// The layout of the captured pages, with the settings read afresh for each page. The code-page
+// converter is kept from page to page while the configured code page stays the same.
+class PageLayouter {
+public:
+    explicit PageLayouter(float layoutScale) : layoutScale(layoutScale) {}
+
+    void layOut(PageLayout &pageLayout, const PageObject &page) {
+        const PageSettings settings = readPageSettings();
+        try {
+            if (!converter || converterPage != settings.codePage) {
+                converter.reset();
+                converter.emplace(settings.codePage);
+                converterPage = settings.codePage;
+            }
+        } catch (const std::bad_alloc &) {
+            return;  // the page keeps its defaults, as a page that ran out of memory does
+        }
+        layoutPage(pageLayout, &page, layoutScale, settings.layout, *converter);
+    }
+
+private:
+    const float layoutScale;
+    std::optional<CodePageConverter> converter;
+    std::string converterPage;  // the name the converter was made for
+};
 
 // The hand-over shows its titles, the hidden window and the writer's status through the view.
 class HandOverThroughView : public HandOverView {
@@ -94,29 +122,28 @@ int currentProgress(int index, int pageCount) {
 FileOutcome convertFile(const ConversionContext &context, const std::string &pdfPath,
                         const std::string &docPath) {
     ConversionView &view = context.view;
+    WorkerFlags &flags = context.flags;
     view.setField(Field::PdfName, pdfPath);
     std::error_code sizeError;
     const uintmax_t size = std::filesystem::file_size(pdfPath, sizeError);
     view.setField(Field::PdfSize, sizeError ? std::string() : sizeText(size));
 
-    const float layoutScale = layoutScaleFor(readProfileInt("ZoomRatio", "Zoom", 100));
-    const bool selectedPages = readProfileInt("PageRangeType", "Type", 0) == 1;
-    int from = 1, to = 100000;
-    if (selectedPages) {
-        from = readProfileInt("PageRange", "From", 1);
-        to = readProfileInt("PageRange", "To", 100000);
-        if (to < from || from < 0 || to < 0) {
-            tell(view, "Page range is incorrect,Please check it in option dialog,and try again.");
-            return {false, false};
-        }
+    const ConversionSettings settings = readConversionSettings();
+    const float layoutScale = layoutScaleFor(settings.zoomRatio);
+    const bool selectedPages = settings.selectedPages;
+    const int from = settings.from, to = settings.to;
+    if (selectedPages && (to < from || from < 0 || to < 0)) {
+        tell(context, "Page range is incorrect,Please check it in option dialog,and try again.");
+        return {false, false};
     }
 
     // A PDF whose name already ends in ".doc" gets itself as output: writing the document would
     // destroy the file it is made from.
     std::error_code sameError;
     if (std::filesystem::equivalent(pdfPath, docPath, sameError)) {
-        tell(view, "The document '" + docPath +
-                       "' would replace the PDF file it is made from; choose another output name.");
+        tell(context,
+             "The document '" + docPath +
+                 "' would replace the PDF file it is made from; choose another output name.");
         return {true, false};
     }
 
@@ -124,7 +151,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
         PDF_Open(pdfPath.c_str(), nullptr, nullptr, kCaptureResolution));
     if (!document) {
         tell(
-            view,
+            context,
             "Can't extract the information from the '" + pdfPath +
                 "' file, this pdf file perhaps been encrypted, please double check this pdf file.");
         view.setProgress(ProgressBar::Current, 0);
@@ -135,26 +162,27 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     const int first = selectedPages ? std::max(from, 1) : 1;
     const int last = selectedPages ? std::min(to, count) : count;
     if (last < first) {
-        tell(view,
+        tell(context,
              "The '" + pdfPath + "' file only contain " + std::to_string(count) +
                  " pages, please correct the page range in the setting dialog and try again.");
         return {false, false};
     }
 
-    stopRequested = false;
+    flags.stopRequested = false;
     // Each page goes to the interchange file as soon as the next one begins, so the conversion
     // holds two pages at most, however long the document.
     std::unique_ptr<InterchangeFileWriter> interchange = InterchangeFileWriter::create(docPath);
     if (!interchange) {
         document.reset();
-        tell(view, notWrittenText(HandOverResult::NoInterchangeFile, docPath));
+        tell(context, notWrittenText(HandOverResult::NoInterchangeFile, docPath));
         view.setProgress(ProgressBar::Current, 0);
         return {true, false};
     }
 
+    PageLayouter layouter(layoutScale);
     PageLayout tail;
     const int pages = last - first + 1;
-    for (int i = first; workerRunning && i <= last; ++i) {
+    for (int i = first; flags.running && i <= last; ++i) {
         if (context.gate) context.gate->pass();
         // After a Stop the queue is empty; the file under way still counts as one.
         const int jobs = std::max<int>(static_cast<int>(context.queue.size()), 1);
@@ -166,13 +194,13 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
 
         std::unique_ptr<PageObject, PageDestroyer> page(PDF_GetPageObject(document.get(), i));
         if (page) view.setField(Field::Version, versionText(page->pdfVersion));
-        if (!stopRequested && workerRunning && page) layoutPage(tail, page.get(), layoutScale);
+        if (!flags.stopRequested && flags.running && page) layouter.layOut(tail, *page);
         page.reset();
         if (i < last) {
             interchange->addPage(std::move(tail));
             tail = PageLayout();
         }
-        if (stopRequested) break;
+        if (flags.stopRequested) break;
     }
     interchange->addPage(std::move(tail));
     document.reset();
@@ -186,7 +214,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     std::error_code existsError;
     const bool written = handedOver == HandOverResult::WriterSucceeded &&
                          std::filesystem::is_regular_file(docPath, existsError);
-    if (!written) tell(view, notWrittenText(handedOver, docPath));
+    if (!written) tell(context, notWrittenText(handedOver, docPath));
     view.setProgress(ProgressBar::Current, 0);
     return {true, written};
 }

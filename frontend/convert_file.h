@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/run_control.h"
+
 namespace docmint {
 
 class ConversionView;
@@ -21,13 +23,19 @@ struct FileOutcome {
     bool documentWritten = false;
 };
 
-// What the conversion talks to besides the library.
+// What the conversion talks to besides the library; the worker makes one for each file.
 struct ConversionContext {
     ConversionView &view;
-    const JobQueue &queue;      // its length is the number of files left
+    const JobQueue &queue;  // its length is the number of files left
+    // The worker's flags: the conversion goes on while `running` is set, clears `stopRequested`
+    // at the start of the file and ends the page loop when it is set again.
+    WorkerFlags &flags;
+    const RunOptions &run;      // runWithoutWindow keeps the messages off the screen
     PauseGate *gate = nullptr;  // passed before each page and before the hand-over
 };
 
+// Reads the zoom and the page range once, at the start, and the layout settings and the code page
+// at the start of each page it lays out.
 FileOutcome convertFile(const ConversionContext &context, const std::string &pdfPath,
                         const std::string &docPath);
 

@@ -47,12 +47,8 @@ int main(int argc, char **argv) {
     if (!arguments.empty()) applyCommandLine(commandLine, queue);
     if (queue.empty()) std::fputs("Nothing to convert: name a PDF file with -i.\n", stderr);
 
-    ConversionWorker worker(
-        queue, view, gate,
-        [&](const std::string &pdfPath, const std::string &docPath) {
-            return convertFile({view, queue, &gate}, pdfPath, docPath);
-        },
-        WorkerOptions{.endWhenIdle = true});
+    ConversionWorker worker(queue, view, gate, convertFile,
+                            {.run = commandLine.run, .endWhenIdle = true});
     if (!worker.start()) return kExitNotWritten;
     const int status = view.waitForEnd();
     if (!worker.finish()) {

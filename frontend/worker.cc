@@ -3,8 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/settings.h"
-#include "frontend/flags.h"
+#include "config/settings_table.h"
 
 namespace docmint {
 
@@ -24,7 +23,7 @@ ConversionWorker::ConversionWorker(JobQueue &queue, ConversionView &view, PauseG
 ConversionWorker::~ConversionWorker() { finish(); }
 
 bool ConversionWorker::start() {
-    workerRunning = true;
+    workerFlags.running = true;
     try {
         thread = std::thread([this] {
             runWorker();
@@ -33,7 +32,7 @@ bool ConversionWorker::start() {
             endChanged.notify_all();
         });
     } catch (const std::system_error &) {
-        workerRunning = false;
+        workerFlags.running = false;
         view.showMessage({"CreateThread error.", "Error", Buttons::Ok, Icon::Error});
         return false;
     }
@@ -41,7 +40,7 @@ bool ConversionWorker::start() {
 }
 
 void ConversionWorker::stop() {
-    stopRequested = true;
+    workerFlags.stopRequested = true;
     queue.clear();
 }
 
@@ -49,7 +48,7 @@ void ConversionWorker::pause() { gate.pause(); }
 void ConversionWorker::resume() { gate.resume(); }
 
 bool ConversionWorker::finish(std::chrono::milliseconds limit) {
-    workerRunning = false;
+    workerFlags.running = false;
     if (!thread.joinable()) return true;
     gate.release();
     queue.wake();
@@ -72,7 +71,7 @@ void ConversionWorker::endProgram() { view.endProgram(exitStatus()); }
 void ConversionWorker::setIdleState() {
     // The idle window shows Pause again, so a pause that came too late to hold this queue is over.
     gate.resume();
-    conversionActive = false;
+    workerFlags.conversionActive = false;
     view.setWindowState(WindowState::Idle);
     view.setProgress(ProgressBar::Total, 0);
     for (Field field :
@@ -81,12 +80,13 @@ void ConversionWorker::setIdleState() {
 }
 
 int ConversionWorker::runWorker() {
-    while (workerRunning) {
-        while (workerRunning && !queue.empty()) {
+    const ConversionContext context{view, queue, workerFlags, options.run, &gate};
+    while (workerFlags.running) {
+        while (workerFlags.running && !queue.empty()) {
             gate.pass();
-            if (!workerRunning) break;
+            if (!workerFlags.running) break;
             bool result = true;
-            conversionActive = true;
+            workerFlags.conversionActive = true;
             view.setWindowState(WindowState::Converting);
 
             std::optional<JobQueue::Taken> taken = queue.front();
@@ -95,7 +95,7 @@ int ConversionWorker::runWorker() {
             lastDocPath = job.docPath;
 
             bool skip = false;
-            if (!overwriteExisting && fileExists(job.docPath)) {
+            if (!options.run.overwriteExisting && fileExists(job.docPath)) {
                 Answer answer = view.showMessage(
                     {job.docPath + " already exists. Overwrite it? Select Cancel to skip the file.",
                      kProgramTitle, Buttons::YesNoCancel, Icon::Question});
@@ -116,7 +116,7 @@ int ConversionWorker::runWorker() {
 
             bool written = false;
             if (!skip) {
-                FileOutcome outcome = convert(job.pdfPath, job.docPath);
+                FileOutcome outcome = convert(context, job.pdfPath, job.docPath);
                 result = outcome.result;
                 written = outcome.documentWritten;
             }
@@ -125,17 +125,17 @@ int ConversionWorker::runWorker() {
             queue.removeFront(taken->ticket);
             gate.pass();
             if (queue.empty()) {
-                if (exitAfterConvert) {
+                if (options.run.exitAfterConvert) {
                     endProgram();
                     return 0;
                 }
                 view.showMessage(
                     {"Convert Finished!", "Confirm", Buttons::Ok, Icon::Question, true});
-                if (result && readProfileInt("Preview", "Flag", 0) != 0 && fileExists(lastDocPath))
+                if (result && readFlag(setting::kViewAfterConvert) && fileExists(lastDocPath))
                     view.openDocument(lastDocPath);
             }
         }
-        if (!workerRunning) break;
+        if (!workerFlags.running) break;
         if (queue.empty()) {
             setIdleState();
             if (options.endWhenIdle) {

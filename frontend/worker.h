@@ -22,11 +22,14 @@ inline constexpr int kExitDone = 0;        // every job produced its document
 inline constexpr int kExitUsage = 1;       // the usage text was shown
 inline constexpr int kExitNotWritten = 2;  // at least one job produced no document
 
-// Converts one file; convertFile in the program, a fake in tests.
-using ConvertFunction =
-    std::function<FileOutcome(const std::string &pdfPath, const std::string &docPath)>;
+// Converts one file; convertFile in the program, a fake in tests. The context is the worker's: its
+// view, queue, gate, flags and run options.
+using ConvertFunction = std::function<FileOutcome(
+    const ConversionContext &context, const std::string &pdfPath, const std::string &docPath)>;
 
 struct WorkerOptions {
+    // The command line's options for the whole run.
+    RunOptions run{};
     // End the program once the queue has been worked off, also without -q: set when there is no
     // window that the user could close.
     bool endWhenIdle = false;
@@ -34,6 +37,11 @@ struct WorkerOptions {
     std::chrono::milliseconds pollInterval{100};
 };
 
+// The program (and later the window) makes the queue, the view and the gate, hands them to the
+// worker with the conversion and the options, and starts it:
+//
+//   ConversionWorker worker(queue, view, gate, convertFile, {.run = commandLine.run});
+//   worker.start();
 class ConversionWorker {
 public:
     ConversionWorker(JobQueue &queue, ConversionView &view, PauseGate &gate,
@@ -42,7 +50,7 @@ public:
     ConversionWorker(const ConversionWorker &) = delete;
     ConversionWorker &operator=(const ConversionWorker &) = delete;
 
-    // Sets workerRunning and starts the thread. When the thread cannot be created, shows
+    // Sets the running flag and starts the thread. When the thread cannot be created, shows
     // "CreateThread error." and returns false.
     bool start();
 
@@ -52,12 +60,17 @@ public:
     void pause();
     void resume();
 
-    // The window's end: clears workerRunning and waits up to `limit` for the worker. True when it
-    // ended; false when it did not, and the thread is then left to the end of the process.
+    // The window's end: clears the running flag and waits up to `limit` for the worker. True when
+    // it ended; false when it did not, and the thread is then left to the end of the process.
     bool finish(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
     // 0 when every job taken so far produced its document, else 2.
     int exitStatus() const;
+
+    // The flags shared with the window thread: whether the worker runs, a Stop not yet taken up by
+    // the next file, and whether jobs are being worked on (Pause acts only then).
+    const WorkerFlags &flags() const { return workerFlags; }
+    const RunOptions &runOptions() const { return options.run; }
 
 private:
     int runWorker();
@@ -69,6 +82,7 @@ private:
     PauseGate &gate;
     ConvertFunction convert;
     WorkerOptions options;
+    WorkerFlags workerFlags;
 
     std::thread thread;
     std::mutex endMutex;

@@ -28,10 +28,6 @@ inline constexpr int64_t kGlyphTopInset = 2;
 // current glyph below the current glyph's top.
 inline constexpr int64_t kNextLineReachEms = 2;
 
-// Default largest step, in page pixels, from one glyph's start to the next glyph's start within
-// a line; 0 stops all joining.
-inline constexpr int kDefaultCharSpaces = 100;
-
 // ---- Finishing a block --------------------------------------------------------------------------
 
 // The block's left edge is moved right by its running height divided by this (pixels, integer

@@ -101,35 +101,25 @@ EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float lay
 // The page: its size in output units, one empty slot per item of any kind, then the pictures,
 // the lines and the text blocks from the first slot on; polygons and clips never give entries,
 // so the slots they count stay empty at the end.
-bool layoutPage(PageLayout &pageLayout, const PageObject &pageObject, float layoutScale,
+bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layoutScale,
                 const LayoutSettings &settings, CodePageConverter &converter) {
-    pageLayout.width = outputPageWidth(pageObject, layoutScale);
-    pageLayout.height = outputPageHeight(pageObject, layoutScale, settings.useTextBox);
+    if (pageObject == nullptr) return true;
+    pageLayout.width = outputPageWidth(*pageObject, layoutScale);
+    pageLayout.height = outputPageHeight(*pageObject, layoutScale, settings.useTextBox);
     pageLayout.laidOut = true;
     try {
         pageLayout.entries.clear();
-        pageLayout.entries.resize(static_cast<size_t>(itemCountOf(pageObject)));
+        pageLayout.entries.resize(static_cast<size_t>(itemCountOf(*pageObject)));
         EntryCursor cursor(pageLayout.entries);
-        if (!settings.deletePictures) cursor = addPictures(cursor, pageObject, layoutScale);
-        if (!settings.deleteGraphics) cursor = addLines(cursor, pageObject, layoutScale);
-        buildTextBlocks(cursor, pageObject, layoutScale, settings, converter);
+        if (!settings.deletePictures) cursor = addPictures(cursor, *pageObject, layoutScale);
+        if (!settings.deleteGraphics) cursor = addLines(cursor, *pageObject, layoutScale);
+        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter);
     } catch (const std::bad_alloc &) {
         pageLayout.entries.clear();
         pageLayout.entries.shrink_to_fit();
         return false;
     }
     return true;
-}
-
-bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layoutScale) {
-    LayoutSettings settings = readLayoutSettings();
-    if (pageObject == nullptr) return true;
-    try {
-        CodePageConverter converter;
-        return layoutPage(pageLayout, *pageObject, layoutScale, settings, converter);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
 }
 
 }  // namespace docmint

@@ -18,14 +18,11 @@ class CodePageConverter;
 // most one entry, so the array made by layoutPage always has room.
 using EntryCursor = std::span<LayoutEntry>;
 
-// Lays out one page: reads the layout settings once, sets the page size in output units, makes one
-// empty slot per page item and fills them. The page object is only read. A null page object leaves
-// pageLayout as it is. Returns false only when memory ran short: the page then keeps its size and
-// no entries.
-bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layoutScale);
-
-// The same with settings and code page given by the caller (no settings file is read).
-bool layoutPage(PageLayout &pageLayout, const PageObject &pageObject, float layoutScale,
+// Lays out one page with the settings and the code-page converter of this page: sets the page
+// size in output units, makes one empty slot per page item and fills them. The page object is only
+// read. A null page object leaves pageLayout as it is. Returns false only when memory ran short:
+// the page then keeps its size and no entries.
+bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layoutScale,
                 const LayoutSettings &settings, CodePageConverter &converter);
 
 // Every picture item, wherever it lies, as a picture entry: its place and size scaled, its data
@@ -35,10 +32,6 @@ EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float 
 // Every line item that starts strictly inside the page and ends left of its right and above its
 // bottom edge, as a line entry.
 EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale);
-
-// The page's horizontal text as text block entries (text_blocks.h holds the steps). This form
-// reads the settings and opens a converter for the configured code page itself.
-EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale);
 
 // The size of the laid-out page in output units: the page scaled, and stretched for flowing text
 // when text boxes are off.

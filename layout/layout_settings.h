@@ -1,8 +1,9 @@
-// The options that steer the layout of one page, read from the settings store at the start of
-// every page so that a change made during a conversion applies from the next page on.
+// The options that steer the layout of one page. The conversion reads them from the settings store
+// at the start of every page (so that a change made during a conversion applies from the next page
+// on) and hands them to the layout, which reads no settings file itself.
 #pragma once
 
-#include "layout/layout_constants.h"
+#include "config/settings_table.h"
 
 namespace docmint {
 
@@ -17,12 +18,10 @@ struct LayoutSettings {
     int language = 0;             // 0 automatic, 1 English document (non-ASCII becomes a space)
     bool mergeRows = false;       // following lines of one style join a block
     bool deleteLineBreaks = false;  // joined lines are separated by a space, not a line feed
-    int charSpaces = layout::kDefaultCharSpaces;  // largest glyph-to-glyph step, page pixels
+    // Largest step from one glyph's start to the next glyph's start within a line, page pixels;
+    // 0 stops all joining.
+    int charSpaces = setting::kCharSpaces.defaultNumber;
 };
-
-// Reads every layout option from the application profile and "config.ini" (missing keys give the
-// defaults above, with merge rows on before the text-box rule clears it).
-LayoutSettings readLayoutSettings();
 
 // Applies the dependency rules to raw switch values.
 LayoutSettings effectiveSettings(LayoutSettings raw);

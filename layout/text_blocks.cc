@@ -304,10 +304,4 @@ EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, fl
     return writeTextBlocks(cursor, std::move(blocks), settings, pageBottom);
 }
 
-EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
-    LayoutSettings settings = readLayoutSettings();
-    CodePageConverter converter;
-    return buildTextBlocks(cursor, pageObject, layoutScale, settings, converter);
-}
-
 }  // namespace docmint

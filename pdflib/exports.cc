@@ -1,7 +1,9 @@
 // The exported C functions: thin wrappers over pdflib/document.h that never let an exception
-// cross the boundary. A failure of any kind gives the documented failure result.
+// cross the boundary. A failure of any kind gives the documented failure result. The exports that
+// write text read the configured code page here, on each call, and hand it down.
 #include "docmint/pdflib.h"
 
+#include "config/codepage.h"
 #include "model/memory_block.h"
 #include "model/page_object.h"
 #include "pdflib/bmp_export.h"
@@ -74,7 +76,7 @@ docmint::MemoryBlock *blockOf(PageBitmap *bitmap) {
 
 DOCMINT_API int32_t PDF_WriteToSVGFile(const PageObject *pageObject, const char *fileName) {
     try {
-        return docmint::writeSvgFile(pageObject, fileName);
+        return docmint::writeSvgFile(pageObject, fileName, docmint::configuredCodePage());
     } catch (...) {
         return 0;
     }
@@ -120,7 +122,7 @@ DOCMINT_API void PDF_DestroyHtmLink(HtmLinkList *list) { docmint::destroyLinkLis
 
 DOCMINT_API int32_t PDF_GetBookmark(DocumentHandle *handle, char *buffer, int32_t size) {
     try {
-        return docmint::getBookmark(handle, buffer, size);
+        return docmint::getBookmark(handle, buffer, size, docmint::configuredCodePage());
     } catch (...) {
         return 0;
     }
@@ -128,7 +130,7 @@ DOCMINT_API int32_t PDF_GetBookmark(DocumentHandle *handle, char *buffer, int32_
 
 DOCMINT_API int32_t PDF_WriteToTXTFile(DocumentHandle *handle, int32_t page, const char *fileName) {
     try {
-        return docmint::writeTextFile(handle, page, fileName);
+        return docmint::writeTextFile(handle, page, fileName, docmint::configuredCodePage());
     } catch (...) {
         return -1;
     }

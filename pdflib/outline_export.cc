@@ -3,7 +3,7 @@
 #include "capture/device_links.h"
 #include "pdflib/document.h"
 #include "config/codepage.h"
-#include "config/settings.h"
+#include "config/settings.h"  // programDirectory
 
 #include <poppler/Catalog.h>
 #include <poppler/Link.h>
@@ -39,7 +39,8 @@ int wholePart(double value) {
 // The walk over the items, with the nesting level being written and the items seen so far.
 class OutlineWalk {
 public:
-    OutlineWalk(PDFDoc *doc, std::FILE *file) : doc_(doc), file_(file) {}
+    OutlineWalk(PDFDoc *doc, std::FILE *file, const std::string &codePage)
+        : doc_(doc), file_(file), codePage_(codePage) {}
 
     void writeLevel(Dict *node);
 
@@ -55,12 +56,13 @@ private:
     }
 
     // A title as written: its bytes up to the first zero byte; a title stored as UTF-16 (with
-    // its byte order mark) converted to the configured code page up to its first U+0000, since
+    // its byte order mark) converted to the code page up to its first U+0000, since
     // its raw bytes would hold nothing of the title before the first zero byte.
     std::string titleBytes(const GooString *title);
 
     PDFDoc *doc_;
     std::FILE *file_;
+    const std::string &codePage_;
     std::unique_ptr<CodePageConverter> converter_;  // made for the first UTF-16 title
     int depth_ = -1;                                // top-level items are at level 0
     std::set<Ref> visited_;
@@ -98,7 +100,7 @@ std::string OutlineWalk::titleBytes(const GooString *title) {
         if (unit == 0) break;
         units.push_back(unit);
     }
-    if (!converter_) converter_ = std::make_unique<CodePageConverter>();
+    if (!converter_) converter_ = std::make_unique<CodePageConverter>(codePage_);
     return converter_->fromUtf16(units);
 }
 
@@ -168,17 +170,18 @@ void OutlineWalk::writeDest(int page, const LinkDest &dest) {
 
 std::filesystem::path outlineFilePath() { return programDirectory() / "outlines.txt"; }
 
-void writeOutlineItems(PDFDoc *doc, Dict *node, std::FILE *file) {
+void writeOutlineItems(PDFDoc *doc, Dict *node, std::FILE *file, const std::string &codePage) {
     if (doc == nullptr || node == nullptr) return;
-    OutlineWalk(doc, file).writeLevel(node);
+    OutlineWalk(doc, file, codePage).writeLevel(node);
 }
 
-int32_t getBookmark(DocumentHandle *handle, char *buffer, int32_t size) {
+int32_t getBookmark(DocumentHandle *handle, char *buffer, int32_t size,
+                    const std::string &codePage) {
     if (!isLiveHandle(handle) || !handle->document || buffer == nullptr || size <= 0) return 0;
-    return writeOutlineFile(&handle->document->engine(), buffer, size);
+    return writeOutlineFile(&handle->document->engine(), buffer, size, codePage);
 }
 
-int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size) {
+int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size, const std::string &codePage) {
     if (doc == nullptr || doc->getCatalog() == nullptr || !doc->getCatalog()->isOk() ||
         doc->getXRef() == nullptr) {
         return 0;
@@ -198,7 +201,7 @@ int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size) {
     if (count > 0) {
         // Without a file the items are still walked, and the result is still 1.
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
-        writeOutlineItems(doc, outlines.getDict(), file.get());
+        writeOutlineItems(doc, outlines.getDict(), file.get(), codePage);
     }
 
     if (buffer != nullptr && size > 0) {

@@ -2,10 +2,10 @@
 // directory. The walk reads the catalog's objects directly; no outline model is built.
 //
 // One line per item, depth first (children follow their parent): one tab per nesting level, the
-// title's bytes up to its first zero byte (unconverted), then for an item with a destination
-// "<>," and nine integers separated by commas: page (one-based, 0 when not in the document),
-// left, top, right, bottom, zoom (user units, fraction dropped) and the change-left, change-top and
-// change-zoom flags; then "\n".
+// title's bytes up to its first zero byte (unconverted; a UTF-16 title converted to the code page
+// handed in), then for an item with a destination "<>," and nine integers separated by commas:
+// page (one-based, 0 when not in the document), left, top, right, bottom, zoom (user units,
+// fraction dropped) and the change-left, change-top and change-zoom flags; then "\n".
 #pragma once
 
 #include "docmint/pdflib.h"
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 class Dict;
 class PDFDoc;
@@ -21,7 +22,8 @@ namespace docmint {
 
 // The exported entry: 0 without doing anything unless the handle is live, the buffer non-null and
 // size positive; otherwise the result of writeOutlineFile on the handle's document.
-int32_t getBookmark(DocumentHandle *handle, char *buffer, int32_t size);
+int32_t getBookmark(DocumentHandle *handle, char *buffer, int32_t size,
+                    const std::string &codePage);
 
 // Where the outline file goes: "outlines.txt" in the program directory.
 std::filesystem::path outlineFilePath();
@@ -31,13 +33,13 @@ std::filesystem::path outlineFilePath();
 // (otherwise the buffer receives an empty string; nothing is written beyond `size`). Returns 1
 // when the document has an outline, 0 otherwise (also for a document without a usable catalog,
 // which leaves the file and the buffer alone).
-int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size);
+int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size, const std::string &codePage);
 
 // Writes the items below `node` ("First" to "Last" through "Next") and, recursively, their
 // children, one level deeper than the caller. `file` may be null: the items are then walked
 // without writing. Cycles of "First" and "Next" entries and nesting deeper than
 // kMaxOutlineDepth end the walk of the level where they occur.
-void writeOutlineItems(PDFDoc *doc, Dict *node, std::FILE *file);
+void writeOutlineItems(PDFDoc *doc, Dict *node, std::FILE *file, const std::string &codePage);
 
 constexpr int kMaxOutlineDepth = 256;
 

@@ -114,11 +114,11 @@ std::string svgElement(const PageItem &item, CodePageConverter &converter) {
     }
 }
 
-int32_t writeSvgFile(const PageObject *page, const char *fileName) {
+int32_t writeSvgFile(const PageObject *page, const char *fileName, const std::string &codePage) {
     if (page == nullptr || fileName == nullptr || fileName[0] == '\0') return 0;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "w"));
     if (!file) return 0;
-    CodePageConverter converter;
+    CodePageConverter converter(codePage);
     std::fputs(kSvgHeader, file.get());
     for (int32_t i = 0; page->items != nullptr && i < page->itemCount; ++i) {
         if (page->items[i] == nullptr) continue;

@@ -14,7 +14,8 @@ struct FileCloser {
 };
 }  // namespace
 
-int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName) {
+int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName,
+                      const std::string &codePage) {
     if (fileName == nullptr || fileName[0] == '\0' || !isLiveHandle(handle) || !handle->document ||
         page != handle->document->currentPage()) {
         return -1;
@@ -22,7 +23,7 @@ int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName
     if (!handle->device) return 0;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "wb"));
     if (!file) return -1;
-    handle->device->collectedText().writeText(file.get());
+    handle->device->collectedText().writeText(file.get(), codePage);
     return 0;
 }
 

@@ -5,12 +5,14 @@
 #include "docmint/pdflib.h"
 
 #include <cstdint>
+#include <string>
 
 namespace docmint {
 
-// Writes the text of `page` (which must be the page interpreted last) to the file, in the
-// engine's text encoding with its line ends ("\n" on this platform). 0 on success, -1 for a
-// null or empty file name, a bad handle, another page, or a file that cannot be created.
-int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName);
+// Writes the text of `page` (which must be the page interpreted last) to the file, in `codePage`
+// with the engine's line ends ("\n" on this platform). 0 on success, -1 for a null or empty file
+// name, a bad handle, another page, or a file that cannot be created.
+int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName,
+                      const std::string &codePage);
 
 }  // namespace docmint

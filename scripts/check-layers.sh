@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that every folder includes only from the folders below it (ARCHITECTURE.md) and that
-# Poppler's headers appear only in capture/ and pdflib/.
+# Checks that every folder includes only from the folders below it (ARCHITECTURE.md), that
+# Poppler's headers appear only in capture/ and pdflib/, and that the stages below the entry points
+# read no settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,5 +36,12 @@ for folder in "${!allowed[@]}"; do
     done < <(git grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](poppler/|(PDFDoc|GfxState|OutputDev|GlobalParams|Object|Stream|GfxFont)\.h)' -- "$folder" || true)
   fi
 done
+# Settings are read at the entry points (the conversion, the exported functions, the writer's
+# start in writer/main.cc) and handed down as values: the stages below them open no settings file.
+while IFS= read -r hit; do
+  echo "$hit: reads a setting below the entry points; hand the value in instead"
+  status=1
+done < <(git grep -n -E '\b(configuredCodePage|readInteger|readFlag|readText|read(Profile|Config)(Int|Text)|readIntFrom|readTextFrom)\(' \
+  -- layout interchange writer model ':!writer/main.cc' || true)
 [ "$status" = 0 ] && echo "layers: clean"
 exit "$status"

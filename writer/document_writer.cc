@@ -71,7 +71,7 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     std::optional<CodePageConverter> converter;
     std::function<std::u16string(std::string_view)> decode = options.decode;
     if (!decode) {
-        converter.emplace();
+        converter.emplace(options.codePage);
         decode = [&converter](std::string_view bytes) { return converter->toUtf16(bytes); };
     }
     std::unique_ptr<DocumentBackend> rtf = createRtfBackend(std::move(decode));

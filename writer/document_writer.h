@@ -27,8 +27,10 @@ using WriterStatus = std::function<void(std::string_view)>;
 
 struct DocumentWriterOptions {
     WriterStatus status;
-    // Code-page bytes of the text records to UTF-16; the configured code page when empty.
+    // Code-page bytes of the text records to UTF-16; a converter for `codePage` when empty.
     std::function<std::u16string(std::string_view)> decode;
+    // The code page of the text records; scrivex reads it from config.ini at its start.
+    std::string codePage = "UTF-8";
 };
 
 struct DocumentWriteResult {

@@ -1,10 +1,13 @@
 // scrivex INTERCHANGE DOCUMENT [WINDOW]: writes the document described by an interchange file.
 //
-// WINDOW is the converter's window number (0 without a window) and is not used. One status line
+// WINDOW is the converter's window number (0 without a window) and is not used. The text records
+// are in the code page that config.ini beside the program names, read once here. One status line
 // per page goes to standard output ("Page 3/10"); a failure gives one line on standard error.
 // Exit codes: 0 written, 1 wrong arguments, 2 interchange file missing or damaged, 3 the document
 // could not be written. An existing document is replaced only by a complete one.
 #include "writer/document_writer.h"
+
+#include "config/codepage.h"
 
 #include <clocale>
 #include <cstdio>
@@ -17,6 +20,7 @@ int main(int argc, char **argv) {
         return docmint::kExitUsage;
     }
     docmint::DocumentWriterOptions options;
+    options.codePage = docmint::configuredCodePage();
     options.status = [](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);

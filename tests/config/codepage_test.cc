@@ -114,11 +114,11 @@ TEST(CodePage, UnknownCodePageFallsBackToUtf8) {
 TEST(CodePage, ComesFromConfigIni) {
     test::IsolatedSettings settings;
     EXPECT_EQ(configuredCodePage(), "UTF-8");
-    EXPECT_EQ(CodePageConverter().codePage(), "UTF-8");
+    EXPECT_EQ(CodePageConverter(configuredCodePage()).codePage(), "UTF-8");
 
     test::writeFile(configPath(), "[Docmint]\nCharSpaces=100\nCodePage=CP1252\n");
     EXPECT_EQ(configuredCodePage(), "CP1252");
-    CodePageConverter converter;
+    CodePageConverter converter(configuredCodePage());
     EXPECT_EQ(converter.codePage(), "CP1252");
     EXPECT_EQ(converter.fromUtf16(u"\u00e9\u4e2d"), "\xE9?");
 

@@ -16,7 +16,6 @@
 #include "config/settings.h"
 #include "frontend/command_line.h"
 #include "frontend/convert_file.h"
-#include "frontend/flags.h"
 #include "frontend/headless_view.h"
 #include "frontend/worker.h"
 #include "tests/frontend/recording_view.h"
@@ -99,21 +98,19 @@ RunResult &convertFive(const std::string &name, std::vector<std::string> extra) 
     return runDocmint(name, args, doc);
 }
 
-// Runs in this process: the worker over real conversions, with a view given by the caller.
+// Runs in this process: the worker over real conversions, with a view given by the caller, as the
+// program makes it. `beforeStart` may reach the worker (for its Stop) before it runs.
 void runInProcess(const std::string &name, ConversionView &view,
-                  const std::vector<ConversionJob> &jobs, bool endWhenIdle = true) {
+                  const std::vector<ConversionJob> &jobs,
+                  const std::function<void(ConversionWorker &)> &beforeStart = {}) {
     auto [profile, program] = freshFolders(name);
     setenv("DOCMINT_PROFILE_DIR", profile.c_str(), 1);
     setenv("DOCMINT_PROGRAM_DIR", program.c_str(), 1);
     JobQueue queue;
     PauseGate gate;
     queue.appendAll(jobs);
-    ConversionWorker worker(
-        queue, view, gate,
-        [&](const std::string &pdf, const std::string &doc) {
-            return convertFile({view, queue, &gate}, pdf, doc);
-        },
-        WorkerOptions{.endWhenIdle = endWhenIdle});
+    ConversionWorker worker(queue, view, gate, convertFile, WorkerOptions{.endWhenIdle = true});
+    if (beforeStart) beforeStart(worker);
     worker.start();
     RunResult &run = results->runs[name];
     run.doc = jobs.back().docPath;
@@ -220,13 +217,14 @@ protected:
         }
         // Stop while page 3 of 5 begins.
         {
-            workerRunning = true;
             test::RecordingView view;
-            view.onField = [](Field field, const std::string &text) {
-                if (field == Field::Pages && text == "page 3 of 5") stopRequested = true;
-            };
             runInProcess("stopAtPage3", view,
-                         {{pdfPath().string(), (results->dir / "out" / "stopped.doc").string()}});
+                         {{pdfPath().string(), (results->dir / "out" / "stopped.doc").string()}},
+                         [&view](ConversionWorker &worker) {
+                             view.onField = [&worker](Field field, const std::string &text) {
+                                 if (field == Field::Pages && text == "page 3 of 5") worker.stop();
+                             };
+                         });
         }
         readBackDocuments();
     }

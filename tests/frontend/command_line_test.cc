@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
-#include "frontend/flags.h"
+#include "config/settings_table.h"
 #include "tests/support/test_env.h"
 
 namespace docmint {
@@ -33,9 +33,9 @@ TEST_P(ParseTest, Parses) {
     EXPECT_EQ(got.charSpaces, want.charSpaces);
     EXPECT_EQ(got.input, want.input);
     EXPECT_EQ(got.output, want.output);
-    EXPECT_EQ(got.exitAfterConvert, want.exitAfterConvert);
-    EXPECT_EQ(got.runWithoutWindow, want.runWithoutWindow);
-    EXPECT_EQ(got.overwriteExisting, want.overwriteExisting);
+    EXPECT_EQ(got.run.exitAfterConvert, want.run.exitAfterConvert);
+    EXPECT_EQ(got.run.runWithoutWindow, want.run.runWithoutWindow);
+    EXPECT_EQ(got.run.overwriteExisting, want.run.overwriteExisting);
     EXPECT_EQ(got.help, want.help);
     EXPECT_EQ(got.failed, want.failed);
     EXPECT_EQ(got.rest, want.rest);
@@ -47,15 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{}, {}},
         ParseCase{{"-q", "-f", "5", "-l", "8", "-i", "c:\\a.pdf", "-o", "c:\\a.doc"},
                   expect([](CommandLine &c) {
-                      c.exitAfterConvert = true;
+                      c.run.exitAfterConvert = true;
                       c.firstPage = 5;
                       c.lastPage = 8;
                       c.input = "c:\\a.pdf";
                       c.output = "c:\\a.doc";
                   })},
         ParseCase{{"-m", "-r", "-z", "150", "-b", "0"}, expect([](CommandLine &c) {
-                      c.runWithoutWindow = true;
-                      c.overwriteExisting = true;
+                      c.run.runWithoutWindow = true;
+                      c.run.overwriteExisting = true;
                       c.zoom = 150;
                       c.charSpaces = 0;
                   })},
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A bad integer fails the parse; only the option is removed, the rest is parsed on.
         ParseCase{{"-f", "abc", "-q"}, expect([](CommandLine &c) {
                       c.failed = true;
-                      c.exitAfterConvert = true;
+                      c.run.exitAfterConvert = true;
                       c.rest = {"abc"};
                   })},
         ParseCase{{"-f", "-l", "3"}, expect([](CommandLine &c) {
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       c.rest = {"a.pdf", "-x", "-Q"};
                   })},
         ParseCase{{"-r", "--", "-q", "-i", "a.pdf"}, expect([](CommandLine &c) {
-                      c.overwriteExisting = true;
+                      c.run.overwriteExisting = true;
                       c.rest = {"-q", "-i", "a.pdf"};
                   })}));
 
@@ -178,20 +178,21 @@ class ApplyTest : public ::testing::TestWithParam<ApplyCase> {};
 
 TEST_P(ApplyTest, StoresSettingsAndQueues) {
     test::IsolatedSettings settings;
-    writeProfileInt("ZoomRatio", "Zoom", 120);
-    writeConfigText("Docmint", "CharSpaces", "77");
-    writeProfileInt("PageRange", "From", 2);
-    writeProfileInt("PageRange", "To", 9);
+    writeInteger(setting::kZoomRatio, 120);
+    writeInteger(setting::kCharSpaces, 77);
+    writeInteger(setting::kPageFrom, 2);
+    writeInteger(setting::kPageTo, 9);
     JobQueue queue;
     const CommandLine commandLine = parseCommandLine(GetParam().args);
     ASSERT_FALSE(commandLine.failed);
     applyCommandLine(commandLine, queue);
 
-    EXPECT_EQ(readProfileInt("ZoomRatio", "Zoom", 0), GetParam().zoom);
+    EXPECT_EQ(readInteger(setting::kZoomRatio), GetParam().zoom);
+    // CharSpaces as the decimal text it is stored as.
     EXPECT_EQ(readConfigText("Docmint", "CharSpaces", ""), GetParam().spaces);
     EXPECT_EQ(readProfileInt("PageRangeType", "Type", -1), GetParam().rangeType);
-    EXPECT_EQ(readProfileInt("PageRange", "From", -1), GetParam().from);
-    EXPECT_EQ(readProfileInt("PageRange", "To", -1), GetParam().to);
+    EXPECT_EQ(readInteger(setting::kPageFrom), GetParam().from);
+    EXPECT_EQ(readInteger(setting::kPageTo), GetParam().to);
     std::optional<JobQueue::Taken> job = queue.front();
     if (GetParam().job.empty()) {
         EXPECT_FALSE(job);
@@ -233,17 +234,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 9,
                                 {"/in/a.pdf", "/out/b.doc"}}));
 
-TEST(ApplyFlagsTest, SetsTheProcessWideFlags) {
-    test::IsolatedSettings settings;
-    JobQueue queue;
-    applyCommandLine(parseCommandLine({"-q", "-m", "-r"}), queue);
-    EXPECT_TRUE(exitAfterConvert);
-    EXPECT_TRUE(runWithoutWindow);
-    EXPECT_TRUE(overwriteExisting);
-    applyCommandLine(parseCommandLine({"-m"}), queue);
-    EXPECT_FALSE(exitAfterConvert);
-    EXPECT_TRUE(runWithoutWindow);
-    EXPECT_FALSE(overwriteExisting);
+TEST(RunOptionsTest, ComeFromEachCommandLineAlone) {
+    const RunOptions all = parseCommandLine({"-q", "-m", "-r"}).run;
+    EXPECT_TRUE(all.exitAfterConvert);
+    EXPECT_TRUE(all.runWithoutWindow);
+    EXPECT_TRUE(all.overwriteExisting);
+    const RunOptions quiet = parseCommandLine({"-m"}).run;
+    EXPECT_FALSE(quiet.exitAfterConvert);
+    EXPECT_TRUE(quiet.runWithoutWindow);
+    EXPECT_FALSE(quiet.overwriteExisting);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
-#include "frontend/flags.h"
+#include "config/settings_table.h"
 #include "frontend/job_queue.h"
 #include "tests/frontend/recording_view.h"
 #include "tests/support/pdf_writer.h"
@@ -55,9 +55,8 @@ std::vector<PageHead> pageHeads(const std::string &file) {
 class ConvertFileTest : public ::testing::Test {
 protected:
     ConvertFileTest() {
-        workerRunning = true;
-        stopRequested = false;
-        runWithoutWindow = false;
+        // The conversion runs while the worker does.
+        flags.running = true;
         // The stand-in writer: the document is the interchange file itself.
         const std::filesystem::path writer =
             std::filesystem::path(std::getenv("DOCMINT_PROGRAM_DIR")) / "scrivex";
@@ -65,11 +64,6 @@ protected:
         std::filesystem::permissions(writer, std::filesystem::perms::owner_all);
         queue.append({"current.pdf", "current.doc"});
     }
-    ~ConvertFileTest() override {
-        workerRunning = false;
-        runWithoutWindow = false;
-    }
-
     // A PDF of `count` empty pages; page k is 100 + k points wide, so each page can be told apart
     // by its laid-out width.
     std::string pdfOfPages(int count) {
@@ -80,9 +74,8 @@ protected:
         return path;
     }
 
-    FileOutcome convert(const std::string &pdf) {
-        return convertFile({view, queue, nullptr}, pdf, doc());
-    }
+    FileOutcome convert(const std::string &pdf) { return convertFile(context(), pdf, doc()); }
+    ConversionContext context() { return {view, queue, flags, run}; }
     std::string doc() const { return (dir / "out.doc").string(); }
 
     // The laid-out widths of the pages in the document; 2480 stands for a page never laid out.
@@ -99,6 +92,8 @@ protected:
     test::TempDir dir;
     JobQueue queue;
     RecordingView view;
+    WorkerFlags flags;
+    RunOptions run;
 };
 
 TEST(ConversionFiguresTest, SizeVersionAndScale) {
@@ -132,7 +127,7 @@ TEST_P(RangeTest, ConvertsTheRangeOrRefusesIt) {
     writeProfileInt("PageRangeType", "Type", c.type);
     writeProfileInt("PageRange", "From", c.from);
     writeProfileInt("PageRange", "To", c.to);
-    runWithoutWindow = c.quiet;
+    run.runWithoutWindow = c.quiet;
     const FileOutcome outcome = convert(pdfOfPages(10));
 
     EXPECT_EQ(outcome.result, c.result);
@@ -232,8 +227,8 @@ TEST_F(ConvertFileTest, TwoFilesQueuedShowTheirCount) {
 }
 
 TEST_F(ConvertFileTest, StopDuringPageThreeKeepsPagesOneAndTwo) {
-    view.onField = [](Field field, const std::string &text) {
-        if (field == Field::Pages && text == "page 3 of 5") stopRequested = true;
+    view.onField = [this](Field field, const std::string &text) {
+        if (field == Field::Pages && text == "page 3 of 5") flags.stopRequested = true;
     };
     const FileOutcome outcome = convert(pdfOfPages(5));
     EXPECT_TRUE(outcome.result);
@@ -271,7 +266,7 @@ TEST_F(ConvertFileTest, UnreadableFileIsReportedAndWritesNothing) {
 TEST_F(ConvertFileTest, APdfIsNeverReplacedByItsOwnDocument) {
     const std::string pdf = pdfOfPages(1);
     const std::string before = test::readFile(pdf);
-    const FileOutcome outcome = convertFile({view, queue, nullptr}, pdf, pdf);
+    const FileOutcome outcome = convertFile(context(), pdf, pdf);
     EXPECT_FALSE(outcome.documentWritten);
     EXPECT_EQ(test::readFile(pdf), before);
     EXPECT_EQ(view.linesStartingWith("message ").size(), 1u);
@@ -280,7 +275,7 @@ TEST_F(ConvertFileTest, APdfIsNeverReplacedByItsOwnDocument) {
 TEST_F(ConvertFileTest, OutputFolderThatDoesNotExistIsReported) {
     const std::string pdf = pdfOfPages(2);
     const std::string missing = (dir / "no-such-folder" / "out.doc").string();
-    const FileOutcome outcome = convertFile({view, queue, nullptr}, pdf, missing);
+    const FileOutcome outcome = convertFile(context(), pdf, missing);
     EXPECT_TRUE(outcome.result);
     EXPECT_FALSE(outcome.documentWritten);
     const std::vector<std::string> shown = view.linesStartingWith("message ");
@@ -290,12 +285,27 @@ TEST_F(ConvertFileTest, OutputFolderThatDoesNotExistIsReported) {
 }
 
 TEST_F(ConvertFileTest, WorkerEndingStillHandsOverWhatWasLaidOut) {
-    view.onField = [](Field field, const std::string &text) {
-        if (field == Field::Pages && text == "page 2 of 3") workerRunning = false;
+    view.onField = [this](Field field, const std::string &text) {
+        if (field == Field::Pages && text == "page 2 of 3") flags.running = false;
     };
     const FileOutcome outcome = convert(pdfOfPages(3));
     EXPECT_TRUE(outcome.documentWritten);
     EXPECT_EQ(widths(), (std::vector<int32_t>{laidOutWidth(1), 2480, 2480}));
+}
+
+// The layout settings are read at the start of every page: a change made while page 1 is converted
+// applies from page 2 on. With text boxes on, a page is not stretched for flowing text.
+TEST_F(ConvertFileTest, LayoutSettingsChangedDuringAFileApplyFromTheNextPage) {
+    view.onField = [](Field field, const std::string &text) {
+        if (field == Field::Pages && text == "page 2 of 3") writeFlag(setting::kUseTextBox, true);
+    };
+    convert(pdfOfPages(3));
+    const std::vector<PageHead> heads = pageHeads(test::readFile(doc()));
+    ASSERT_EQ(heads.size(), 3u);
+    const int32_t scaled = static_cast<int32_t>(200 * layoutScaleFor(100));
+    EXPECT_EQ(heads[0].height, static_cast<int32_t>(scaled * 1.2));
+    EXPECT_EQ(heads[1].height, scaled);
+    EXPECT_EQ(heads[2].height, scaled);
 }
 
 }  // namespace

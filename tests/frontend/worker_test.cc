@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.h"
-#include "frontend/flags.h"
+#include "config/settings_table.h"
 #include "tests/frontend/recording_view.h"
 #include "tests/support/test_env.h"
 
@@ -20,40 +19,33 @@ using test::RecordingView;
 
 class WorkerTest : public ::testing::Test {
 protected:
-    WorkerTest() {
-        stopRequested = false;
-        conversionActive = false;
-        overwriteExisting = false;
-        exitAfterConvert = false;
-        runWithoutWindow = false;
-    }
-    ~WorkerTest() override {
-        overwriteExisting = false;
-        exitAfterConvert = false;
-    }
-
     // Runs the worker over the queued jobs until it ends by itself; returns the exit status.
     int run() {
         ConversionWorker worker(
             queue, view, gate,
-            [this](const std::string &pdf, const std::string &doc) { return convert(pdf, doc); },
-            WorkerOptions{.endWhenIdle = true});
+            [this](const ConversionContext &context, const std::string &pdf,
+                   const std::string &doc) { return convert(context, pdf, doc); },
+            WorkerOptions{.run = runOptions, .endWhenIdle = true});
         if (beforeStart) beforeStart(worker);
         workerUnderTest = &worker;
         EXPECT_TRUE(worker.start());
         if (whileRunning) whileRunning(worker);
         const int status = view.waitForEnd();
         EXPECT_TRUE(worker.finish());
+        activeAtEnd = worker.flags().conversionActive;
         return status;
     }
 
     // The fake conversion: records the call, writes the document unless told otherwise.
-    FileOutcome convert(const std::string &pdf, const std::string &doc) {
+    FileOutcome convert(const ConversionContext &context, const std::string &pdf,
+                        const std::string &doc) {
         {
             std::lock_guard lock(mutex);
             converted.push_back(pdf + " -> " + doc);
         }
         if (duringConversion) duringConversion(pdf);
+        stopSeen = stopSeen || context.flags.stopRequested;
+        if (onContext) onContext(context);
         auto outcome = outcomes.find(pdf);
         FileOutcome result = outcome != outcomes.end() ? outcome->second : FileOutcome{true, true};
         if (result.documentWritten) test::writeFile(doc, "new document");
@@ -64,6 +56,7 @@ protected:
 
     test::IsolatedSettings settings;
     test::TempDir dir;
+    RunOptions runOptions;
     JobQueue queue;
     PauseGate gate;
     RecordingView view;
@@ -72,7 +65,10 @@ protected:
     std::map<std::string, FileOutcome> outcomes;
     std::function<void(const std::string &)> duringConversion;
     std::function<void(ConversionWorker &)> beforeStart, whileRunning;
+    std::function<void(const ConversionContext &)> onContext;
     ConversionWorker *workerUnderTest = nullptr;
+    std::atomic<bool> stopSeen{false};  // a conversion saw the stop request
+    bool activeAtEnd = true;            // the worker's conversionActive when it had ended
 };
 
 TEST_F(WorkerTest, ConvertsJobsInOrderAndFinishesOnce) {
@@ -88,7 +84,25 @@ TEST_F(WorkerTest, ConvertsJobsInOrderAndFinishesOnce) {
     EXPECT_EQ(std::count(log.begin(), finished, "converting"), 2);
     EXPECT_EQ(log.back(), "end 0");
     EXPECT_NE(std::find(finished, log.end(), "idle"), log.end());
-    EXPECT_FALSE(conversionActive);
+    EXPECT_FALSE(activeAtEnd);
+}
+
+TEST_F(WorkerTest, TheConversionGetsTheWorkersFlagsAndRunOptions) {
+    runOptions.runWithoutWindow = true;
+    queue.append({"a.pdf", path("a.doc")});
+    bool checked = false;
+    onContext = [&](const ConversionContext &context) {
+        EXPECT_EQ(&context.flags, &workerUnderTest->flags());
+        EXPECT_TRUE(context.flags.running);
+        EXPECT_TRUE(context.flags.conversionActive);
+        EXPECT_TRUE(context.run.runWithoutWindow);
+        EXPECT_EQ(&context.view, &view);
+        EXPECT_EQ(&context.queue, &queue);
+        EXPECT_EQ(context.gate, &gate);
+        checked = true;
+    };
+    EXPECT_EQ(run(), kExitDone);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(WorkerTest, EmptyQueueEndsAtOnceWithSuccess) {
@@ -113,8 +127,8 @@ class OverwriteTest : public WorkerTest, public ::testing::WithParamInterface<Ov
 
 TEST_P(OverwriteTest, SettlesTheExistingDocument) {
     const OverwriteCase &c = GetParam();
-    writeProfileInt("Preview", "Flag", 1);
-    overwriteExisting = c.overwriteFlag;
+    writeFlag(setting::kViewAfterConvert, true);
+    runOptions.overwriteExisting = c.overwriteFlag;
     test::writeFile(path("a.doc"), "old document");
     view.overwriteAnswer = c.answer;
     if (c.saveDialogConfirms) view.savePath = path("other.doc");
@@ -169,7 +183,7 @@ struct OutcomeCase {
 class OutcomeTest : public WorkerTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(OutcomeTest, OpensOnlyAWrittenDocument) {
-    writeProfileInt("Preview", "Flag", 1);
+    writeFlag(setting::kViewAfterConvert, true);
     outcomes["a.pdf"] = GetParam().outcome;
     queue.append({"a.pdf", path("a.doc")});
     EXPECT_EQ(run(), GetParam().status);
@@ -191,8 +205,8 @@ TEST_F(WorkerTest, ViewAfterConvertOffOpensNothing) {
 }
 
 TEST_F(WorkerTest, ExitAfterConvertEndsRightAfterTheLastJob) {
-    writeProfileInt("Preview", "Flag", 1);
-    exitAfterConvert = true;
+    writeFlag(setting::kViewAfterConvert, true);
+    runOptions.exitAfterConvert = true;
     outcomes["b.pdf"] = {true, false};
     queue.append({"a.pdf", path("a.doc")});
     queue.append({"b.pdf", path("b.doc")});
@@ -209,7 +223,8 @@ TEST_F(WorkerTest, StopEmptiesTheQueueAndFinishes) {
     duringConversion = [this](const std::string &) { workerUnderTest->stop(); };
     run();
     EXPECT_EQ(converted.size(), 1u);
-    EXPECT_TRUE(stopRequested);
+    // The file under way sees the stop.
+    EXPECT_TRUE(stopSeen);
     EXPECT_EQ(view.linesStartingWith("message Convert Finished!").size(), 1u);
     EXPECT_TRUE(queue.empty());
 }
@@ -258,14 +273,14 @@ TEST_F(WorkerTest, PauseHoldsTheWorkerUntilResumed) {
 
 TEST_F(WorkerTest, FinishEndsAPausedWorker) {
     queue.append({"a.pdf", path("a.doc")});
-    ConversionWorker worker(
-        queue, view, gate,
-        [this](const std::string &pdf, const std::string &doc) { return convert(pdf, doc); });
+    ConversionWorker worker(queue, view, gate,
+                            [this](const ConversionContext &context, const std::string &pdf,
+                                   const std::string &doc) { return convert(context, pdf, doc); });
     worker.pause();
     ASSERT_TRUE(worker.start());
     ASSERT_TRUE(gate.waitUntilHolding(std::chrono::seconds(30)));
     EXPECT_TRUE(worker.finish());
-    EXPECT_FALSE(workerRunning);
+    EXPECT_FALSE(worker.flags().running);
     EXPECT_TRUE(converted.empty());
 }
 

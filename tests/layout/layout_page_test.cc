@@ -1,11 +1,9 @@
-// Page layout: page size, the entry array and its order, pictures and lines, and the settings
-// read from the store for every page.
+// Page layout: page size, the entry array and its order, pictures and lines. How the settings
+// read from the store steer it is tested with the conversion that reads them.
 #include "layout/layout_page.h"
 
 #include "config/codepage.h"
-#include "config/settings.h"
 #include "tests/layout/page_builder.h"
-#include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +18,7 @@ const float kScale100 = scaleForZoom(100);
 PageLayout laidOut(const PageObject &page, float scale = kScale100, LayoutSettings settings = {}) {
     PageLayout layout;
     CodePageConverter converter("UTF-8");
-    EXPECT_TRUE(layoutPage(layout, page, scale, settings, converter));
+    EXPECT_TRUE(layoutPage(layout, &page, scale, settings, converter));
     return layout;
 }
 
@@ -132,145 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{10, 10, 595, 50, false}, LineCase{10, 10, 50, 842, false},
                     LineCase{10, 10, -5, -5, true}, LineCase{594, 841, 594, 841, true}));
 
-// ---- Settings from the store --------------------------------------------------------------------
-
-struct SettingsCase {
-    const char *name;
-    const char *profile;  // docmint.INI
-    const char *config;   // config.ini
-    std::vector<int32_t> types;
-    std::vector<std::string> texts;
-    int32_t height;
-    uint32_t flags;
-};
-
-class SettingsTest : public testing::TestWithParam<SettingsCase> {};
-
-const char *const kE = "\xc3\xa9";  // é in UTF-8
-
-TEST_P(SettingsTest, SteerLayout) {
-    const SettingsCase &c = GetParam();
-    test::IsolatedSettings isolated;
-    test::writeFile(profilePath(), c.profile);
-    test::writeFile(configPath(), c.config);
-
-    PageBuilder page(595, 842);
-    page.picture(10, 10, 20, 20)
-        .line(10, 10, 100, 10)
-        .word(u"ab", 100, 200)
-        .word(u"c", 100, 214)
-        .word(u"\u00e9", 115, 214);
-    PageLayout layout;
-    ASSERT_TRUE(layoutPage(layout, page.get(), kScale100));
-
-    std::vector<int32_t> types = c.types;
-    types.resize(6, ENTRY_EMPTY);
-    EXPECT_EQ(typesOf(layout), types);
-    std::vector<std::string> texts;
-    for (const LayoutEntry &e : layout.entries) {
-        if (e.type != ENTRY_TEXT) continue;
-        texts.push_back(e.text->text);
-        EXPECT_EQ(e.text->flags, c.flags);
-    }
-    EXPECT_EQ(texts, c.texts);
-    EXPECT_EQ(layout.height, c.height);
-}
-
-const std::string kCe = std::string("c ") + kE;
-const std::vector<int32_t> kAll{ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT, ENTRY_TEXT};
-
-INSTANTIATE_TEST_SUITE_P(
-    Layout, SettingsTest,
-    testing::Values(SettingsCase{"Defaults", "", "", kAll, {"ab", kCe}, 3483, 0},
-                    SettingsCase{"DeleteGraphics",
-                                 "[CGraphicsDlg]\nm_bDeleteGraphics=1\n",
-                                 "",
-                                 {ENTRY_PICTURE, ENTRY_TEXT, ENTRY_TEXT},
-                                 {"ab", kCe},
-                                 3483,
-                                 0},
-                    SettingsCase{"DeletePictures",
-                                 "[CGraphicsDlg]\nm_bDeletePictures=1\n",
-                                 "",
-                                 {ENTRY_LINE, ENTRY_TEXT, ENTRY_TEXT},
-                                 {"ab", kCe},
-                                 3483,
-                                 0},
-                    SettingsCase{"DeleteBoth",
-                                 "[CGraphicsDlg]\nm_bDeletePictures=1\nm_bDeleteGraphics=1\n",
-                                 "",
-                                 {ENTRY_TEXT, ENTRY_TEXT},
-                                 {"ab", kCe},
-                                 3483,
-                                 0},
-                    SettingsCase{"TextBoxMergesRows",
-                                 "[m_bUseTextBox]\nFlag=1\n",
-                                 "",
-                                 {ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT},
-                                 {"ab\n" + kCe},
-                                 2903,
-                                 kFlagTextBox},
-                    SettingsCase{"TextBoxDeletesLineBreaks",
-                                 "[m_bUseTextBox]\nFlag=1\n[CHtml2pdf]\nm_bDeleteLineBreaks=1\n",
-                                 "",
-                                 {ENTRY_PICTURE, ENTRY_LINE, ENTRY_TEXT},
-                                 {"ab " + kCe},
-                                 2903,
-                                 kFlagTextBox},
-                    SettingsCase{"TextBoxWithoutMergeRows",
-                                 "[m_bUseTextBox]\nFlag=1\n[CHtml2pdf]\nm_bMergeRows=0\n"
-                                 "m_bDeleteLineBreaks=1\n",
-                                 "",
-                                 kAll,
-                                 {"ab", kCe},
-                                 2903,
-                                 kFlagTextBox},
-                    SettingsCase{"MergeRowsNeedTextBoxes",
-                                 "[CHtml2pdf]\nm_bMergeRows=1\nm_bDeleteLineBreaks=1\n",
-                                 "",
-                                 kAll,
-                                 {"ab", kCe},
-                                 3483,
-                                 0},
-                    SettingsCase{"NoAutoSpace",
-                                 "[m_bAutoSpace]\nFlag=0\n",
-                                 "",
-                                 kAll,
-                                 {"ab", std::string("c") + kE},
-                                 3483,
-                                 0},
-                    SettingsCase{"EnglishDocument",
-                                 "[CLanguageDlg]\nm_idxLanguage=1\n",
-                                 "",
-                                 kAll,
-                                 {"ab", "c  "},
-                                 3483,
-                                 0},
-                    SettingsCase{"CharSpacesZero",
-                                 "",
-                                 "[Docmint]\nCharSpaces=0\n",
-                                 kAll,
-                                 {"a b", std::string("c  ") + kE},
-                                 3483,
-                                 0}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-TEST(LayoutPage, SettingsChangedBetweenPagesApplyToTheNextPage) {
-    test::IsolatedSettings isolated;
-    PageBuilder page;
-    page.line(10, 10, 100, 10);
-    PageLayout first, second;
-    ASSERT_TRUE(layoutPage(first, page.get(), kScale100));
-    test::writeFile(profilePath(), "[CGraphicsDlg]\nm_bDeleteGraphics=1\n");
-    ASSERT_TRUE(layoutPage(second, page.get(), kScale100));
-    EXPECT_EQ(first.entries[0].type, ENTRY_LINE);
-    EXPECT_EQ(second.entries[0].type, ENTRY_EMPTY);
-}
-
 TEST(LayoutPage, NullPageKeepsDefaults) {
-    test::IsolatedSettings isolated;
     PageLayout layout;
-    EXPECT_TRUE(layoutPage(layout, nullptr, kScale100));
+    CodePageConverter converter("UTF-8");
+    EXPECT_TRUE(layoutPage(layout, nullptr, kScale100, LayoutSettings{}, converter));
     EXPECT_EQ(layout.width, 2480);
     EXPECT_EQ(layout.height, 3508);
     EXPECT_EQ(layout.pageDpi, 300);

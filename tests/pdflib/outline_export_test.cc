@@ -1,4 +1,6 @@
 #include "pdflib/outline_export.h"
+
+#include "config/codepage.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
 
@@ -38,7 +40,7 @@ protected:
         PDFDoc doc(std::make_unique<GooString>(pdf.string()));
         EXPECT_TRUE(doc.isOk());
         char buffer[1024];
-        int32_t result = writeOutlineFile(&doc, buffer, sizeof buffer);
+        int32_t result = writeOutlineFile(&doc, buffer, sizeof buffer, configuredCodePage());
         EXPECT_EQ(std::string(buffer), outlineFilePath().string());
         text = test::readFile(outlineFilePath());
         return result;
@@ -166,7 +168,7 @@ TEST_F(OutlineExport, BufferGetsThePathOnlyWhenItFits) {
     for (int32_t size : {1, 2, length - 1, length, length + 1, length + 40}) {
         SCOPED_TRACE(size);
         std::string buffer(static_cast<size_t>(length) + 64, '\x7F');  // marker
-        EXPECT_EQ(writeOutlineFile(&doc, buffer.data(), size), 1);
+        EXPECT_EQ(writeOutlineFile(&doc, buffer.data(), size, configuredCodePage()), 1);
         if (size > length) {
             EXPECT_EQ(std::string(buffer.c_str()), path);
         } else {
@@ -185,7 +187,7 @@ TEST_F(OutlineExport, UnwritableFileStillWalksAndReportsTheOutline) {
     std::filesystem::create_directory(outlineFilePath());  // a folder where the file should go
     PDFDoc doc(std::make_unique<GooString>(pdf.string()));
     char buffer[1024];
-    EXPECT_EQ(writeOutlineFile(&doc, buffer, sizeof buffer), 1);
+    EXPECT_EQ(writeOutlineFile(&doc, buffer, sizeof buffer, configuredCodePage()), 1);
     EXPECT_TRUE(std::filesystem::is_directory(outlineFilePath()));
 }
 

@@ -271,13 +271,13 @@ TEST_F(EngineParameters, WriteTextUsesTheEngineEncodingAndLineEnd) {
     std::string path = (dir / "page.txt").string();
     std::FILE *file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    collector.writeText(file);
+    collector.writeText(file, configuredCodePage());
     std::fclose(file);
     EXPECT_EQ(test::readFile(path), "Hi\nthere\n\n");
 
     globalParams.reset();  // no engine parameters: nothing is written
     file = std::fopen(path.c_str(), "wb");
-    collector.writeText(file);
+    collector.writeText(file, configuredCodePage());
     std::fclose(file);
     EXPECT_EQ(test::readFile(path), "");
 }

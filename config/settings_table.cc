@@ -1,0 +1,45 @@
+#include "config/settings_table.h"
+
+#include "config/settings.h"
+
+namespace docmint {
+
+namespace {
+
+std::filesystem::path fileOf(const Setting &setting) {
+    return setting.file == SettingsFile::Profile ? profilePath() : configPath();
+}
+
+}  // namespace
+
+int readInteger(const Setting &setting) {
+    return readIntFrom(fileOf(setting), setting.section, setting.key, setting.defaultNumber);
+}
+
+bool readFlag(const Setting &setting) { return readInteger(setting) != 0; }
+
+std::string readText(const Setting &setting) {
+    return readTextFrom(fileOf(setting), setting.section, setting.key, setting.defaultText,
+                        setting.maxBytes);
+}
+
+std::string readText(const Setting &setting, int number) {
+    return readTextFrom(fileOf(setting), setting.section, numberedKey(setting, number),
+                        setting.defaultText, setting.maxBytes);
+}
+
+std::string numberedKey(const Setting &setting, int number) {
+    return std::string(setting.key) + std::to_string(number);
+}
+
+bool writeInteger(const Setting &setting, int value) {
+    return writeTextTo(fileOf(setting), setting.section, setting.key, std::to_string(value));
+}
+
+bool writeFlag(const Setting &setting, bool on) { return writeInteger(setting, on ? 1 : 0); }
+
+bool writeText(const Setting &setting, std::string_view text) {
+    return writeTextTo(fileOf(setting), setting.section, setting.key, text);
+}
+
+}  // namespace docmint

@@ -1,0 +1,35 @@
+// The settings a conversion reads from the settings store: its own once per file, at its start, and
+// the layout's and the code page once per page, at the start of each page it lays out (so that a
+// change made during a conversion applies from the next page on). Everything below the conversion
+// gets these values handed in.
+#pragma once
+
+#include <string>
+
+#include "config/settings_table.h"
+#include "layout/layout_settings.h"
+
+namespace docmint {
+
+struct ConversionSettings {
+    int zoomRatio = setting::kZoomRatio.defaultNumber;
+    // Range type 1 ("Selected Pages"): convert from..to only. From and To are read only then.
+    bool selectedPages = false;
+    int from = setting::kPageFrom.defaultNumber;
+    int to = setting::kPageTo.defaultNumber;
+};
+
+ConversionSettings readConversionSettings();
+
+struct PageSettings {
+    LayoutSettings layout;  // with the dependency rules applied
+    std::string codePage;   // of the page's text
+};
+
+PageSettings readPageSettings();
+
+// The layout options from the application profile and "config.ini" (missing keys give their
+// defaults, with merge rows on before the text-box rule clears it).
+LayoutSettings readLayoutSettings();
+
+}  // namespace docmint
