@@ -70,7 +70,6 @@ public:
     // The flags shared with the window thread: whether the worker runs, a Stop not yet taken up by
     // the next file, and whether jobs are being worked on (Pause acts only then).
     const WorkerFlags &flags() const { return workerFlags; }
-    const RunOptions &runOptions() const { return options.run; }
 
 private:
     int runWorker();
