@@ -89,9 +89,9 @@ void BM_RecordBusyPage(benchmark::State &bench) {
     int64_t items = 0;
     for (auto _ : bench) {
         PageObject *page = createPageObject();
-        setCurrentPageObject(page);
+        device.surface().setCurrentPageObject(page);
         doc.displayPage(&device, 1, 72, 72, 0, true, false, false);
-        setCurrentPageObject(nullptr);
+        device.surface().setCurrentPageObject(nullptr);
         items = page->itemCount;
         destroyPageObject(page);
     }

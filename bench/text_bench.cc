@@ -68,9 +68,9 @@ int64_t captureAll(PDFDoc &doc, test::WhiteCanvasDevice &device) {
     int64_t glyphs = 0;
     for (int n = 1; n <= doc.getNumPages(); ++n) {
         test::PagePtr page(createPageObject());
-        setCurrentPageObject(page.get());
+        device.surface().setCurrentPageObject(page.get());
         doc.displayPage(&device, n, 72, 72, 0, true, false, false);
-        setCurrentPageObject(nullptr);
+        device.surface().setCurrentPageObject(nullptr);
         for (int32_t i = 0; i < page->itemCount; ++i) {
             glyphs += page->items[i]->kind == ITEM_TEXT;
         }

@@ -1,6 +1,5 @@
 #include "capture/capture_device.h"
 
-#include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
 #include "capture/image_pixels.h"
 #include "capture/jpeg_export.h"
@@ -53,12 +52,12 @@ void CaptureDevice::startPage(int pageNum, GfxState *state, XRef * /*xrefA*/) {
     pagePixelWidth = state ? roundHalfUp(state->getPageWidth()) : 0;
     pagePixelHeight = state ? roundHalfUp(state->getPageHeight()) : 0;
 
-    CaptureSurface &surface = captureSurface();
+    CaptureSurface &canvas = surface();
     // createCanvas replaces the old canvas (keeping its buffer when the size is unchanged); a
     // page it refuses is left with no canvas at all.
-    if (surface.createCanvas(pagePixelWidth, pagePixelHeight, kCanvasBits) == 0)
-        surface.releaseCanvas();
-    surface.fillCanvasRect(kCanvasWhite, surface.canvasRect());
+    if (canvas.createCanvas(pagePixelWidth, pagePixelHeight, kCanvasBits) == 0)
+        canvas.releaseCanvas();
+    canvas.fillCanvasRect(kCanvasWhite, canvas.canvasRect());
 
     bitmapWidth = pagePixelWidth;
     bitmapHeight = pagePixelHeight;
@@ -118,8 +117,8 @@ void CaptureDevice::drawImageMask(GfxState *state, Object * /*ref*/, Stream *str
         }
     }
     const DeviceRect &d = placement->dest;
-    captureSurface().putImage(0, &clipRegion, 32, color, pixels.data(), pixelWidth, pixelHeight,
-                              d.x, d.y, d.width, d.height, nullptr);
+    surface().putImage(0, &clipRegion, 32, color, pixels.data(), pixelWidth, pixelHeight, d.x, d.y,
+                       d.width, d.height, nullptr);
 }
 
 void CaptureDevice::exportJpeg(Stream *str) {
@@ -189,8 +188,8 @@ void CaptureDevice::drawImage(GfxState *state, Object * /*ref*/, Stream *str, in
 
     if (placement->mirrored) mirrorRows(pixels.data(), width, height);
     const DeviceRect &d = placement->dest;
-    captureSurface().putImage(0, &clipRegion, 32, 0, pixels.data(), width, height, d.x, d.y,
-                              d.width, d.height, nullptr);
+    surface().putImage(0, &clipRegion, 32, 0, pixels.data(), width, height, d.x, d.y, d.width,
+                       d.height, nullptr);
 }
 
 }  // namespace docmint

@@ -3,7 +3,6 @@
 #include "model/bitmap.h"
 #include "model/bytes.h"
 
-#include "capture/font_name_map.h"
 #include "model/page_object.h"
 
 #include <algorithm>
@@ -14,8 +13,6 @@
 namespace docmint {
 
 namespace {
-
-PageObject *recordingPage = nullptr;
 
 // Cairo keeps coordinates in 24.8 fixed point; points beyond this would wrap around. Callers
 // already keep points within twice the page, so this only guards against absurd input.
@@ -50,26 +47,15 @@ bool validBitCount(int32_t bits) {
 
 constexpr DmColor kWhite = 0xFFFFFF;
 
-bool appendOrDrop(PageItem *item) {
-    if (appendPageItem(currentPageObject(), item)) return true;
+}  // namespace
+
+CaptureSurface::~CaptureSurface() { releaseCanvas(); }
+
+bool CaptureSurface::appendOrDrop(PageItem *item) {
+    if (appendPageItem(page_, item)) return true;
     destroyPageItem(item);
     return false;
 }
-
-}  // namespace
-
-PageObject *currentPageObject() { return recordingPage; }
-void setCurrentPageObject(PageObject *page) {
-    recordingPage = page;
-    startFontMappingPage();  // a new page object is a new page for the font name mapping
-}
-
-CaptureSurface &captureSurface() {
-    static CaptureSurface *surface = new CaptureSurface;  // lives until exit, never destroyed
-    return *surface;
-}
-
-CaptureSurface::~CaptureSurface() { releaseCanvas(); }
 
 // ---- Paint context ----------------------------------------------------------------------------
 
@@ -96,7 +82,7 @@ int32_t CaptureSurface::drawLines(GfxState * /*state*/, const Region *clip, DmCo
     if (points == nullptr || count < 2) return 0;
     ClipScope scope(*this, clip);
 
-    if (currentPageObject() != nullptr) {
+    if (page_ != nullptr) {
         for (int32_t i = 0; i + 1 < count; ++i) {
             PageItem *item = newPageItem(ITEM_LINE);
             if (item == nullptr) continue;
@@ -142,7 +128,7 @@ int32_t CaptureSurface::fillPolygon(GfxState *state, const Region *clip, DmColor
     ClipScope scope(*this, clip);
     const int32_t fillMode = winding == 0 ? 1 : winding == 1 ? 2 : winding;
 
-    if (currentPageObject() != nullptr) {
+    if (page_ != nullptr) {
         PageItem *item = newPageItem(ITEM_POLYGON);
         if (item == nullptr) return 0;
         item->polygon = static_cast<PolygonItem *>(std::calloc(1, sizeof(PolygonItem)));
@@ -180,7 +166,7 @@ int32_t CaptureSurface::fillPolygon(GfxState *state, const Region *clip, DmColor
 }
 
 int32_t CaptureSurface::setClip(const Region *region) {
-    if (currentPageObject() == nullptr) return 0;  // painting uses each call's own region
+    if (page_ == nullptr) return 0;  // painting uses each call's own region
     PageItem *item = newPageItem(ITEM_CLIP);
     if (item == nullptr) return 0;
     if (region != nullptr) {
@@ -208,7 +194,7 @@ int32_t CaptureSurface::putImage(int32_t /*unused*/, const Region *clip, int32_t
         return 0;
     ClipScope scope(*this, clip);
 
-    if (currentPageObject() == nullptr) {
+    if (page_ == nullptr) {
         paintImage(bitsPerPixel, color, pixels, pixelWidth, pixelHeight, destX, destY, destWidth,
                    destHeight);
         return 0;

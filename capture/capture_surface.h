@@ -4,10 +4,24 @@
 //   record mode (currentPageObject() set): appends page items to the current page object and
 //     paints nothing;
 //   paint mode (currentPageObject() null): paints the canvas and records nothing.
-// There is one surface per process (captureSurface()); it is not locked, and only one thread
-// may capture at a time.
+//
+// Who keeps what. Each rendering device owns one surface, and the document handle owns the device,
+// so everything that lives longer than a page lives as long as one open document and goes when it
+// is closed: the canvas, the page object being recorded (which the caller owns), the run fonts
+// with their engine fonts and the marked-content stack (run_font.h), the OS faces made for text
+// (os_fonts.h) and the description of the last run. A surface is not locked: one thread at a time.
+// Only what belongs to the machine rather than to a document is process-wide, each bounded and
+// kept until the process ends:
+//   - the OS font list (os_fonts.h): fontconfig's family names, enumerated at the first use;
+//   - the font name table from config.ini (font_name_map.h), at most 1024 pairs, read once it has
+//     a non-zero "FontCount"; until then the library looks at config.ini again before every page;
+//   - the engine's diagnostics sink (engine_errors.h), installed once.
+// The engine's global parameters belong to the library, which releases them when the last open
+// document is closed (pdflib/engine_setup.h).
 #pragma once
 
+#include "capture/os_fonts.h"
+#include "capture/run_font.h"
 #include "model/memory_block.h"
 #include "model/region.h"
 #include "docmint/pdflib.h"
@@ -20,11 +34,6 @@ class GfxState;
 
 namespace docmint {
 
-// The page object being recorded, or null while painting. Process-wide; the library sets it
-// around the interpretation of a page and clears it afterwards.
-PageObject *currentPageObject();
-void setCurrentPageObject(PageObject *page);
-
 // Canvas resolution written into bitmap descriptions: 96 dots per inch in pixels per metre.
 constexpr int32_t kCanvasPixelsPerMetre = 3780;
 
@@ -34,6 +43,11 @@ public:
     ~CaptureSurface();
     CaptureSurface(const CaptureSurface &) = delete;
     CaptureSurface &operator=(const CaptureSurface &) = delete;
+
+    // The page object being recorded, or null while painting. The library sets it around the
+    // interpretation of a page and clears it afterwards; the surface never owns it.
+    PageObject *currentPageObject() const { return page_; }
+    void setCurrentPageObject(PageObject *page) { page_ = page; }
 
     // ---- Drawing primitives. Each but setClip takes the clip region of the call (null: none),
     // which restricts painting for the duration of the call. Colours are 0x00BBGGRR.
@@ -109,6 +123,12 @@ public:
     // text primitive across calls.
     uint8_t charset = 0;
 
+    // What the text primitive remembers from run to run (see the top of this file); the rendering
+    // device feeds the run fonts.
+    RunFonts &runFonts() { return runFonts_; }
+    const RunFonts &runFonts() const { return runFonts_; }
+    OsFaceCache &osFaces() { return osFaces_; }
+
 private:
     // Installs a call's clip region and clears it again when the call returns.
     class ClipScope {
@@ -127,12 +147,16 @@ private:
                     int32_t pixelHeight, int32_t destX, int32_t destY, int32_t destWidth,
                     int32_t destHeight);
 
+    bool appendOrDrop(PageItem *item);
+
     cairo_surface_t *canvas_ = nullptr;
     DmBitmapInfoHeader description_{};
     const Region *clip_ = nullptr;
+    PageObject *page_ = nullptr;
+    RunFonts runFonts_;
+    OsFaceCache osFaces_;
+    // One description kept for every run: its face string keeps its storage from glyph to glyph.
+    PlacedRun placedRun_;
 };
-
-// The one surface of the process, created on first use and kept until exit.
-CaptureSurface &captureSurface();
 
 }  // namespace docmint

@@ -2,7 +2,6 @@
 // one, and leaves a record with its device rectangle and a text naming its target.
 #include "capture/device_links.h"
 
-#include "capture/capture_surface.h"
 #include "capture/rendering_device.h"
 
 #include <poppler/Annot.h>
@@ -126,8 +125,8 @@ void RenderingDevice::processLink(AnnotLink *link) {
         const DmPoint corners[5] = {userToDevice(*this, x1, y1), userToDevice(*this, x2, y1),
                                     userToDevice(*this, x2, y2), userToDevice(*this, x1, y2),
                                     userToDevice(*this, x1, y1)};
-        captureSurface().drawLines(nullptr, nullptr, kLinkBorderColor, corners, 5, 0,
-                                   static_cast<int32_t>(width + 0.5), 0);
+        surface().drawLines(nullptr, nullptr, kLinkBorderColor, corners, 5, 0,
+                            static_cast<int32_t>(width + 0.5), 0);
     }
 
     PDFDoc *doc = link->getDoc();

@@ -4,9 +4,7 @@
 // truncated for a font that has none.
 #include "capture/rendering_device.h"
 
-#include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
-#include "capture/run_font.h"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
@@ -44,7 +42,7 @@ void RenderingDevice::updateFont(GfxState *state) {
         currentFont = nullptr;
         return;
     }
-    noteRunFontSource(font, xref);
+    surface().runFonts().noteRunFontSource(font, xref);
     double m11, m12, m21, m22;
     state->getFontTransMat(&m11, &m12, &m21, &m22);
     const double scaling = state->getHorizScaling();  // Tz / 100
@@ -108,14 +106,16 @@ void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, d
     state->transformDelta(dx, dy, &dx1, &dy1);
     const int32_t deviceX = currentFont ? saturatingTrunc(x1 + 0.5) : saturatingTrunc(x1);
     const int32_t deviceY = currentFont ? saturatingTrunc(y1 + 0.5) : saturatingTrunc(y1);
-    captureSurface().drawText(state, &clipRegion, 0, deviceX, deviceY, saturatingTrunc(dx1),
-                              saturatingTrunc(dy1), units, count);
+    surface().drawText(state, &clipRegion, 0, deviceX, deviceY, saturatingTrunc(dx1),
+                       saturatingTrunc(dy1), units, count);
 }
 
 void RenderingDevice::beginMarkedContent(const char *name, Dict *properties) {
-    beginMarkedContentSequence(name, properties);
+    surface().runFonts().beginMarkedContentSequence(name, properties);
 }
 
-void RenderingDevice::endMarkedContent(GfxState * /*state*/) { endMarkedContentSequence(); }
+void RenderingDevice::endMarkedContent(GfxState * /*state*/) {
+    surface().runFonts().endMarkedContentSequence();
+}
 
 }  // namespace docmint

@@ -4,9 +4,6 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
-#include <map>
-#include <string_view>
-#include <tuple>
 #include <unordered_set>
 
 namespace docmint {
@@ -28,7 +25,7 @@ struct OsFontList {
     std::unordered_set<std::string> folded;
 };
 
-// Process-wide and never destroyed: other static objects may still map names at exit.
+// Process-wide and never destroyed (see os_fonts.h).
 OsFontList &fontList() {
     static OsFontList *list = new OsFontList;
     return *list;
@@ -103,91 +100,49 @@ cairo_font_face_t *fontconfigFace(const FontDescription &font) {
     return face;
 }
 
-FontFaceFactory faceFactory = fontconfigFace;
-
-// Matched faces by (face name, bold, italic): fontconfig matching is far too slow to run per glyph.
-struct FaceKey {
-    std::string face;
-    bool bold = false;
-    bool italic = false;
-};
-
-// Orders keys and looks them up by a description without building a key.
-struct FaceKeyLess {
-    using is_transparent = void;
-    static auto tie(const FaceKey &k) { return std::tie(k.face, k.bold, k.italic); }
-    bool operator()(const FaceKey &a, const FaceKey &b) const { return tie(a) < tie(b); }
-    static auto tie(const FontDescription &f) {
-        return std::make_tuple(std::string_view(f.face), f.weight >= 700, f.italic != 0);
-    }
-    static auto view(const FaceKey &k) {
-        return std::make_tuple(std::string_view(k.face), k.bold, k.italic);
-    }
-    bool operator()(const FaceKey &a, const FontDescription &b) const { return view(a) < tie(b); }
-    bool operator()(const FontDescription &a, const FaceKey &b) const { return tie(a) < view(b); }
-};
-
-struct FaceCache {
-    std::map<FaceKey, cairo_font_face_t *, FaceKeyLess> faces;
-    // The entry found last: the glyphs of a run of text share their face.
-    const FaceKey *lastKey = nullptr;
-    cairo_font_face_t *lastFace = nullptr;
-};
-
-FaceCache &faceCache() {
-    static auto *cache = new FaceCache;
-    return *cache;
-}
-
-void clearFaceCache() {
-    FaceCache &cache = faceCache();
-    for (auto &entry : cache.faces) {
-        cairo_font_face_destroy(entry.second);
-    }
-    cache.faces.clear();
-    cache.lastKey = nullptr;
-    cache.lastFace = nullptr;
-}
-
-// Faces kept at most; the face names reaching here are installed or configured ones, so the
-// limit is only a guard against a mapping table of thousands of names.
-constexpr size_t kMaxCachedFaces = 256;
-
 }  // namespace
 
 const std::vector<std::string> &osFontList() { return builtList().names; }
 
 bool isOsFontFamily(std::string_view name) { return builtList().folded.count(foldCase(name)) != 0; }
 
-cairo_font_face_t *osFontFace(const FontDescription &font) {
-    FaceCache &cache = faceCache();
+cairo_font_face_t *OsFaceCache::face(const FontDescription &font) {
     const bool bold = font.weight >= 700;
     const bool italic = font.italic != 0;
-    if (cache.lastKey && cache.lastKey->bold == bold && cache.lastKey->italic == italic &&
-        cache.lastKey->face == font.face) {
-        return cache.lastFace;
+    if (lastKey_ && lastKey_->bold == bold && lastKey_->italic == italic &&
+        lastKey_->face == font.face) {
+        return lastFace_;
     }
-    if (auto found = cache.faces.find(font); found != cache.faces.end()) {
-        cache.lastKey = &found->first;
-        cache.lastFace = found->second;
+    if (auto found = faces_.find(font); found != faces_.end()) {
+        lastKey_ = &found->first;
+        lastFace_ = found->second;
         return found->second;
     }
-    cairo_font_face_t *face = faceFactory(font);
-    if (!face) {
-        return nullptr;  // not cached: a later run may succeed (fonts installed meanwhile)
+    cairo_font_face_t *made = (factory_ ? factory_ : fontconfigFace)(font);
+    if (!made) {
+        return nullptr;
     }
-    if (cache.faces.size() >= kMaxCachedFaces) {
-        clearFaceCache();
+    if (faces_.size() >= kMaxFaces) {
+        clear();
     }
-    auto added = cache.faces.emplace(FaceKey{font.face, bold, italic}, face).first;
-    cache.lastKey = &added->first;
-    cache.lastFace = face;
-    return face;
+    auto added = faces_.emplace(Key{font.face, bold, italic}, made).first;
+    lastKey_ = &added->first;
+    lastFace_ = made;
+    return made;
 }
 
-void setFontFaceFactory(FontFaceFactory factory) {
-    clearFaceCache();
-    faceFactory = factory ? factory : fontconfigFace;
+void OsFaceCache::setFactory(FontFaceFactory factory) {
+    clear();
+    factory_ = factory;
+}
+
+void OsFaceCache::clear() {
+    for (auto &entry : faces_) {
+        cairo_font_face_destroy(entry.second);
+    }
+    faces_.clear();
+    lastKey_ = nullptr;
+    lastFace_ = nullptr;
 }
 
 }  // namespace docmint

@@ -1,10 +1,12 @@
 // The operating system's fonts, as fontconfig knows them: the list of installed family names that
-// the font name mapping compares candidates against, and the faces that paint mode draws with.
+// the font name mapping compares candidates against, and the faces that text runs are made with.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 typedef struct _cairo_font_face cairo_font_face_t;
@@ -12,7 +14,8 @@ typedef struct _cairo_font_face cairo_font_face_t;
 namespace docmint {
 
 // Every family name of every installed font, in the order fontconfig lists them (a name may occur
-// several times). Enumerated on first use and kept; enumerated again only while it is empty.
+// several times). Process-wide: enumerated on first use and kept until the process ends (its size
+// is set by the fonts installed); enumerated again only while it is empty.
 const std::vector<std::string> &osFontList();
 
 // Whether the name equals an entry of osFontList() without regard to (ASCII) case. One hash
@@ -31,13 +34,62 @@ struct FontDescription {
     int32_t orientation = 0;  // glyph direction, likewise
 };
 
-// The font face (family, weight, slant) that fontconfig matches for the description, shared and
-// cached per face name, weight and slant; null when no font can be made. The caller does not own
-// the result; it stays valid until the next call of osFontFace or setFontFaceFactory.
-cairo_font_face_t *osFontFace(const FontDescription &font);
-
-// Replaces the face factory (tests use this to make font creation fail); null restores fontconfig.
+// Makes the face for a description, or null; the result belongs to the caller.
 using FontFaceFactory = cairo_font_face_t *(*)(const FontDescription &font);
-void setFontFaceFactory(FontFaceFactory factory);
+
+// The faces made for text runs, by face name, weight and slant: fontconfig matching is far too slow
+// to run per glyph. Each capture surface has its own, so the faces go with the surface (and the
+// document) that used them.
+class OsFaceCache {
+public:
+    // Faces kept at most; the face names reaching here are installed or configured ones, so the
+    // limit is only a guard against a mapping table of thousands of names. When it is reached the
+    // cache starts afresh.
+    static constexpr size_t kMaxFaces = 256;
+
+    OsFaceCache() = default;
+    ~OsFaceCache() { clear(); }
+    OsFaceCache(const OsFaceCache &) = delete;
+    OsFaceCache &operator=(const OsFaceCache &) = delete;
+
+    // The font face (family, weight, slant) that fontconfig matches for the description; null when
+    // no font can be made (not remembered: a later run may succeed once fonts are installed). The
+    // cache keeps the face; it stays valid until the next call of face, setFactory or clear.
+    cairo_font_face_t *face(const FontDescription &font);
+
+    // Replaces the face factory and forgets the faces made so far (tests use this to make font
+    // creation fail); null restores fontconfig.
+    void setFactory(FontFaceFactory factory);
+
+    size_t size() const { return faces_.size(); }
+    void clear();
+
+private:
+    struct Key {
+        std::string face;
+        bool bold = false;
+        bool italic = false;
+    };
+    // Orders keys and looks them up by a description without building a key.
+    struct KeyLess {
+        using is_transparent = void;
+        static auto view(const Key &k) {
+            return std::make_tuple(std::string_view(k.face), k.bold, k.italic);
+        }
+        static auto view(const FontDescription &f) {
+            return std::make_tuple(std::string_view(f.face), f.weight >= 700, f.italic != 0);
+        }
+        template <typename A, typename B>
+        bool operator()(const A &a, const B &b) const {
+            return view(a) < view(b);
+        }
+    };
+
+    std::map<Key, cairo_font_face_t *, KeyLess> faces_;
+    // The entry found last: the glyphs of a run of text share their face.
+    const Key *lastKey_ = nullptr;
+    cairo_font_face_t *lastFace_ = nullptr;
+    FontFaceFactory factory_ = nullptr;  // null: fontconfig
+};
 
 }  // namespace docmint

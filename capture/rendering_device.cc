@@ -1,9 +1,6 @@
 #include "capture/rendering_device.h"
 
-#include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
-#include "capture/font_name_map.h"
-#include "capture/run_font.h"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
@@ -45,6 +42,7 @@ void RenderingDevice::startDocument(XRef *xrefA) {
     xref = xrefA;
     currentFont = nullptr;  // the cache is about to delete it
     fontCache.clear();
+    surface_.runFonts().forgetRunFonts();
 }
 
 // ---- Pages --------------------------------------------------------------------------------------
@@ -60,13 +58,12 @@ void RenderingDevice::startPage(int /*pageNum*/, GfxState *state, XRef * /*xrefA
 void RenderingDevice::startPageBase() {
     savedClips.clear();
     clipRegion = Region::rectangle(0, 0, bitmapWidth, bitmapHeight);
-    captureSurface().setClip(&clipRegion);
+    surface_.setClip(&clipRegion);
     engineFont.reset();
     currentFont = nullptr;
     // The engine drops marked-content sequences that a page leaves open without telling the
     // device; without this a stray "Vertical" sequence would turn every later page vertical.
-    clearMarkedContent();
-    startFontMappingPage();  // text runs look at config.ini again from here
+    surface_.runFonts().clearMarkedContent();
     textCollector.clearPage();
     pageLinks.clear();
 }
@@ -77,14 +74,14 @@ void RenderingDevice::endPage() { textCollector.joinRuns(); }
 
 void RenderingDevice::saveState(GfxState * /*state*/) {
     savedClips.push_back(clipRegion);  // the current region stays as the copy
-    captureSurface().setClip(&clipRegion);
+    surface_.setClip(&clipRegion);
 }
 
 void RenderingDevice::restoreState(GfxState * /*state*/) {
     if (savedClips.empty()) return;
     clipRegion = std::move(savedClips.back());
     savedClips.pop_back();
-    captureSurface().setClip(&clipRegion);
+    surface_.setClip(&clipRegion);
 }
 
 // Line cap, join, dash and miter limit never reach the surface; only values outside the
@@ -255,8 +252,8 @@ void RenderingDevice::stroke(GfxState *state) {
     const DmColor color = deviceColor(rgb);
     const DmPoint *points = path.points;
     for (int32_t r = 0; r < path.runCount; ++r) {
-        captureSurface().drawLines(state, &clipRegion, color, points, path.runLengths[r], 0, width,
-                                   dashed ? 1 : 0);
+        surface_.drawLines(state, &clipRegion, color, points, path.runLengths[r], 0, width,
+                           dashed ? 1 : 0);
         points += path.runLengths[r];
     }
 }
@@ -275,10 +272,10 @@ void RenderingDevice::fillPath(GfxState *state, bool evenOdd) {
     const DmPoint *points = path.points;
     for (int32_t r = 0; r < path.runCount; ++r) {
         const int32_t length = path.runLengths[r];
-        captureSurface().fillPolygon(state, &clipRegion, color, points, length, 0, evenOdd ? 0 : 1);
+        surface_.fillPolygon(state, &clipRegion, color, points, length, 0, evenOdd ? 0 : 1);
         // A single shape is also outlined, so that thin filled areas stay visible.
         if (path.subpathCount == 1)
-            captureSurface().drawLines(state, &clipRegion, color, points, length, 0, 1, 0);
+            surface_.drawLines(state, &clipRegion, color, points, length, 0, 1, 0);
         points += length + 1;
     }
 }
@@ -302,7 +299,7 @@ void RenderingDevice::clipPath(GfxState *state, bool evenOdd) {
         points += path.runLengths[r] + 1;
     }
     clipRegion.intersect(shapes);
-    captureSurface().setClip(&clipRegion);
+    surface_.setClip(&clipRegion);
 }
 
 }  // namespace docmint

@@ -1,14 +1,16 @@
 // The rendering device: the engine's output-device interface turned into capture surface calls.
 // While the engine interprets a page it reports every change of the graphics state and every
 // painting operator here; the device converts paths to device points, keeps the clip region and
-// its save stack, and hands lines, polygons, text and clip changes to the capture surface, which
-// records or paints them.
+// its save stack, and hands lines, polygons, text and clip changes to its capture surface, which
+// records or paints them. The device owns the surface (and with it what text capture remembers
+// from page to page), so both live as long as the document they serve.
 //
 // The capture device derives from this class: its page start prepares the canvas, sets
 // bitmapWidth and bitmapHeight and then runs startPageBase(); it also supplies the image
 // callbacks. Text callbacks live in device_text.cc, link handling in device_links.cc.
 #pragma once
 
+#include "capture/capture_surface.h"
 #include "capture/device_links.h"
 #include "capture/device_text.h"
 #include "model/region.h"
@@ -35,8 +37,13 @@ public:
     RenderingDevice &operator=(const RenderingDevice &) = delete;
 
     // Called once after the document is loaded: remembers its cross-reference table and empties
-    // the font cache.
+    // the font cache and the surface's run fonts.
     void startDocument(XRef *xrefA);
+
+    // The surface every primitive goes to: its canvas is the page bitmap of paint mode, its
+    // current page object the one recorded into.
+    CaptureSurface &surface() { return surface_; }
+    const CaptureSurface &surface() const { return surface_; }
 
     // ---- Capabilities
     // Device y grows downwards from the top of the page.
@@ -112,8 +119,9 @@ public:
 
 protected:
     // The page start shared by every device: resets the clip stack, makes the page rectangle
-    // the clip region (handed to the surface), forgets the current font, clears the text
-    // collector and the page's links. Paints nothing. bitmapWidth and bitmapHeight must be set.
+    // the clip region (handed to the surface), forgets the current font, empties the
+    // marked-content stack, clears the text collector and the page's links. Paints nothing.
+    // bitmapWidth and bitmapHeight must be set.
     void startPageBase();
 
     // Size of the page bitmap in pixels; points are clamped to twice these.
@@ -134,6 +142,8 @@ protected:
     std::vector<HtmLink> pageLinks;
 
 private:
+    CaptureSurface surface_;
+
     // A run's bounding box in fill mode.
     struct RunBox {
         int32_t xMin, xMax, yMin, yMax;

@@ -35,90 +35,6 @@ bool cutAtFirstOf(std::string &name, const std::string_view (&words)[N]) {
     return false;
 }
 
-// The per-font part of a run font, worked out once per engine font. Holding the engine font keeps
-// its address from being reused by another font while the entry exists.
-struct CachedFont {
-    std::shared_ptr<GfxFont> font;
-    RunFont run;
-    bool charsetRead = false;  // the cross-reference table was available for "WinCharSet"
-    std::string mappedFace;    // mapFaceName(run.face) as of mapping generation mappedAt
-    uint64_t mappedAt = 0;     // 0: not mapped yet
-
-    const std::string &mapped() {
-        const uint64_t generation = fontMappingGeneration();
-        if (mappedAt != generation) {
-            mappedFace = lookUpFaceName(run.face);
-            mappedAt = generation;
-        }
-        return mappedFace;
-    }
-};
-
-// Engine fonts remembered at most; a page rarely uses more than a dozen.
-constexpr size_t kMaxCachedFonts = 64;
-
-struct RunFontCache {
-    std::vector<CachedFont> entries;
-    size_t last = 0;  // index of the entry found last: consecutive glyphs share their font
-
-    CachedFont *find(const GfxFont *font) {
-        if (last < entries.size() && entries[last].font.get() == font) {
-            return &entries[last];
-        }
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].font.get() == font) {
-                last = i;
-                return &entries[i];
-            }
-        }
-        return nullptr;
-    }
-
-    CachedFont &add(const std::shared_ptr<GfxFont> &font, XRef *xref) {
-        if (entries.size() >= kMaxCachedFonts) {
-            entries.erase(entries.begin());
-        }
-        CachedFont entry;
-        entry.font = font;
-        RunFont &run = entry.run;
-        run.hasFont = true;
-        const std::optional<std::string> &name = font->getName();
-        if (name && !name->empty()) {
-            run.face = *name;
-        }
-        run.italic = font->getFlags() & kItalicFlag;
-        run.bold = font->getFlags() & kForceBoldFlag;
-        run.vertical = font->getWMode() == 1;
-        run.charset = fontCharset(*font, xref);
-        entry.charsetRead = xref != nullptr;
-        run.face = applyFontNameRules(std::move(run.face), run.bold, run.italic);
-        entries.push_back(std::move(entry));
-        last = entries.size() - 1;
-        return entries.back();
-    }
-};
-
-RunFontCache &runFontCache() {
-    static RunFontCache *cache = new RunFontCache;  // never destroyed: see forgetRunFonts
-    return *cache;
-}
-
-// The run font of a state without a font.
-CachedFont &fontlessRun() {
-    static CachedFont *entry = new CachedFont;
-    return *entry;
-}
-
-struct MarkedContent {
-    std::vector<bool> verticalPointText;  // one entry per open sequence, innermost last
-    size_t verticalCount = 0;
-};
-
-MarkedContent &markedContent() {
-    static MarkedContent *stack = new MarkedContent;
-    return *stack;
-}
-
 }  // namespace
 
 std::string applyFontNameRules(std::string name, int32_t &bold, int32_t &italic) {
@@ -166,33 +82,81 @@ uint8_t fontCharset(const GfxFont &font, XRef *xref) {
     return charset.isInt() ? static_cast<uint8_t>(charset.getInt()) : kDefaultCharset;
 }
 
-void noteRunFontSource(const std::shared_ptr<GfxFont> &font, XRef *xref) {
+// ---- RunFonts -----------------------------------------------------------------------------------
+
+RunFonts::RunFonts() = default;
+
+RunFonts::~RunFonts() = default;
+
+const std::string &RunFonts::CachedFont::mapped() {
+    const uint64_t generation = fontMappingGeneration();
+    if (mappedAt != generation) {
+        mappedFace = mapFaceName(run.face);
+        mappedAt = generation;
+    }
+    return mappedFace;
+}
+
+RunFonts::CachedFont *RunFonts::find(const GfxFont *font) {
+    if (last_ < entries_.size() && entries_[last_].font.get() == font) {
+        return &entries_[last_];
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].font.get() == font) {
+            last_ = i;
+            return &entries_[i];
+        }
+    }
+    return nullptr;
+}
+
+RunFonts::CachedFont &RunFonts::add(const std::shared_ptr<GfxFont> &font, XRef *xref) {
+    if (entries_.size() >= kMaxRunFonts) {
+        entries_.erase(entries_.begin());
+    }
+    CachedFont entry;
+    entry.font = font;
+    RunFont &run = entry.run;
+    run.hasFont = true;
+    const std::optional<std::string> &name = font->getName();
+    if (name && !name->empty()) {
+        run.face = *name;
+    }
+    run.italic = font->getFlags() & kItalicFlag;
+    run.bold = font->getFlags() & kForceBoldFlag;
+    run.vertical = font->getWMode() == 1;
+    run.charset = fontCharset(*font, xref);
+    entry.charsetRead = xref != nullptr;
+    run.face = applyFontNameRules(std::move(run.face), run.bold, run.italic);
+    entries_.push_back(std::move(entry));
+    last_ = entries_.size() - 1;
+    return entries_.back();
+}
+
+void RunFonts::noteRunFontSource(const std::shared_ptr<GfxFont> &font, XRef *xref) {
     if (!font) {
         return;
     }
-    RunFontCache &cache = runFontCache();
-    CachedFont *entry = cache.find(font.get());
+    CachedFont *entry = find(font.get());
     if (!entry) {
-        cache.add(font, xref);
+        add(font, xref);
     } else if (!entry->charsetRead && xref) {
         entry->run.charset = fontCharset(*font, xref);
         entry->charsetRead = true;
     }
 }
 
-void forgetRunFonts() {
-    RunFontCache &cache = runFontCache();
-    cache.entries.clear();
-    cache.last = 0;
+void RunFonts::forgetRunFonts() {
+    entries_.clear();
+    last_ = 0;
 }
 
-RunFont resolveRunFont(const GfxState *state) {
+RunFont RunFonts::resolveRunFont(const GfxState *state) {
     RunFont run;
     const GfxFont *font = state ? state->getFont().get() : nullptr;
     if (font) {
-        RunFontCache &cache = runFontCache();
-        CachedFont *entry = cache.find(font);
-        run = entry ? entry->run : cache.add(state->getFont(), nullptr).run;
+        CachedFont *entry = find(font);
+        run = entry ? entry->run : add(state->getFont(), nullptr).run;
     }
     if ((!font || !run.vertical) && markedContentIsVertical()) {
         run.vertical = true;
@@ -200,14 +164,13 @@ RunFont resolveRunFont(const GfxState *state) {
     return run;
 }
 
-RunFontView resolveMappedRunFont(const GfxState *state) {
+RunFontView RunFonts::resolveMappedRunFont(const GfxState *state) {
     const GfxFont *font = state ? state->getFont().get() : nullptr;
-    CachedFont *entry = &fontlessRun();
+    CachedFont *entry = &fontless_;
     if (font) {
-        RunFontCache &cache = runFontCache();
-        entry = cache.find(font);
+        entry = find(font);
         if (!entry) {
-            entry = &cache.add(state->getFont(), nullptr);
+            entry = &add(state->getFont(), nullptr);
         }
     }
     RunFontView view;
@@ -216,6 +179,9 @@ RunFontView resolveMappedRunFont(const GfxState *state) {
     view.vertical = entry->run.vertical || markedContentIsVertical();
     return view;
 }
+
+// ---- Geometry
+// -------------------------------------------------------------------------------------
 
 bool isSheared(double m11, double m12, double m21, double m22) {
     if (std::fabs(m12) < 0.0001 && std::fabs(m21) < 0.0001) {
@@ -271,40 +237,29 @@ RunGeometry runGeometry(double m11, double m12, double m21, double m22) {
     return g;
 }
 
+void FontMatrixFacts::update(double m11, double m12, double m21, double m22) {
+    const std::array<uint64_t, 4> key = {std::bit_cast<uint64_t>(m11), std::bit_cast<uint64_t>(m12),
+                                         std::bit_cast<uint64_t>(m21),
+                                         std::bit_cast<uint64_t>(m22)};
+    if (valid && key == bits) {
+        return;
+    }
+    bits = key;
+    geometry = runGeometry(m11, m12, m21, m22);
+    sheared = geometry.angle == 0 && isSheared(m11, m12, m21, m22);
+    valid = true;
+}
+
 namespace {
 
-// What a font matrix gives every glyph drawn with it. Consecutive glyphs nearly always share their
-// matrix, so the last one is remembered.
-struct MatrixFacts {
-    // The matrix as bit patterns: -0 and 0 differ to atan2, so equal values are not enough.
-    std::array<uint64_t, 4> bits{};
-    bool valid = false;
-    RunGeometry geometry;
-    bool sheared = false;  // isSheared, taken into account at angle 0 only
-
-    void update(double m11, double m12, double m21, double m22) {
-        const std::array<uint64_t, 4> key = {
-            std::bit_cast<uint64_t>(m11), std::bit_cast<uint64_t>(m12),
-            std::bit_cast<uint64_t>(m21), std::bit_cast<uint64_t>(m22)};
-        if (valid && key == bits) {
-            return;
-        }
-        bits = key;
-        geometry = runGeometry(m11, m12, m21, m22);
-        sheared = geometry.angle == 0 && isSheared(m11, m12, m21, m22);
-        valid = true;
-    }
-};
-
-void placeRun(PlacedRun &placed, const RunFont &run, bool vertical, std::string_view mappedFace,
-              double m11, double m12, double m21, double m22, int32_t x, int32_t y, int32_t advance,
-              char16_t first, uint8_t charset) {
-    static MatrixFacts *const last = new MatrixFacts;
-    last->update(m11, m12, m21, m22);
-    const RunGeometry &geometry = last->geometry;
+void placeRun(PlacedRun &placed, FontMatrixFacts &facts, const RunFont &run, bool vertical,
+              std::string_view mappedFace, double m11, double m12, double m21, double m22,
+              int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset) {
+    facts.update(m11, m12, m21, m22);
+    const RunGeometry &geometry = facts.geometry;
     FontDescription &font = placed.font;
     font.italic = run.italic;
-    if (last->sheared) {
+    if (facts.sheared) {
         font.italic = 1;  // an oblique text matrix is how italic is often faked
     }
     const int32_t angle = saturatingTrunc(geometry.angle + 0.5);
@@ -351,46 +306,43 @@ void placeRun(PlacedRun &placed, const RunFont &run, bool vertical, std::string_
 PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22,
                        int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset) {
     PlacedRun placed;
-    placeRun(placed, run, run.vertical, mapFaceName(run.face), m11, m12, m21, m22, x, y, advance,
-             first, charset);
+    FontMatrixFacts facts;
+    placeRun(placed, facts, run, run.vertical, mapFaceName(run.face), m11, m12, m21, m22, x, y,
+             advance, first, charset);
     return placed;
 }
 
-void placeMappedRun(PlacedRun &placed, const RunFontView &view, double m11, double m12, double m21,
-                    double m22, int32_t x, int32_t y, int32_t advance, char16_t first,
-                    uint8_t charset) {
-    placeRun(placed, *view.run, view.vertical, *view.face, m11, m12, m21, m22, x, y, advance, first,
-             charset);
+void RunFonts::placeMappedRun(PlacedRun &placed, const RunFontView &view, double m11, double m12,
+                              double m21, double m22, int32_t x, int32_t y, int32_t advance,
+                              char16_t first, uint8_t charset) {
+    placeRun(placed, lastMatrix_, *view.run, view.vertical, *view.face, m11, m12, m21, m22, x, y,
+             advance, first, charset);
 }
 
-void beginMarkedContentSequence(const char *tag, const Dict *properties) {
+// ---- Marked content
+// -------------------------------------------------------------------------------
+
+void RunFonts::beginMarkedContentSequence(const char *tag, const Dict *properties) {
     bool vertical = false;
     if (tag && properties && std::string_view(tag) == "PointText") {
         Object flag = properties->lookup("Vertical");
         vertical = flag.isBool() && flag.getBool();
     }
-    MarkedContent &stack = markedContent();
-    stack.verticalPointText.push_back(vertical);
-    stack.verticalCount += vertical;
+    verticalPointText_.push_back(vertical);
+    verticalCount_ += vertical;
 }
 
-void endMarkedContentSequence() {
-    MarkedContent &stack = markedContent();
-    if (stack.verticalPointText.empty()) {
+void RunFonts::endMarkedContentSequence() {
+    if (verticalPointText_.empty()) {
         return;
     }
-    stack.verticalCount -= stack.verticalPointText.back();
-    stack.verticalPointText.pop_back();
+    verticalCount_ -= verticalPointText_.back();
+    verticalPointText_.pop_back();
 }
 
-void clearMarkedContent() {
-    MarkedContent &stack = markedContent();
-    stack.verticalPointText.clear();
-    stack.verticalCount = 0;
+void RunFonts::clearMarkedContent() {
+    verticalPointText_.clear();
+    verticalCount_ = 0;
 }
-
-size_t markedContentDepth() { return markedContent().verticalPointText.size(); }
-
-bool markedContentIsVertical() { return markedContent().verticalCount != 0; }
 
 }  // namespace docmint

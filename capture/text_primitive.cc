@@ -71,8 +71,8 @@ std::string utf8Of(const uint16_t *units, int32_t count) {
     return out;
 }
 
-bool recordText(const PlacedRun &placed, int32_t bold, int32_t italic, DmColor color,
-                int32_t advance, const uint16_t *units, int32_t count) {
+bool recordText(PageObject *page, const PlacedRun &placed, int32_t bold, int32_t italic,
+                DmColor color, int32_t advance, const uint16_t *units, int32_t count) {
     PageItem *item = newPageItem(ITEM_TEXT);
     if (!item) {
         return false;
@@ -102,7 +102,7 @@ bool recordText(const PlacedRun &placed, int32_t bold, int32_t italic, DmColor c
     text->italic = italic;
     text->orientation = placed.font.orientation;
     text->color = color;
-    if (!appendPageItem(currentPageObject(), item)) {
+    if (!appendPageItem(page, item)) {
         destroyPageItem(item);
         return false;
     }
@@ -240,8 +240,7 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
         return 0;  // invisible text
     }
 
-    loadFontMappingForRun();
-    const RunFontView view = resolveMappedRunFont(state);
+    const RunFontView view = runFonts_.resolveMappedRunFont(state);
     const RunFont &run = *view.run;
     if (run.hasFont) {
         charset = run.charset;
@@ -257,22 +256,20 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
 
     double m11, m12, m21, m22;
     state->getFontTransMat(&m11, &m12, &m21, &m22);
-    // One description kept for every run: its face string keeps its storage from glyph to glyph.
-    static PlacedRun *const kept = new PlacedRun;
-    PlacedRun &placed = *kept;
-    placeMappedRun(placed, view, m11, m12, m21, m22, x, y, advance, units[0], charset);
+    PlacedRun &placed = placedRun_;
+    runFonts_.placeMappedRun(placed, view, m11, m12, m21, m22, x, y, advance, units[0], charset);
 
-    cairo_font_face_t *face = osFontFace(placed.font);
+    cairo_font_face_t *face = osFaces_.face(placed.font);
     if (!face) {
         placed.font.face = fontNameMap().defaultFace;
-        face = osFontFace(placed.font);
+        face = osFaces_.face(placed.font);
         if (!face) {
             return 0;
         }
     }
 
-    if (currentPageObject()) {
-        recordText(placed, run.bold, placed.font.italic, fill, advance, units, count);
+    if (page_) {
+        recordText(page_, placed, run.bold, placed.font.italic, fill, advance, units, count);
         return 0;
     }
     PaintContext context(*this);

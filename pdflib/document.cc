@@ -1,10 +1,10 @@
 #include "pdflib/document.h"
 
 #include "capture/capture_device.h"
-#include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
 #include "model/page_object.h"
 #include "pdflib/engine_setup.h"
+#include "pdflib/font_mapping.h"
 #include "pdflib/pdf_header.h"
 
 #include <Annot.h>
@@ -85,11 +85,17 @@ struct PageObjectRelease {
 using OwnedPageObject = std::unique_ptr<PageObject, PageObjectRelease>;
 
 // Clears the surface's current page object however the interpretation ends.
-struct RecordingScope {
-    explicit RecordingScope(PageObject *page) { setCurrentPageObject(page); }
-    ~RecordingScope() { setCurrentPageObject(nullptr); }
+class RecordingScope {
+public:
+    RecordingScope(CaptureSurface &surface, PageObject *page) : surface_(surface) {
+        surface_.setCurrentPageObject(page);
+    }
+    ~RecordingScope() { surface_.setCurrentPageObject(nullptr); }
     RecordingScope(const RecordingScope &) = delete;
     RecordingScope &operator=(const RecordingScope &) = delete;
+
+private:
+    CaptureSurface &surface_;
 };
 
 bool validPage(DocumentHandle *handle, int32_t page) {
@@ -167,7 +173,6 @@ DocumentHandle *openDocument(const char *fileName, const char *ownerPassword,
     handle->fileName = fileName;
     handle->resolution = resolution;
 
-    setCurrentPageObject(nullptr);
     engine_parameters::beginOpen();
     handle->ownerPassword = optionalText(ownerPassword);
     handle->userPassword = optionalText(userPassword);
@@ -189,11 +194,10 @@ void closeDocument(DocumentHandle *handle) {
     liveHandles().erase(handle);
     handle->magic = 0;
     std::unique_ptr<DocumentHandle> owned(handle);
-    owned->device.reset();
+    owned->device.reset();  // with its surface: the canvas, the run fonts and their engine fonts
     owned->document.reset();
     owned.reset();
     engine_parameters::documentClosed();
-    captureSurface().releaseCanvas();
 }
 
 int32_t documentPageCount(DocumentHandle *handle) {
@@ -206,8 +210,9 @@ PageObject *capturePageObject(DocumentHandle *handle, int32_t page) {
     OwnedPageObject object(createPageObject());
     if (!object) return nullptr;
     object->resolution = handle->resolution;
+    loadFontMapping();  // the settings of a page start, read before its text runs
     {
-        RecordingScope recording(object.get());
+        RecordingScope recording(handle->device->surface(), object.get());
         if (!handle->document->interpretPage(page, *handle->device, handle->resolution)) {
             return nullptr;
         }
@@ -222,11 +227,13 @@ PageObject *capturePageObject(DocumentHandle *handle, int32_t page) {
 
 MemoryBlock *capturePageBitmap(DocumentHandle *handle, int32_t page) {
     if (!validPage(handle, page)) return nullptr;
-    setCurrentPageObject(nullptr);
+    loadFontMapping();
+    CaptureSurface &surface = handle->device->surface();
+    surface.setCurrentPageObject(nullptr);
     if (!handle->document->interpretPage(page, *handle->device, handle->resolution)) {
         return nullptr;
     }
-    return captureSurface().canvasAsPackedDib();
+    return surface.canvasAsPackedDib();
 }
 
 }  // namespace docmint

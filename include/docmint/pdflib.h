@@ -7,8 +7,9 @@
  *
  * This header compiles as C99 and as C++ and includes only standard headers.
  *
- * Threading: the library keeps process-wide state (the capture surface, its canvas, the engine's
- * global parameters); it serves one open document at a time, from one thread at a time.
+ * Threading: the library keeps process-wide state (the engine's global parameters, the font name
+ * table, the list of installed fonts); the canvas and what capture remembers between pages belong
+ * to each open document. It serves one open document at a time, from one thread at a time.
  *
  * Record layouts: every struct below is laid out with the platform's natural alignment. The
  * offsets given in the comments are those of x86-64 Linux (LP64): 4-byte integers, 8-byte

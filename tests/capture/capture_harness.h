@@ -1,11 +1,12 @@
 // Runs the first page of a PDF, given as bytes, through a rendering device, in record mode (into
-// a new page object) or in paint mode (onto the surface's canvas).
+// a new page object) or in paint mode (onto the canvas of the device's surface).
 #pragma once
 
 #include "capture/capture_surface.h"
 #include "capture/engine_errors.h"
 #include "model/page_object.h"
 #include "capture/rendering_device.h"
+#include "pdflib/font_mapping.h"
 #include "tests/support/pdf_writer.h"
 
 #include <poppler/GfxState.h>
@@ -27,7 +28,7 @@ public:
     void startPage(int /*pageNum*/, GfxState *state, XRef * /*xref*/) override {
         const auto width = static_cast<int32_t>(state->getPageWidth() + 0.5);
         const auto height = static_cast<int32_t>(state->getPageHeight() + 0.5);
-        CaptureSurface &surface = captureSurface();
+        CaptureSurface &surface = this->surface();
         surface.releaseCanvas();
         surface.createCanvas(width, height, 24);
         surface.fillCanvasRect(0xFFFFFF, surface.canvasRect());
@@ -49,10 +50,11 @@ inline std::string onePagePdf(std::string_view content, double width = 612, doub
     return writer.bytes();
 }
 
-// Interprets page 1 at 72 dpi, unclipped by any crop box. Returns false when the PDF does not
-// open.
+// Interprets page 1 at 72 dpi, unclipped by any crop box, after looking at config.ini for the font
+// name table as the library does before a page. Returns false when the PDF does not open.
 inline bool displayFirstPage(const std::string &pdf, RenderingDevice &device) {
     installEngineErrorSink();
+    loadFontMapping();
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     auto *stream = new MemStream(pdf.data(), 0, static_cast<Goffset>(pdf.size()), Object(objNull));
     PDFDoc doc(stream);  // owns the stream; the bytes stay with the caller
@@ -65,9 +67,9 @@ inline bool displayFirstPage(const std::string &pdf, RenderingDevice &device) {
 // Record mode: the page object the surface filled, or null when the PDF does not open.
 inline PagePtr capturePage(const std::string &pdf, RenderingDevice &device) {
     PagePtr page(createPageObject());
-    setCurrentPageObject(page.get());
+    device.surface().setCurrentPageObject(page.get());
     const bool shown = displayFirstPage(pdf, device);
-    setCurrentPageObject(nullptr);
+    device.surface().setCurrentPageObject(nullptr);
     return shown ? std::move(page) : nullptr;
 }
 

@@ -22,21 +22,20 @@ class SurfaceTest : public ::testing::Test {
 protected:
     SurfaceTest() : box(0, 0, 100, 100), state(72, 72, &box, 0, true) {}
     ~SurfaceTest() override {
-        setCurrentPageObject(nullptr);
+        surface.setCurrentPageObject(nullptr);
         destroyPageObject(page);
-        surface.releaseCanvas();
     }
 
     void record() {
         page = createPageObject();
-        setCurrentPageObject(page);
+        surface.setCurrentPageObject(page);
     }
     void paint(int width, int height) {
         ASSERT_EQ(surface.createCanvas(width, height, 24), 1);
         surface.fillCanvasRect(kWhite, surface.canvasRect());
     }
 
-    CaptureSurface &surface = captureSurface();
+    CaptureSurface surface;
     PDFRectangle box;
     GfxState state;
     PageObject *page = nullptr;

@@ -50,10 +50,7 @@ std::filesystem::path dejaVuSans() { return test::PdfWriter::findFontFile("DejaV
 
 class DeviceText : public testing::Test {
 protected:
-    void SetUp() override {
-        resetFontNameMap();
-        clearMarkedContent();
-    }
+    void SetUp() override { resetFontNameMap(); }
     void TearDown() override { resetFontNameMap(); }
     test::IsolatedSettings settings_;
 };
@@ -263,34 +260,6 @@ TEST_F(DeviceText, FaceNamesOfEmbeddedAndTypeThreeFonts) {
     EXPECT_NE(texts[1]->bold, 0);                          // from "-Bold" in the name
     EXPECT_STREQ(texts[2]->faceName, "DejaVu Serif");      // a nameless Type 3 font is "Courier"
     EXPECT_EQ(textOf(*texts[2]), u"a");
-}
-
-// Without a table, config.ini is looked at again from page to page: a table written between two
-// pages of one recording maps the second page's runs, and every run of a page sees one state.
-TEST_F(DeviceText, TableWrittenBetweenPagesMapsTheNextPage) {
-    test::PdfWriter w;
-    int font = w.addStandardFont("Helvetica");
-    for (int p = 0; p < 2; ++p) {
-        w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td (ab) Tj ET", {{"F1", font}});
-    }
-    test::MemoryPdf doc(w.bytes());
-    ASSERT_TRUE(doc.ok());
-    test::WhiteCanvasDevice device;
-    device.startDocument(doc.doc->getXRef());
-    test::PagePtr page(createPageObject());
-    setCurrentPageObject(page.get());  // one page object for both pages
-    doc.display(&device, 1);
-    test::writeFile(
-        configPath(),
-        "[FontNameMapping]\nFontCount=1\nPdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
-    doc.display(&device, 2);
-    setCurrentPageObject(nullptr);
-    auto texts = textItems(*page);
-    ASSERT_EQ(texts.size(), 4u);
-    EXPECT_STREQ(texts[0]->faceName, "");  // "Helvetica" names no installed family
-    EXPECT_STREQ(texts[1]->faceName, "");
-    EXPECT_STREQ(texts[2]->faceName, "DejaVu Sans");
-    EXPECT_STREQ(texts[3]->faceName, "DejaVu Sans");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "capture/os_fonts.h"
 #include "config/settings.h"
+#include "pdflib/font_mapping.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,8 @@
 namespace docmint {
 namespace {
 
-// Every test starts from a program folder of its own and a forgotten table.
+// Every test starts from a program folder of its own and a forgotten table. loadFontMapping is the
+// look at config.ini that the library makes before every page.
 class FontNameMapTest : public testing::Test {
 protected:
     void SetUp() override { resetFontNameMap(); }
@@ -85,14 +87,19 @@ TEST_F(FontNameMapTest, HugeCountIsBoundedInsteadOfStalling) {
 
 TEST_F(FontNameMapTest, ZeroCountIsLookedUpAgainButALoadedTableStays) {
     writeConfig("[FontNameMapping]\nFontCount=0\n");
+    EXPECT_EQ(loadFontMapping(), 0);
     EXPECT_EQ(mapFaceName("Helvetica"), "");
+    const uint64_t withoutTable = fontMappingGeneration();
     writeConfig(
         "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
         "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
-    EXPECT_EQ(mapFaceName("Helvetica"), "DejaVu Sans");  // the remembered result was dropped
+    EXPECT_EQ(loadFontMapping(), 1);
+    EXPECT_EQ(mapFaceName("Helvetica"), "DejaVu Sans");
+    EXPECT_NE(fontMappingGeneration(), withoutTable);  // faces mapped before are stale
     writeConfig(
         "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
         "PdfFontName1=Helvetica\nOsFontName1=Liberation Mono\n");
+    EXPECT_EQ(loadFontMapping(), 1);
     EXPECT_EQ(mapFaceName("Helvetica"), "DejaVu Sans");  // edits wait for the next start
 }
 

@@ -53,15 +53,16 @@ std::vector<RegionRect> clipRects(const PageItem &item) {
 }
 
 TEST(RenderingDevice, PageStartsWithThePageRectangleClip) {
-    auto page = capturePage(onePagePdf(""));
+    test::WhiteCanvasDevice device;
+    auto page = capturePage(onePagePdf(""), device);
     ASSERT_NE(page, nullptr);
     // The page rectangle, then the save and restore the engine makes around the content.
     ASSERT_EQ(page->itemCount, 3);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(clipRects(*page->items[i]), (std::vector<RegionRect>{{0, 0, 612, 792}}));
     // The canvas is the page's size and white, in record mode too.
-    EXPECT_EQ(captureSurface().canvasRect(), (RegionRect{0, 0, 612, 792}));
-    EXPECT_EQ(captureSurface().canvasPixel(300, 400), 0xFFFFFFu);
+    EXPECT_EQ(device.surface().canvasRect(), (RegionRect{0, 0, 612, 792}));
+    EXPECT_EQ(device.surface().canvasPixel(300, 400), 0xFFFFFFu);
 }
 
 TEST(RenderingDevice, StrokedCurveGivesItsControlPolygon) {
@@ -151,10 +152,10 @@ TEST(RenderingDevice, SaveClipRestoreRecordsThreeClipChanges) {
 
 TEST(RenderingDevice, RestoreWithoutSaveChangesNothing) {
     test::PagePtr page(createPageObject());
-    setCurrentPageObject(page.get());
     test::WhiteCanvasDevice device;
+    device.surface().setCurrentPageObject(page.get());
     device.restoreState(nullptr);
-    setCurrentPageObject(nullptr);
+    device.surface().setCurrentPageObject(nullptr);
     EXPECT_EQ(page->itemCount, 0);
     EXPECT_TRUE(device.currentClip().isEmpty());
 }
@@ -284,7 +285,7 @@ TEST(RenderingDevice, PaintModePaintsWithinTheClip) {
         onePagePdf(std::string(kFlip) + "q 0 0 306 792 re W n 0 0 1 rg 0 0 612 100 re f Q "
                                         "1 0 0 RG 4 w 0 200 m 612 200 l S"),
         device));
-    const CaptureSurface &surface = captureSurface();
+    const CaptureSurface &surface = device.surface();
     EXPECT_EQ(surface.canvasPixel(100, 50), 0xFF0000u);
     EXPECT_EQ(surface.canvasPixel(305, 50), 0xFF0000u);
     EXPECT_EQ(surface.canvasPixel(306, 50), 0xFFFFFFu);  // outside the clip

@@ -168,28 +168,29 @@ Dict *propertiesWithVertical(XRef *xref, Object value) {
 }
 
 TEST(MarkedContent, PointTextWithVerticalTrueMakesRunsVertical) {
-    clearMarkedContent();
+    RunFonts fonts;
     Object vertical(propertiesWithVertical(nullptr, Object(true)));
     Object horizontal(propertiesWithVertical(nullptr, Object(false)));
 
-    beginMarkedContentSequence("PointText", horizontal.getDict());
-    EXPECT_FALSE(markedContentIsVertical());
-    beginMarkedContentSequence("PointText", vertical.getDict());
-    beginMarkedContentSequence("Span", nullptr);
-    EXPECT_TRUE(markedContentIsVertical());
-    endMarkedContentSequence();
-    EXPECT_TRUE(markedContentIsVertical());
-    endMarkedContentSequence();
-    EXPECT_FALSE(markedContentIsVertical());
-    endMarkedContentSequence();
-    endMarkedContentSequence();  // an end on an empty stack does nothing
-    EXPECT_EQ(markedContentDepth(), 0u);
+    fonts.beginMarkedContentSequence("PointText", horizontal.getDict());
+    EXPECT_FALSE(fonts.markedContentIsVertical());
+    fonts.beginMarkedContentSequence("PointText", vertical.getDict());
+    fonts.beginMarkedContentSequence("Span", nullptr);
+    EXPECT_TRUE(fonts.markedContentIsVertical());
+    fonts.endMarkedContentSequence();
+    EXPECT_TRUE(fonts.markedContentIsVertical());
+    fonts.endMarkedContentSequence();
+    EXPECT_FALSE(fonts.markedContentIsVertical());
+    fonts.endMarkedContentSequence();
+    fonts.endMarkedContentSequence();  // an end on an empty stack does nothing
+    EXPECT_EQ(fonts.markedContentDepth(), 0u);
 
-    beginMarkedContentSequence("Vertical", vertical.getDict());  // the tag must be PointText
-    beginMarkedContentSequence("PointText", nullptr);
-    EXPECT_FALSE(markedContentIsVertical());
-    clearMarkedContent();
-    EXPECT_EQ(markedContentDepth(), 0u);
+    // the tag must be PointText
+    fonts.beginMarkedContentSequence("Vertical", vertical.getDict());
+    fonts.beginMarkedContentSequence("PointText", nullptr);
+    EXPECT_FALSE(fonts.markedContentIsVertical());
+    fonts.clearMarkedContent();
+    EXPECT_EQ(fonts.markedContentDepth(), 0u);
 }
 
 // Reports the run font of every character the engine shows.
@@ -200,19 +201,20 @@ public:
         Unicode unicode;
     };
     std::vector<Glyph> glyphs;
+    RunFonts fonts;
 
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return true; }
     bool interpretType3Chars() override { return false; }
     void startPage(int, GfxState *, XRef *xref) override { xref_ = xref; }
-    void updateFont(GfxState *state) override { noteRunFontSource(state->getFont(), xref_); }
+    void updateFont(GfxState *state) override { fonts.noteRunFontSource(state->getFont(), xref_); }
     void beginMarkedContent(const char *name, Dict *properties) override {
-        beginMarkedContentSequence(name, properties);
+        fonts.beginMarkedContentSequence(name, properties);
     }
-    void endMarkedContent(GfxState *) override { endMarkedContentSequence(); }
+    void endMarkedContent(GfxState *) override { fonts.endMarkedContentSequence(); }
     void drawChar(GfxState *state, double, double, double, double, double, double, CharCode, int,
                   const Unicode *u, int uLen) override {
-        glyphs.push_back({resolveRunFont(state), uLen > 0 ? u[0] : 0});
+        glyphs.push_back({fonts.resolveRunFont(state), uLen > 0 ? u[0] : 0});
     }
 
 private:
@@ -231,12 +233,13 @@ std::string pageWithFonts(const std::string &content, const std::vector<std::str
     return w.bytes();
 }
 
-std::vector<RunFontProbe::Glyph> runFontsOf(const std::string &pdf) {
+// The glyphs of the page; `depth`, when given, receives the marked-content depth at the end.
+std::vector<RunFontProbe::Glyph> runFontsOf(const std::string &pdf, size_t *depth = nullptr) {
     test::MemoryPdf doc(pdf);
     EXPECT_TRUE(doc.ok());
     RunFontProbe probe;
-    clearMarkedContent();
     doc.display(&probe);
+    if (depth) *depth = probe.fonts.markedContentDepth();
     return probe.glyphs;
 }
 
@@ -318,19 +321,22 @@ TEST_F(ResolveRunFont, PointTextSequenceMakesHorizontalFontVertical) {
 TEST_F(ResolveRunFont, SequenceWithNamedPropertiesKeepsTheStackBalanced) {
     // The engine reports no begin for a sequence whose properties are a resource name but reports
     // its end; the stack then closes the enclosing sequence early and never underflows.
-    auto glyphs = runFontsOf(pageWithFonts(
-        "/PointText << /Vertical true >> BDC /Span /P0 BDC BT /F1 12 Tf 72 700 Td (a) Tj ET EMC "
-        "BT /F1 12 Tf 72 680 Td (b) Tj ET EMC EMC BT /F1 12 Tf 72 660 Td (c) Tj ET",
-        {simpleFont("Helvetica", 32)}, "/Properties << /P0 << /MCID 0 >> >>"));
+    size_t depth = 1;
+    auto glyphs = runFontsOf(
+        pageWithFonts("/PointText << /Vertical true >> BDC /Span /P0 BDC BT /F1 12 Tf 72 700 Td "
+                      "(a) Tj ET EMC BT /F1 12 Tf 72 680 Td (b) Tj ET EMC EMC BT /F1 12 Tf 72 660 "
+                      "Td (c) Tj ET",
+                      {simpleFont("Helvetica", 32)}, "/Properties << /P0 << /MCID 0 >> >>"),
+        &depth);
     ASSERT_EQ(glyphs.size(), 3u);
     EXPECT_TRUE(glyphs[0].font.vertical);
     EXPECT_FALSE(glyphs[2].font.vertical);
-    EXPECT_EQ(markedContentDepth(), 0u);
+    EXPECT_EQ(depth, 0u);
 }
 
 TEST(ResolveRunFontWithoutFont, DefaultsToCourier) {
-    clearMarkedContent();
-    RunFont run = resolveRunFont(nullptr);
+    RunFonts fonts;
+    RunFont run = fonts.resolveRunFont(nullptr);
     EXPECT_EQ(run.face, "Courier");
     EXPECT_FALSE(run.hasFont);
     EXPECT_EQ(run.bold, 0);

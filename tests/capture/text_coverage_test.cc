@@ -89,9 +89,9 @@ std::vector<std::u16string> capturedPages(const std::filesystem::path &pdf) {
     device.startDocument(doc.getXRef());
     for (int n = 1; n <= doc.getNumPages(); ++n) {
         test::PagePtr page(createPageObject());
-        setCurrentPageObject(page.get());
+        device.surface().setCurrentPageObject(page.get());
         doc.displayPage(&device, n, 72, 72, 0, true, false, false);
-        setCurrentPageObject(nullptr);
+        device.surface().setCurrentPageObject(nullptr);
         std::u16string text;
         for (int32_t i = 0; i < page->itemCount; ++i) {
             if (const TextItem *t =
@@ -129,7 +129,6 @@ class TextCoverage : public testing::Test {
 protected:
     void SetUp() override {
         resetFontNameMap();
-        clearMarkedContent();
         if (!test::haveProgram("pdftotext")) {
             GTEST_SKIP() << "pdftotext is not installed";
         }

@@ -5,6 +5,7 @@
 #include "model/page_object.h"
 #include "capture/run_font.h"
 #include "config/settings.h"
+#include "pdflib/font_mapping.h"
 #include "tests/capture/text_test_pdf.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
@@ -19,25 +20,30 @@
 namespace docmint {
 namespace {
 
-// Hands every character straight to the text primitive, truncating its device position.
+// Hands every character straight to the text primitive of a surface, truncating its device
+// position.
 class TextPrimitiveProbe : public OutputDev {
 public:
+    explicit TextPrimitiveProbe(CaptureSurface &surface) : surface_(surface) {}
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return true; }
     bool interpretType3Chars() override { return false; }
     void startPage(int, GfxState *, XRef *xref) override { xref_ = xref; }
-    void updateFont(GfxState *state) override { noteRunFontSource(state->getFont(), xref_); }
+    void updateFont(GfxState *state) override {
+        surface_.runFonts().noteRunFontSource(state->getFont(), xref_);
+    }
     void drawChar(GfxState *state, double x, double y, double dx, double dy, double ox, double oy,
                   CharCode, int, const Unicode *u, int uLen) override {
         double x1, y1, dx1, dy1;
         state->transform(x - ox, y - oy, &x1, &y1);
         state->transformDelta(dx, dy, &dx1, &dy1);
         std::vector<uint16_t> units(u, u + uLen);
-        captureSurface().drawText(state, nullptr, 0, saturatingTrunc(x1), saturatingTrunc(y1),
-                                  saturatingTrunc(dx1), 0, units.data(), uLen);
+        surface_.drawText(state, nullptr, 0, saturatingTrunc(x1), saturatingTrunc(y1),
+                          saturatingTrunc(dx1), 0, units.data(), uLen);
     }
 
 private:
+    CaptureSurface &surface_;
     XRef *xref_ = nullptr;
 };
 
@@ -54,22 +60,20 @@ protected:
     void SetUp() override {
         installEngineErrorSink();
         resetFontNameMap();
-        clearMarkedContent();
     }
-    void TearDown() override {
-        setFontFaceFactory(nullptr);
-        resetFontNameMap();
-    }
+    void TearDown() override { resetFontNameMap(); }
 
-    // Interprets one page in record mode and returns its text items.
+    // Interprets one page in record mode, after looking at config.ini as the library does before
+    // a page, and returns its text items.
     std::vector<TextItem> record(const std::string &pdf) {
         test::MemoryPdf doc(pdf);
         EXPECT_TRUE(doc.ok());
+        loadFontMapping();
         PageObject *page = createPageObject();
-        setCurrentPageObject(page);
-        TextPrimitiveProbe probe;
+        surface_.setCurrentPageObject(page);
+        TextPrimitiveProbe probe(surface_);
         doc.display(&probe);
-        setCurrentPageObject(nullptr);
+        surface_.setCurrentPageObject(nullptr);
         std::vector<TextItem> texts;
         for (int32_t i = 0; i < page->itemCount; ++i) {
             if (page->items[i]->kind == ITEM_TEXT) {
@@ -95,6 +99,7 @@ protected:
     }
 
     test::IsolatedSettings settings_;
+    CaptureSurface surface_;
 };
 
 TEST_F(TextPrimitive, RecordsOneItemPerRunWithItsFields) {
@@ -193,7 +198,7 @@ TEST_F(TextPrimitive, VerticalPunctuationGetsTheVerticalFaceAndOffset) {
     EXPECT_EQ(texts[0].orientation, 2700);
     EXPECT_STREQ(texts[1].faceName, "DejaVu Sans");
     EXPECT_EQ(texts[1].orientation, 0);
-    EXPECT_EQ(captureSurface().charset, 134);
+    EXPECT_EQ(surface_.charset, 134);
     // The punctuation moved up by the height and by an eighth of height and advance.
     EXPECT_EQ(texts[0].y, texts[1].y - 12 - 12 + 1 - 1);
     TearDownTexts(texts);
@@ -215,32 +220,32 @@ TEST_F(TextPrimitive, FontThatCannotBeMadeFallsBackToTheDefaultFaceOnce) {
     test::writeFile(configPath(),
                     "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
                     "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
-    setFontFaceFactory(failingFactory);
+    surface_.osFaces().setFactory(failingFactory);
     auto texts = record(helveticaPage("BT /F1 12 Tf 72 700 Td (a) Tj ET"));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_STREQ(texts[0].faceName, "DejaVu Serif");
     TearDownTexts(texts);
 
-    setFontFaceFactory(noFonts);
+    surface_.osFaces().setFactory(noFonts);
     texts = record(helveticaPage("BT /F1 12 Tf 72 700 Td (a) Tj ET"));
     EXPECT_TRUE(texts.empty());
 }
 
 TEST_F(TextPrimitive, NullStateAndEmptyRunsDoNothing) {
     PageObject *page = createPageObject();
-    setCurrentPageObject(page);
+    surface_.setCurrentPageObject(page);
     const uint16_t a = u'a';
-    EXPECT_EQ(captureSurface().drawText(nullptr, nullptr, 0, 0, 0, 5, 0, &a, 1), -1);
+    EXPECT_EQ(surface_.drawText(nullptr, nullptr, 0, 0, 0, 5, 0, &a, 1), -1);
     PDFRectangle box(0, 0, 100, 100);
     GfxState state(72, 72, &box, 0, true);
-    EXPECT_EQ(captureSurface().drawText(&state, nullptr, 0, 0, 0, 5, 0, nullptr, 1), 0);
-    EXPECT_EQ(captureSurface().drawText(&state, nullptr, 0, 0, 0, 5, 0, &a, 0), 0);
+    EXPECT_EQ(surface_.drawText(&state, nullptr, 0, 0, 0, 5, 0, nullptr, 1), 0);
+    EXPECT_EQ(surface_.drawText(&state, nullptr, 0, 0, 0, 5, 0, &a, 0), 0);
     EXPECT_EQ(page->itemCount, 0);
     // Without a font the run is drawn in Courier (no table: the default face is empty).
-    EXPECT_EQ(captureSurface().drawText(&state, nullptr, 0, 0, 0, 5, 0, &a, 1), 0);
+    EXPECT_EQ(surface_.drawText(&state, nullptr, 0, 0, 0, 5, 0, &a, 1), 0);
     ASSERT_EQ(page->itemCount, 1);
     EXPECT_STREQ(page->items[0]->text->faceName, "");
-    setCurrentPageObject(nullptr);
+    surface_.setCurrentPageObject(nullptr);
     destroyPageObject(page);
 }
 
@@ -254,7 +259,7 @@ class TextPaint : public TextPrimitive, public testing::WithParamInterface<Paint
 
 TEST_P(TextPaint, RenderModeDecidesColours) {
     const PaintCase &c = GetParam();
-    CaptureSurface &surface = captureSurface();
+    CaptureSurface &surface = surface_;
     ASSERT_EQ(surface.createCanvas(300, 200, 24), 1);
     surface.fillCanvasRect(0xFFFFFF, surface.canvasRect());
     test::PdfWriter w;
@@ -264,8 +269,8 @@ TEST_P(TextPaint, RenderModeDecidesColours) {
         "BT /F1 120 Tf 1 0 0 rg 0 0 1 RG " + std::to_string(c.mode) + " Tr 20 40 Td (W) Tj ET",
         {{"F1", font}});
     test::MemoryPdf doc(w.bytes());
-    TextPrimitiveProbe probe;
-    setCurrentPageObject(nullptr);
+    TextPrimitiveProbe probe(surface);
+    surface.setCurrentPageObject(nullptr);
     doc.display(&probe);
     std::map<DmColor, int> seen;
     for (int y = 0; y < 200; ++y) {

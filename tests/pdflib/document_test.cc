@@ -1,6 +1,6 @@
 #include "pdflib/document.h"
 
-#include "capture/capture_surface.h"
+#include "capture/capture_device.h"
 #include "capture/engine_errors.h"
 #include "model/memory_block.h"
 #include "pdflib/engine_setup.h"
@@ -262,7 +262,7 @@ TEST(Document, EachPageBitmapStartsWhiteOnAReusedCanvas) {
     EXPECT_EQ(firstPixelByte(2), 255);
     test::CapturedPage page(PDF_GetPageObject(handle.get(), 1));  // record mode: white too
     ASSERT_TRUE(page);
-    EXPECT_EQ(captureSurface().canvasPixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(handle->device->surface().canvasPixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 // Records the order in which a page reaches a device.

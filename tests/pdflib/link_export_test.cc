@@ -68,7 +68,7 @@ Captured capture(const PdfWriter &w) {
     PageDevice device;
     device.startDocument(doc.getXRef());
     std::unique_ptr<PageObject, PageDeleter> page(createPageObject());
-    setCurrentPageObject(page.get());
+    device.surface().setCurrentPageObject(page.get());
     // As the library interprets a page: the content, then each link, then the page end.
     Page *first = doc.getPage(1);
     std::unique_ptr<Gfx> gfx(first->createGfx(&device, 72, 72, 0, true, false, -1, -1, -1, -1,
@@ -77,7 +77,7 @@ Captured capture(const PdfWriter &w) {
     std::unique_ptr<Links> links = first->getLinks();
     for (AnnotLink *link : links->getLinks()) device.processLink(link);
     gfx.reset();
-    setCurrentPageObject(nullptr);
+    device.surface().setCurrentPageObject(nullptr);
     Captured out{device.links(), {}};
     for (int32_t i = 0; i < page->itemCount; ++i) {
         if (page->items[i]->kind == ITEM_LINE) out.lines.push_back(*page->items[i]->line);
