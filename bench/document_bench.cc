@@ -1,6 +1,7 @@
 // Page capture speed and memory: every page of a generated 200-page document (text, paths and
-// images) captured through PDF_GetPageObject, against pdftotext on the same file; and 1,000
-// captures in a loop, with the heap in use before and after.
+// images) captured through PDF_GetPageObject, against pdftotext on the same file; 1,000
+// captures in a loop, with the heap in use before and after; and documents opened, captured and
+// closed one after another, with the heap in use before and after.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOCMINT_BENCH=ON
 //   cmake --build build-bench --target document_bench && build-bench/bench/document_bench
@@ -140,6 +141,38 @@ void BM_CaptureLoopMemory(benchmark::State &state) {
         (static_cast<double>(after) - static_cast<double>(before)) / 1024.0;
 }
 BENCHMARK(BM_CaptureLoopMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(3000);
+
+// Documents opened, captured (five pages in record mode, one in paint mode) and closed, one after
+// another, after one such cycle as a warm-up: nothing of a closed document (its engine fonts, the
+// faces its text was made with, its canvas) may stay behind, so the heap in use comes back to
+// where it was however many documents went by.
+void BM_DocumentCycleMemory(benchmark::State &state) {
+    const std::string path = document().path().string();
+    auto cycle = [&path](int count) {
+        for (int i = 0; i < count; ++i) {
+            DocumentHandle *handle = PDF_Open(path.c_str(), nullptr, nullptr, 72);
+            if (!handle) return false;
+            for (int32_t page = 1; page <= 5; ++page)
+                PDF_DestroyPageObject(PDF_GetPageObject(handle, page));
+            PDF_DestroyPageBmp(PDF_GetPageBmp(handle, 1));
+            PDF_Close(handle);
+        }
+        return true;
+    };
+    if (!cycle(1)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    for (auto _ : state) cycle(static_cast<int>(state.range(0)));
+    malloc_trim(0);
+    const size_t after = mallinfo2().uordblks;
+    state.counters["heap_before_kb"] = before / 1024.0;
+    state.counters["heap_growth_kb"] =
+        (static_cast<double>(after) - static_cast<double>(before)) / 1024.0;
+}
+BENCHMARK(BM_DocumentCycleMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(20)->Arg(100);
 
 }  // namespace
 
