@@ -9,7 +9,8 @@
 //   - the worker reads view-after-convert after each queue it has worked off;
 //   - the exported functions read the code page when they are called;
 //   - the document writer reads the code page once, at its start;
-//   - the font name mapping is loaded once, when its section first names a mapping.
+//   - the exported functions that interpret a page look for the font name mapping before every
+//     page until its section names a mapping; from then on it is kept for the process.
 // Everything below those entry points gets the values handed in and opens no settings file.
 //
 // Adding a setting: add a named entry below and list it in kEverySetting, read it with the

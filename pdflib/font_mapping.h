@@ -17,9 +17,9 @@ inline constexpr int kMaxFontMappings = 1024;
 // a table is loaded, 0 when "FontCount" is 0 or absent.
 int loadFontMapping();
 
-// The table config.ini gives for a non-zero "FontCount" of `count`: "DefaultFontName" (default
-// "Arial") and, for a positive count, the pairs "PdfFontName<i>" and "OsFontName<i>" (each default
-// "Default") for i = 1 up to the count or kMaxFontMappings. Values are cut to kMaxFaceNameChars.
+// The table config.ini gives for a non-zero "FontCount" of `count` (config/settings_table.h):
+// the default face and, for a positive count, the pairs 1 up to the count or kMaxFontMappings,
+// each value cut to 31 bytes.
 FontNameMap readFontNameMap(int count);
 
 }  // namespace docmint

@@ -42,6 +42,6 @@ while IFS= read -r hit; do
   echo "$hit: reads a setting below the entry points; hand the value in instead"
   status=1
 done < <(git grep -n -E '\b(configuredCodePage|readInteger|readFlag|readText|read(Profile|Config)(Int|Text)|readIntFrom|readTextFrom)\(' \
-  -- layout interchange writer model ':!writer/main.cc' || true)
+  -- capture layout interchange writer model ':!writer/main.cc' || true)
 [ "$status" = 0 ] && echo "layers: clean"
 exit "$status"
