@@ -1,5 +1,6 @@
 #include "frontend/hand_over.h"
 
+#include "config/exit_codes.h"
 #include "config/settings.h"
 
 #include <cerrno>
@@ -95,7 +96,7 @@ HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
         do {
             waited = ::waitpid(pid, &status, 0);
         } while (waited < 0 && errno == EINTR);
-        bool ok = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        bool ok = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == kExitOk;
         result = ok ? HandOverResult::WriterSucceeded : HandOverResult::WriterFailed;
     }
 

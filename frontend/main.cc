@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/exit_codes.h"
 #include "frontend/command_line.h"
 #include "frontend/convert_file.h"
 #include "frontend/headless_view.h"

@@ -64,7 +64,7 @@ bool ConversionWorker::finish(std::chrono::milliseconds limit) {
     return false;
 }
 
-int ConversionWorker::exitStatus() const { return everyJobWritten ? kExitDone : kExitNotWritten; }
+int ConversionWorker::exitStatus() const { return everyJobWritten ? kExitOk : kExitNotWritten; }
 
 void ConversionWorker::endProgram() { view.endProgram(exitStatus()); }
 

@@ -10,17 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "config/exit_codes.h"
 #include "frontend/convert_file.h"
 #include "frontend/job_queue.h"
 #include "frontend/pause_gate.h"
 #include "frontend/view.h"
 
 namespace docmint {
-
-// Exit statuses of the program.
-inline constexpr int kExitDone = 0;        // every job produced its document
-inline constexpr int kExitUsage = 1;       // the usage text was shown
-inline constexpr int kExitNotWritten = 2;  // at least one job produced no document
 
 // Converts one file; convertFile in the program, a fake in tests. The context is the worker's: its
 // view, queue, gate, flags and run options.
@@ -64,7 +60,7 @@ public:
     // it ended; false when it did not, and the thread is then left to the end of the process.
     bool finish(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
-    // 0 when every job taken so far produced its document, else 2.
+    // kExitOk when every job taken so far produced its document, else kExitNotWritten.
     int exitStatus() const;
 
     // The flags shared with the window thread: whether the worker runs, a Stop not yet taken up by

@@ -7,6 +7,7 @@
 // a temporary file beside the target and renamed over it only when complete.
 #pragma once
 
+#include "config/exit_codes.h"
 #include "writer/document_backend.h"
 
 #include <filesystem>
@@ -15,12 +16,6 @@
 #include <string_view>
 
 namespace docmint {
-
-// Exit codes of scrivex.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 1;
-inline constexpr int kExitBadInterchange = 2;  // missing, unreadable, truncated or damaged
-inline constexpr int kExitCannotWrite = 3;     // the document could not be written
 
 // Called once per page as it is written, with "Page <n>/<count>".
 using WriterStatus = std::function<void(std::string_view)>;

@@ -5,6 +5,7 @@
 // per page goes to standard output ("Page 3/10"); a failure gives one line on standard error.
 // Exit codes: 0 written, 1 wrong arguments, 2 interchange file missing or damaged, 3 the document
 // could not be written. An existing document is replaced only by a complete one.
+#include "config/exit_codes.h"
 #include "writer/document_writer.h"
 
 #include "config/codepage.h"

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/exit_codes.h"
 #include "config/settings.h"
 #include "frontend/command_line.h"
 #include "frontend/convert_file.h"
@@ -260,7 +261,7 @@ class CliDocumentTest : public CliTest, public ::testing::WithParamInterface<Doc
 TEST_P(CliDocumentTest, HoldsThePagesOfTheRangeInOrder) {
     const DocumentCase &c = GetParam();
     const RunResult &r = run(c.run);
-    EXPECT_EQ(r.status, kExitDone) << r.err;
+    EXPECT_EQ(r.status, kExitOk) << r.err;
     ASSERT_TRUE(fs::exists(r.doc));
     requireOffice();
     std::vector<std::string> expected(pageWords.begin() + c.firstPage - 1,
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, ZoomScalesThePage) {
     for (const char *name : {"zoom50", "zoom100", "zoom200"})
-        EXPECT_EQ(run(name).status, kExitDone) << name;
+        EXPECT_EQ(run(name).status, kExitOk) << name;
     requireOffice();
     const double w50 = results->pageWidth["zoom50"], w100 = results->pageWidth["zoom100"],
                  w200 = results->pageWidth["zoom200"];
@@ -319,7 +320,7 @@ TEST_F(CliTest, ZoomScalesThePage) {
 
 TEST_F(CliTest, SpacingZeroIsStoredAndConverts) {
     const RunResult &r = run("spacing0");
-    EXPECT_EQ(r.status, kExitDone) << r.err;
+    EXPECT_EQ(r.status, kExitOk) << r.err;
     EXPECT_EQ(readTextFrom(r.program / "config.ini", "Docmint", "CharSpaces", ""), "0");
     requireOffice();
     EXPECT_EQ(results->pages["spacing0"], 5);
@@ -338,7 +339,7 @@ TEST_F(CliTest, ExistingDocumentIsKeptWithoutPermission) {
 
 TEST_F(CliTest, TwoJobsFinishOnce) {
     const RunResult &r = run("twoJobs");
-    EXPECT_EQ(r.status, kExitDone);
+    EXPECT_EQ(r.status, kExitOk);
     size_t count = 0;
     for (size_t at = r.err.find("Convert Finished!"); at != std::string::npos;
          at = r.err.find("Convert Finished!", at + 1))

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/exit_codes.h"
 #include "config/settings_table.h"
 #include "tests/frontend/recording_view.h"
 #include "tests/support/test_env.h"
@@ -74,7 +75,7 @@ protected:
 TEST_F(WorkerTest, ConvertsJobsInOrderAndFinishesOnce) {
     queue.append({"a.pdf", path("a.doc")});
     queue.append({"b.pdf", path("b.doc")});
-    EXPECT_EQ(run(), kExitDone);
+    EXPECT_EQ(run(), kExitOk);
     EXPECT_EQ(converted,
               (std::vector<std::string>{"a.pdf -> " + path("a.doc"), "b.pdf -> " + path("b.doc")}));
     const std::vector<std::string> log = view.log();
@@ -101,12 +102,12 @@ TEST_F(WorkerTest, TheConversionGetsTheWorkersFlagsAndRunOptions) {
         EXPECT_EQ(context.gate, &gate);
         checked = true;
     };
-    EXPECT_EQ(run(), kExitDone);
+    EXPECT_EQ(run(), kExitOk);
     EXPECT_TRUE(checked);
 }
 
 TEST_F(WorkerTest, EmptyQueueEndsAtOnceWithSuccess) {
-    EXPECT_EQ(run(), kExitDone);
+    EXPECT_EQ(run(), kExitOk);
     EXPECT_TRUE(converted.empty());
     EXPECT_TRUE(view.linesStartingWith("message").empty());
 }
@@ -160,16 +161,16 @@ TEST_P(OverwriteTest, SettlesTheExistingDocument) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, OverwriteTest,
     ::testing::Values(OverwriteCase{"Yes", false, Answer::Yes, false, true, true, "a.doc", "a.doc",
-                                    kExitDone},
+                                    kExitOk},
                       OverwriteCase{"NoThenNewName", false, Answer::No, true, true, true,
-                                    "other.doc", "other.doc", kExitDone},
+                                    "other.doc", "other.doc", kExitOk},
                       // The save dialog cancelled: the job is skipped like Cancel.
                       OverwriteCase{"NoThenCancel", false, Answer::No, false, true, false, "",
                                     "a.doc", kExitNotWritten},
                       OverwriteCase{"Cancel", false, Answer::Cancel, false, true, false, "",
                                     "a.doc", kExitNotWritten},
                       OverwriteCase{"OverwriteFlag", true, Answer::Cancel, false, false, true,
-                                    "a.doc", "a.doc", kExitDone}),
+                                    "a.doc", "a.doc", kExitOk}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // What a file's outcome means for view after convert and for the exit status.
@@ -192,7 +193,7 @@ TEST_P(OutcomeTest, OpensOnlyAWrittenDocument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, OutcomeTest,
-    ::testing::Values(OutcomeCase{"Written", {true, true}, true, kExitDone},
+    ::testing::Values(OutcomeCase{"Written", {true, true}, true, kExitOk},
                       // A PDF that cannot be read: nothing to open, and the run failed.
                       OutcomeCase{"Unreadable", {true, false}, false, kExitNotWritten},
                       OutcomeCase{"PageRangeError", {false, false}, false, kExitNotWritten}),
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WorkerTest, ViewAfterConvertOffOpensNothing) {
     queue.append({"a.pdf", path("a.doc")});
-    EXPECT_EQ(run(), kExitDone);
+    EXPECT_EQ(run(), kExitOk);
     EXPECT_TRUE(view.linesStartingWith("open ").empty());
 }
 
@@ -234,7 +235,7 @@ TEST_F(WorkerTest, JobsQueuedDuringAConversionFollowIt) {
     duringConversion = [this](const std::string &pdf) {
         if (pdf == "a.pdf") queue.append({"dropped.pdf", path("dropped.doc")});
     };
-    EXPECT_EQ(run(), kExitDone);
+    EXPECT_EQ(run(), kExitOk);
     EXPECT_EQ(converted, (std::vector<std::string>{"a.pdf -> " + path("a.doc"),
                                                    "dropped.pdf -> " + path("dropped.doc")}));
     EXPECT_EQ(view.linesStartingWith("message Convert Finished!").size(), 1u);
@@ -267,7 +268,7 @@ TEST_F(WorkerTest, PauseHoldsTheWorkerUntilResumed) {
         EXPECT_EQ(queue.size(), 2u);
         worker.resume();
     };
-    EXPECT_EQ(run(), kExitDone);
+    EXPECT_EQ(run(), kExitOk);
     EXPECT_EQ(converted.size(), 2u);
 }
 

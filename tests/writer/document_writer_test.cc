@@ -1,5 +1,6 @@
 #include "writer/document_writer.h"
 
+#include "config/exit_codes.h"
 #include "interchange/interchange_file.h"
 #include "tests/support/test_env.h"
 #include "tests/writer/sample_chain.h"

@@ -1,4 +1,5 @@
 // The scrivex program itself: arguments, exit codes, status lines and error lines.
+#include "config/exit_codes.h"
 #include "interchange/interchange_file.h"
 #include "tests/support/run_process.h"
 #include "tests/support/test_env.h"
