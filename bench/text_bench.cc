@@ -67,7 +67,7 @@ std::string textDocument() {
 int64_t captureAll(PDFDoc &doc, test::WhiteCanvasDevice &device) {
     int64_t glyphs = 0;
     for (int n = 1; n <= doc.getNumPages(); ++n) {
-        test::PagePtr page(createPageObject());
+        ScopedPageObject page(createPageObject());
         device.surface().setCurrentPageObject(page.get());
         doc.displayPage(&device, n, 72, 72, 0, true, false, false);
         device.surface().setCurrentPageObject(nullptr);

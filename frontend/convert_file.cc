@@ -17,6 +17,7 @@
 #include "frontend/hand_over.h"
 #include "interchange/interchange_file.h"
 #include "layout/layout_page.h"
+#include "pdflib/scoped_handles.h"
 
 namespace docmint {
 
@@ -82,13 +83,6 @@ private:
     ConversionView &view;
 };
 
-struct DocumentCloser {
-    void operator()(DocumentHandle *handle) const { PDF_Close(handle); }
-};
-struct PageDestroyer {
-    void operator()(PageObject *page) const { PDF_DestroyPageObject(page); }
-};
-
 std::string notWrittenText(HandOverResult result, const std::string &docPath) {
     switch (result) {
         case HandOverResult::NoInterchangeFile:
@@ -147,8 +141,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
         return {true, false};
     }
 
-    std::unique_ptr<DocumentHandle, DocumentCloser> document(
-        PDF_Open(pdfPath.c_str(), nullptr, nullptr, kCaptureResolution));
+    ScopedDocument document(PDF_Open(pdfPath.c_str(), nullptr, nullptr, kCaptureResolution));
     if (!document) {
         tell(
             context,
@@ -192,7 +185,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
                       "page " + std::to_string(i - first + 1) + " of " + std::to_string(pages));
         view.setProgress(ProgressBar::Current, currentProgress(i - first, pages));
 
-        std::unique_ptr<PageObject, PageDestroyer> page(PDF_GetPageObject(document.get(), i));
+        ScopedPageObject page(PDF_GetPageObject(document.get(), i));
         if (page) view.setField(Field::Version, versionText(page->pdfVersion));
         if (!flags.stopRequested && flags.running && page) layouter.layOut(tail, *page);
         page.reset();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace docmint {
 
@@ -32,5 +33,13 @@ bool copyTextItem(const TextItem &in, TextItem &out);
 
 // Releases the whole page object; null is ignored.
 void destroyPageObject(PageObject *page);
+
+// A page object released with its scope, whether it came from createPageObject or from the
+// library's PDF_GetPageObject (whose PDF_DestroyPageObject is destroyPageObject). The other
+// library handles have their holders in pdflib/scoped_handles.h.
+struct PageObjectRelease {
+    void operator()(PageObject *page) const { destroyPageObject(page); }
+};
+using ScopedPageObject = std::unique_ptr<PageObject, PageObjectRelease>;
 
 }  // namespace docmint

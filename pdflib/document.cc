@@ -78,12 +78,6 @@ std::set<const DocumentHandle *> &liveHandles() {
     return handles;
 }
 
-// A page object released on every way out unless handed over.
-struct PageObjectRelease {
-    void operator()(PageObject *page) const { destroyPageObject(page); }
-};
-using OwnedPageObject = std::unique_ptr<PageObject, PageObjectRelease>;
-
 // Clears the surface's current page object however the interpretation ends.
 class RecordingScope {
 public:
@@ -207,7 +201,8 @@ int32_t documentPageCount(DocumentHandle *handle) {
 
 PageObject *capturePageObject(DocumentHandle *handle, int32_t page) {
     if (!validPage(handle, page)) return nullptr;
-    OwnedPageObject object(createPageObject());
+    // Released on every way out unless handed over.
+    ScopedPageObject object(createPageObject());
     if (!object) return nullptr;
     object->resolution = handle->resolution;
     loadFontMapping();  // the settings of a page start, read before its text runs

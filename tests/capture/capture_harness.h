@@ -38,11 +38,6 @@ public:
     }
 };
 
-struct PageObjectDeleter {
-    void operator()(PageObject *page) const { destroyPageObject(page); }
-};
-using PagePtr = std::unique_ptr<PageObject, PageObjectDeleter>;
-
 // A one-page PDF of the given size and content stream.
 inline std::string onePagePdf(std::string_view content, double width = 612, double height = 792) {
     PdfWriter writer;
@@ -65,15 +60,15 @@ inline bool displayFirstPage(const std::string &pdf, RenderingDevice &device) {
 }
 
 // Record mode: the page object the surface filled, or null when the PDF does not open.
-inline PagePtr capturePage(const std::string &pdf, RenderingDevice &device) {
-    PagePtr page(createPageObject());
+inline ScopedPageObject capturePage(const std::string &pdf, RenderingDevice &device) {
+    ScopedPageObject page(createPageObject());
     device.surface().setCurrentPageObject(page.get());
     const bool shown = displayFirstPage(pdf, device);
     device.surface().setCurrentPageObject(nullptr);
     return shown ? std::move(page) : nullptr;
 }
 
-inline PagePtr capturePage(const std::string &pdf) {
+inline ScopedPageObject capturePage(const std::string &pdf) {
     WhiteCanvasDevice device;
     return capturePage(pdf, device);
 }

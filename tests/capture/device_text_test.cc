@@ -74,7 +74,7 @@ TEST_P(GlyphPosition, RoundedWithDeviceFontTruncatedWithout) {
               std::string("BT /F1 10 Tf ") + c.position + " Td (a) Tj ET BT /F2 10 Tf " +
                   c.position + " Td " + glyph + " Tj ET",
               {{"F1", simple}, {"F2", composite}});
-    test::PagePtr page = test::capturePage(w.bytes());
+    ScopedPageObject page = test::capturePage(w.bytes());
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
     ASSERT_EQ(texts.size(), 2u);
@@ -95,7 +95,7 @@ TEST_F(DeviceText, InvisibleTextIsNotDrawnButStrokedTextIs) {
     int font = w.addStandardFont("Helvetica");
     w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td 3 Tr (a) Tj 7 Tr (b) Tj 1 Tr (c) Tj ET",
               {{"F1", font}});
-    test::PagePtr page = test::capturePage(w.bytes());
+    ScopedPageObject page = test::capturePage(w.bytes());
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
     ASSERT_EQ(texts.size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(DeviceText, TypeThreeNoticeOncePerDocument) {
             ++type3Notices;
         }
     });
-    test::PagePtr page = test::capturePage(w.bytes());
+    ScopedPageObject page = test::capturePage(w.bytes());
     setEngineDiagnosticObserver(nullptr);
     ASSERT_TRUE(page);
     EXPECT_EQ(type3Notices, 1);
@@ -179,7 +179,7 @@ TEST_F(DeviceText, OneByteVerticalCodesTakeTheSystemOriginAndWordSpacing) {
     test::PdfWriter w;
     int font = oneByteVerticalFont(w);
     w.addPage(612, 792, "BT /F1 10 Tf 2 Tw 300 692 Td (a b) Tj ET", {{"F1", font}});
-    test::PagePtr page = test::capturePage(w.bytes());
+    ScopedPageObject page = test::capturePage(w.bytes());
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
     ASSERT_EQ(texts.size(), 3u);
@@ -206,7 +206,7 @@ TEST_F(DeviceText, UnicodeBeyondTheBasicPlaneKeepsItsLowSixteenBits) {
     int font = w.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
                            test::PdfWriter::ref(toUnicode) + " >>");
     w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td (a) Tj ET", {{"F1", font}});
-    test::PagePtr page = test::capturePage(w.bytes());
+    ScopedPageObject page = test::capturePage(w.bytes());
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
     ASSERT_EQ(texts.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(DeviceText, PointTextSequenceTurnsPunctuationOfAHorizontalFontVertical) {
               "/PointText << /Vertical true >> BDC BT /F1 10 Tf 72 700 Td (a) Tj ET EMC "
               "BT /F1 10 Tf 72 650 Td (a) Tj ET",
               {{"F1", font}});
-    test::PagePtr page = test::capturePage(w.bytes());
+    ScopedPageObject page = test::capturePage(w.bytes());
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
     ASSERT_EQ(texts.size(), 2u);
@@ -251,7 +251,7 @@ TEST_F(DeviceText, FaceNamesOfEmbeddedAndTypeThreeFonts) {
     int type3 = w.addType3Font({{'a', "square", 1000, "1000 0 0 0 750 750 d1 0 0 750 750 re f"}});
     w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td (a) Tj /F2 10 Tf (a) Tj /F3 10 Tf (a) Tj ET",
               {{"F1", trueType}, {"F2", sansBold}, {"F3", type3}});
-    test::PagePtr page = test::capturePage(w.bytes());
+    ScopedPageObject page = test::capturePage(w.bytes());
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
     ASSERT_EQ(texts.size(), 3u);

@@ -151,7 +151,7 @@ TEST(RenderingDevice, SaveClipRestoreRecordsThreeClipChanges) {
 }
 
 TEST(RenderingDevice, RestoreWithoutSaveChangesNothing) {
-    test::PagePtr page(createPageObject());
+    ScopedPageObject page(createPageObject());
     test::WhiteCanvasDevice device;
     device.surface().setCurrentPageObject(page.get());
     device.restoreState(nullptr);

@@ -88,7 +88,7 @@ std::vector<std::u16string> capturedPages(const std::filesystem::path &pdf) {
     test::WhiteCanvasDevice device;
     device.startDocument(doc.getXRef());
     for (int n = 1; n <= doc.getNumPages(); ++n) {
-        test::PagePtr page(createPageObject());
+        ScopedPageObject page(createPageObject());
         device.surface().setCurrentPageObject(page.get());
         doc.displayPage(&device, n, 72, 72, 0, true, false, false);
         device.surface().setCurrentPageObject(nullptr);

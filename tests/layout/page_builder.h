@@ -25,11 +25,6 @@ struct Glyph {
     const char *face = "Arial";
 };
 
-struct PageDeleter {
-    void operator()(PageObject *page) const { destroyPageObject(page); }
-};
-using PagePtr = std::unique_ptr<PageObject, PageDeleter>;
-
 class PageBuilder {
 public:
     PageBuilder(int32_t width = 595, int32_t height = 842) : page_(createPageObject()) {
@@ -124,7 +119,7 @@ private:
         appendPageItem(page_.get(), item);
         return *this;
     }
-    PagePtr page_;
+    ScopedPageObject page_;
 };
 
 // The layout scale at a zoom ratio, as the conversion hands it over.

@@ -18,9 +18,6 @@
 namespace docmint {
 namespace {
 
-using test::CapturedPage;
-using test::OpenHandle;
-
 // Pages of text in Helvetica and Times-Roman.
 std::string twoFontPdf(int pages) {
     test::PdfWriter writer;
@@ -57,10 +54,10 @@ TEST_F(CaptureLifetime, EngineFontsGoWithTheirDocument) {
     for (int round = 0; round < 3; ++round) {
         std::vector<std::weak_ptr<GfxFont>> used;
         {
-            OpenHandle handle = test::openPdf(path);
+            ScopedDocument handle = test::openPdf(path);
             ASSERT_TRUE(handle);
             for (int32_t page = 1; page <= 2; ++page) {
-                CapturedPage captured(PDF_GetPageObject(handle.get(), page));
+                ScopedPageObject captured(PDF_GetPageObject(handle.get(), page));
                 ASSERT_TRUE(captured);
             }
             const RunFonts &fonts = handle->device->surface().runFonts();
@@ -79,13 +76,13 @@ TEST_F(CaptureLifetime, EachDocumentStartsWithItsOwnSurface) {
     blank.addPage(100, 100, "");
     const auto empty = test::savePdf(dir_, "blank.pdf", blank.bytes());
 
-    OpenHandle first = test::openPdf(fonts);
+    ScopedDocument first = test::openPdf(fonts);
     ASSERT_TRUE(first);
-    CapturedPage page(PDF_GetPageObject(first.get(), 1));
+    ScopedPageObject page(PDF_GetPageObject(first.get(), 1));
     ASSERT_TRUE(page);
     first.reset();
 
-    OpenHandle second = test::openPdf(empty);
+    ScopedDocument second = test::openPdf(empty);
     ASSERT_TRUE(second);
     const CaptureSurface &surface = second->device->surface();
     EXPECT_EQ(surface.runFonts().runFontCount(), 0u);
@@ -101,13 +98,13 @@ TEST_F(CaptureLifetime, EachDocumentStartsWithItsOwnSurface) {
 // Without a table, config.ini is looked at again before every page: a table written between two
 // pages maps the second page's runs, and every run of a page sees one state of the file.
 TEST_F(CaptureLifetime, TableWrittenBetweenPagesMapsTheNextPage) {
-    OpenHandle handle = test::openPdf(test::savePdf(dir_, "two.pdf", twoFontPdf(2)));
+    ScopedDocument handle = test::openPdf(test::savePdf(dir_, "two.pdf", twoFontPdf(2)));
     ASSERT_TRUE(handle);
-    CapturedPage first(PDF_GetPageObject(handle.get(), 1));
+    ScopedPageObject first(PDF_GetPageObject(handle.get(), 1));
     test::writeFile(configPath(),
                     "[FontNameMapping]\nFontCount=2\nPdfFontName1=Helvetica\nOsFontName1=DejaVu "
                     "Sans\nPdfFontName2=Times-Roman\nOsFontName2=DejaVu Serif\n");
-    CapturedPage second(PDF_GetPageObject(handle.get(), 2));
+    ScopedPageObject second(PDF_GetPageObject(handle.get(), 2));
     // Neither name is an installed family, and no table gives an empty default face.
     EXPECT_EQ(faceNames(first.get()), (std::vector<std::string>{"", "", "", ""}));
     EXPECT_EQ(faceNames(second.get()), (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans",

@@ -82,13 +82,13 @@ TEST(DamagedFiles, OpenCaptureAndCloseNeverFail) {
         for (const std::string &variant : damagedVariants(pdf)) {
             ++total;
             test::writeFile(path, variant);
-            test::OpenHandle handle = test::openPdf(path);
+            ScopedDocument handle = test::openPdf(path);
             if (!handle) continue;
             ++opened;
             const int32_t pages = PDF_GetPageCount(handle.get());
             EXPECT_GE(pages, 0);
             for (int32_t page = 1; page <= pages; ++page) {
-                test::CapturedPage object(PDF_GetPageObject(handle.get(), page));
+                ScopedPageObject object(PDF_GetPageObject(handle.get(), page));
                 if (object) EXPECT_EQ(object->pageNumber, page);
             }
         }

@@ -18,7 +18,6 @@
 namespace docmint {
 namespace {
 
-using test::OpenHandle;
 using test::TempDir;
 
 std::string onePagePdf(int pages = 1) {
@@ -86,10 +85,10 @@ TEST(Document, HeaderVersionsAndLeadingGarbage) {
     };
     for (const auto &c : cases) {
         DiagnosticLog log;
-        OpenHandle handle = test::openPdf(test::savePdf(dir, c.name, c.bytes));
+        ScopedDocument handle = test::openPdf(test::savePdf(dir, c.name, c.bytes));
         ASSERT_TRUE(handle) << c.name;
         EXPECT_EQ(PDF_GetPageCount(handle.get()), 1);
-        test::CapturedPage page(PDF_GetPageObject(handle.get(), 1));
+        ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
         ASSERT_TRUE(page) << c.name;
         EXPECT_FLOAT_EQ(page->pdfVersion, c.version) << c.name;
         EXPECT_EQ(page->width, 612);
@@ -104,9 +103,9 @@ TEST(Document, HeaderVersionsAndLeadingGarbage) {
 TEST(Document, WithoutHeaderTheVersionIsZero) {
     TempDir dir;
     std::string pdf = std::string(1100, '%') + "\n" + onePagePdf();  // header beyond 1024 bytes
-    OpenHandle handle = test::openPdf(test::savePdf(dir, "late.pdf", pdf));
+    ScopedDocument handle = test::openPdf(test::savePdf(dir, "late.pdf", pdf));
     ASSERT_TRUE(handle);
-    test::CapturedPage page(PDF_GetPageObject(handle.get(), 1));
+    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->pdfVersion, 0.0f);
 }
@@ -122,7 +121,7 @@ TEST(Document, NameCaseFallbacks) {
     } cases[] = {{"lower.pdf", 1}, {"LOWER.PDF", 1}, {"Lower.Pdf", 1},
                  {"upper.pdf", 2}, {"Upper.pdf", 2}, {"mixed.pdf", -1}};
     for (const auto &c : cases) {
-        OpenHandle handle(PDF_Open(c.name, nullptr, nullptr, 72));
+        ScopedDocument handle(PDF_Open(c.name, nullptr, nullptr, 72));
         EXPECT_EQ(PDF_GetPageCount(handle.get()), c.pages) << c.name;
     }
 }
@@ -149,10 +148,10 @@ TEST(Document, EncryptedFilesNeedTheRightPassword) {
                      {"", "", false},
                      {nullptr, nullptr, false}};
         for (const auto &c : cases) {
-            OpenHandle handle = test::openPdf(locked, c.owner, c.user);
+            ScopedDocument handle = test::openPdf(locked, c.owner, c.user);
             EXPECT_EQ(handle != nullptr, c.opens) << bits << " " << (c.user ? c.user : "-");
             if (handle) {
-                test::CapturedPage page(PDF_GetPageObject(handle.get(), 1));
+                ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
                 EXPECT_TRUE(page);
             }
         }
@@ -161,10 +160,10 @@ TEST(Document, EncryptedFilesNeedTheRightPassword) {
 
 TEST(Document, PageNumbersOutsideTheDocumentLeaveTheCurrentPage) {
     TempDir dir;
-    OpenHandle handle = test::openPdf(test::savePdf(dir, "three.pdf", onePagePdf(3)));
+    ScopedDocument handle = test::openPdf(test::savePdf(dir, "three.pdf", onePagePdf(3)));
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->document->currentPage(), -1);
-    test::CapturedPage second(PDF_GetPageObject(handle.get(), 2));
+    ScopedPageObject second(PDF_GetPageObject(handle.get(), 2));
     ASSERT_TRUE(second);
     EXPECT_EQ(handle->document->currentPage(), 2);
     for (int32_t page : {0, 4, -1}) {
@@ -192,7 +191,7 @@ TEST(Document, ForeignAndStaleHandlesAreRefusedUnread) {
 
     DocumentHandle *handle = PDF_Open(path.c_str(), nullptr, nullptr, 72);
     ASSERT_NE(handle, nullptr);
-    test::CapturedPage page(PDF_GetPageObject(handle, 1));
+    ScopedPageObject page(PDF_GetPageObject(handle, 1));
     PDF_Close(handle);
     // The handle's memory is gone: these must not read it (the sanitizer would tell).
     EXPECT_EQ(PDF_GetPageCount(handle), -1);
@@ -210,13 +209,13 @@ TEST(Document, EngineParametersAreSharedAndReleasedOnce) {
 
     EXPECT_EQ(PDF_Open(bad.c_str(), nullptr, nullptr, 72), nullptr);
     EXPECT_TRUE(engine_parameters::present());  // a failed open leaves them for the next one
-    OpenHandle first = test::openPdf(good);
-    OpenHandle second = test::openPdf(good);
+    ScopedDocument first = test::openPdf(good);
+    ScopedDocument second = test::openPdf(good);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(PDF_Open(bad.c_str(), nullptr, nullptr, 72), nullptr);
     EXPECT_EQ(engine_parameters::openDocuments(), 2);
     first.reset();
-    test::CapturedPage page(PDF_GetPageObject(second.get(), 1));  // still usable
+    ScopedPageObject page(PDF_GetPageObject(second.get(), 1));  // still usable
     EXPECT_TRUE(page);
     second.reset();
     EXPECT_EQ(engine_parameters::openDocuments(), 0);
@@ -225,7 +224,7 @@ TEST(Document, EngineParametersAreSharedAndReleasedOnce) {
 
 TEST(Document, PageBitmapIsTheWholePage) {
     TempDir dir;
-    OpenHandle handle = test::openPdf(test::savePdf(dir, "one.pdf", onePagePdf()));
+    ScopedDocument handle = test::openPdf(test::savePdf(dir, "one.pdf", onePagePdf()));
     ASSERT_TRUE(handle);
     auto *block = reinterpret_cast<MemoryBlock *>(PDF_GetPageBmp(handle.get(), 1));
     ASSERT_NE(block, nullptr);
@@ -247,7 +246,7 @@ TEST(Document, EachPageBitmapStartsWhiteOnAReusedCanvas) {
     writer.addPage(100, 100, "0 0 0 rg 0 0 100 100 re f");
     writer.addPage(100, 100, "");
     TempDir dir;
-    OpenHandle handle = test::openPdf(test::savePdf(dir, "two.pdf", writer.bytes()));
+    ScopedDocument handle = test::openPdf(test::savePdf(dir, "two.pdf", writer.bytes()));
     ASSERT_TRUE(handle);
     auto firstPixelByte = [&](int page) {
         auto *block = reinterpret_cast<MemoryBlock *>(PDF_GetPageBmp(handle.get(), page));
@@ -260,7 +259,7 @@ TEST(Document, EachPageBitmapStartsWhiteOnAReusedCanvas) {
     };
     EXPECT_EQ(firstPixelByte(1), 0);
     EXPECT_EQ(firstPixelByte(2), 255);
-    test::CapturedPage page(PDF_GetPageObject(handle.get(), 1));  // record mode: white too
+    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));  // record mode: white too
     ASSERT_TRUE(page);
     EXPECT_EQ(handle->device->surface().canvasPixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
 }
@@ -306,10 +305,10 @@ TEST(Document, BlankPagesHoldOnlyClipsAndTheCropBoxAddsOne) {
     writer.addPage(200, 300, "");
     writer.addPage(200, 300, "", {}, {.cropBox = test::Box{5, 5, 195, 295}});
     TempDir dir;
-    OpenHandle handle = test::openPdf(test::savePdf(dir, "blank.pdf", writer.bytes()));
+    ScopedDocument handle = test::openPdf(test::savePdf(dir, "blank.pdf", writer.bytes()));
     ASSERT_TRUE(handle);
-    test::CapturedPage plain(PDF_GetPageObject(handle.get(), 1));
-    test::CapturedPage cropped(PDF_GetPageObject(handle.get(), 2));
+    ScopedPageObject plain(PDF_GetPageObject(handle.get(), 1));
+    ScopedPageObject cropped(PDF_GetPageObject(handle.get(), 2));
     ASSERT_TRUE(plain && cropped);
     EXPECT_EQ(test::countKind(plain.get(), ITEM_CLIP), plain->itemCount);
     EXPECT_EQ(test::countKind(cropped.get(), ITEM_CLIP), cropped->itemCount);
@@ -322,9 +321,9 @@ TEST(Document, OddResolutionsCaptureWithoutFailing) {
     TempDir dir;
     const auto path = test::savePdf(dir, "one.pdf", onePagePdf());
     for (int32_t resolution : {0, -72, 1, 144, 1000000}) {
-        OpenHandle handle = test::openPdf(path, nullptr, nullptr, resolution);
+        ScopedDocument handle = test::openPdf(path, nullptr, nullptr, resolution);
         ASSERT_TRUE(handle) << resolution;
-        test::CapturedPage page(PDF_GetPageObject(handle.get(), 1));
+        ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
         ASSERT_TRUE(page) << resolution;
         EXPECT_EQ(page->resolution, resolution);
         if (resolution == 144) EXPECT_EQ(page->width, 1224);

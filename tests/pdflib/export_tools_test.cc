@@ -32,9 +32,6 @@ constexpr double kMinWordCoverage = 0.98;
 constexpr double kMinMatchingPixels = 0.95;
 constexpr int kChannelTolerance = 24;
 
-using test::CapturedPage;
-using test::OpenHandle;
-
 // An RGB picture, rows top to bottom.
 struct Picture {
     int width = 0, height = 0;
@@ -161,12 +158,12 @@ TEST_F(ExportTools, TextCoversPdftotextWords) {
 
     RecordProperty("documents", static_cast<int>(documents.size()));
     for (const fs::path &pdf : documents) {
-        OpenHandle handle(PDF_Open(pdf.c_str(), nullptr, nullptr, 72));
+        ScopedDocument handle(PDF_Open(pdf.c_str(), nullptr, nullptr, 72));
         ASSERT_NE(handle, nullptr) << pdf;
         ASSERT_GT(PDF_GetPageCount(handle.get()), 0);
         for (int32_t page = 1; page <= PDF_GetPageCount(handle.get()); ++page) {
             SCOPED_TRACE(pdf.filename().string() + " page " + std::to_string(page));
-            CapturedPage captured(PDF_GetPageObject(handle.get(), page));
+            ScopedPageObject captured(PDF_GetPageObject(handle.get(), page));
             ASSERT_NE(captured, nullptr);
             const fs::path out = settings_.dir() / "page.txt";
             ASSERT_EQ(PDF_WriteToTXTFile(handle.get(), page, out.c_str()), 0);
@@ -195,9 +192,9 @@ TEST_F(ExportTools, SvgRendersWithThePageGeometry) {
     if (!test::haveProgram("rsvg-convert") || !test::haveProgram("pdftoppm")) {
         GTEST_SKIP() << "rsvg-convert or pdftoppm is not installed";
     }
-    OpenHandle handle(PDF_Open(samplePdf().c_str(), nullptr, nullptr, 72));
+    ScopedDocument handle(PDF_Open(samplePdf().c_str(), nullptr, nullptr, 72));
     ASSERT_NE(handle, nullptr);
-    CapturedPage page(PDF_GetPageObject(handle.get(), 1));
+    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
     ASSERT_NE(page, nullptr);
     const fs::path svg = settings_.dir() / "page.svg";
     ASSERT_EQ(PDF_WriteToSVGFile(page.get(), svg.c_str()), 1);
@@ -277,7 +274,7 @@ TEST_F(ExportTools, BitmapOfAVectorPageMatchesPoppler) {
         "0 0 0 rg 200 170 m 210 190 l 220 170 l 230 190 l 240 170 l 260 190 l 260 160 l h f*");
     const fs::path pdf = settings_.dir() / "vector.pdf";
     ASSERT_TRUE(w.save(pdf));
-    OpenHandle handle(PDF_Open(pdf.c_str(), nullptr, nullptr, 72));
+    ScopedDocument handle(PDF_Open(pdf.c_str(), nullptr, nullptr, 72));
     ASSERT_NE(handle, nullptr);
     PageBitmap *bitmap = PDF_GetPageBmp(handle.get(), 1);
     ASSERT_NE(bitmap, nullptr);

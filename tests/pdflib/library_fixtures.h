@@ -3,6 +3,7 @@
 #pragma once
 
 #include "docmint/pdflib.h"
+#include "pdflib/scoped_handles.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
 
@@ -17,19 +18,9 @@
 
 namespace docmint::test {
 
-struct HandleClose {
-    void operator()(DocumentHandle *handle) const { PDF_Close(handle); }
-};
-using OpenHandle = std::unique_ptr<DocumentHandle, HandleClose>;
-
-struct PageRelease {
-    void operator()(PageObject *page) const { PDF_DestroyPageObject(page); }
-};
-using CapturedPage = std::unique_ptr<PageObject, PageRelease>;
-
-inline OpenHandle openPdf(const std::filesystem::path &path, const char *owner = nullptr,
-                          const char *user = nullptr, int32_t resolution = 72) {
-    return OpenHandle(PDF_Open(path.c_str(), owner, user, resolution));
+inline ScopedDocument openPdf(const std::filesystem::path &path, const char *owner = nullptr,
+                              const char *user = nullptr, int32_t resolution = 72) {
+    return ScopedDocument(PDF_Open(path.c_str(), owner, user, resolution));
 }
 
 // Writes the PDF bytes to `dir`/name and returns the path.
@@ -41,11 +32,11 @@ inline std::filesystem::path savePdf(const TempDir &dir, const std::string &name
 }
 
 // Captures page 1 of a PDF given as bytes.
-inline CapturedPage captureFirstPage(const std::string &bytes) {
+inline ScopedPageObject captureFirstPage(const std::string &bytes) {
     TempDir dir;
-    OpenHandle handle = openPdf(savePdf(dir, "page.pdf", bytes));
+    ScopedDocument handle = openPdf(savePdf(dir, "page.pdf", bytes));
     if (!handle) return nullptr;
-    return CapturedPage(PDF_GetPageObject(handle.get(), 1));
+    return ScopedPageObject(PDF_GetPageObject(handle.get(), 1));
 }
 
 inline std::vector<const PictureItem *> pictures(const PageObject *page) {

@@ -47,10 +47,6 @@ public:
     }
 };
 
-struct PageDeleter {
-    void operator()(PageObject *page) const { destroyPageObject(page); }
-};
-
 // Interprets page 1 of the PDF in record mode with links routed to the device; returns the
 // device's link records and the page's line items.
 struct Captured {
@@ -67,7 +63,7 @@ Captured capture(const PdfWriter &w) {
     EXPECT_TRUE(doc.isOk());
     PageDevice device;
     device.startDocument(doc.getXRef());
-    std::unique_ptr<PageObject, PageDeleter> page(createPageObject());
+    ScopedPageObject page(createPageObject());
     device.surface().setCurrentPageObject(page.get());
     // As the library interprets a page: the content, then each link, then the page end.
     Page *first = doc.getPage(1);

@@ -2,6 +2,7 @@
 // outline, and the page bitmap, through the exported functions.
 #include "docmint/pdflib.h"
 #include "config/settings.h"
+#include "pdflib/scoped_handles.h"
 #include "tests/pdflib/library_fixtures.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
@@ -20,14 +21,6 @@ namespace {
 using test::Box;
 using test::PdfWriter;
 using test::TempDir;
-
-using test::CapturedPage;
-using test::OpenHandle;
-
-struct LinksRelease {
-    void operator()(HtmLinkList *list) const { PDF_DestroyHtmLink(list); }
-};
-using LinkList = std::unique_ptr<HtmLinkList, LinksRelease>;
 
 std::vector<std::string> targets(const HtmLinkList *list) {
     std::vector<std::string> out;
@@ -68,7 +61,7 @@ protected:
 
     test::IsolatedSettings settings_;  // program directory (outline file) and default code page
     std::filesystem::path path_;
-    OpenHandle handle_;
+    ScopedDocument handle_;
 };
 
 TEST_F(PageExports, LinksAndTextOnlyForThePageInterpretedLast) {
@@ -76,13 +69,13 @@ TEST_F(PageExports, LinksAndTextOnlyForThePageInterpretedLast) {
         EXPECT_EQ(PDF_GetPageHtmLink(handle_.get(), page), nullptr) << page;
         EXPECT_EQ(textOf(page, -1), "") << page;
     }
-    CapturedPage two(PDF_GetPageObject(handle_.get(), 2));
-    CapturedPage five(PDF_GetPageObject(handle_.get(), 5));
+    ScopedPageObject two(PDF_GetPageObject(handle_.get(), 2));
+    ScopedPageObject five(PDF_GetPageObject(handle_.get(), 5));
     ASSERT_TRUE(two && five);
     EXPECT_EQ(PDF_GetPageHtmLink(handle_.get(), 2), nullptr);
     EXPECT_EQ(textOf(2, -1), "");
 
-    LinkList links(PDF_GetPageHtmLink(handle_.get(), 5));
+    ScopedLinkList links(PDF_GetPageHtmLink(handle_.get(), 5));
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(targets(links.get()), std::vector<std::string>{"actionURI:http://x/5"});
     EXPECT_EQ(links->first->xMin, 72);
@@ -91,7 +84,7 @@ TEST_F(PageExports, LinksAndTextOnlyForThePageInterpretedLast) {
 
     // A page that fails to be captured does not change which page was interpreted last.
     EXPECT_EQ(PDF_GetPageObject(handle_.get(), 6), nullptr);
-    LinkList again(PDF_GetPageHtmLink(handle_.get(), 5));
+    ScopedLinkList again(PDF_GetPageHtmLink(handle_.get(), 5));
     EXPECT_NE(again, nullptr);
 
     // The list outlives the document.
@@ -115,7 +108,7 @@ TEST_F(PageExports, PageBitmapAlsoSelectsThePageAndPaintsTheBorder) {
     PDF_UnlockPageBmp(bitmap);
     PDF_DestroyPageBmp(bitmap);
 
-    LinkList links(PDF_GetPageHtmLink(handle_.get(), 3));
+    ScopedLinkList links(PDF_GetPageHtmLink(handle_.get(), 3));
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(targets(links.get()), std::vector<std::string>{"actionURI:http://x/3"});
     EXPECT_EQ(textOf(3), "Page 3\n\n");
@@ -132,7 +125,7 @@ TEST_F(PageExports, OutlineThroughTheExport) {
 }
 
 TEST_F(PageExports, BadArguments) {
-    CapturedPage page(PDF_GetPageObject(handle_.get(), 1));
+    ScopedPageObject page(PDF_GetPageObject(handle_.get(), 1));
     ASSERT_NE(page, nullptr);
     // A block that starts like a live handle but is not one, and one that does not.
     uint32_t fake[64] = {0x3FB33333};
@@ -172,13 +165,13 @@ TEST(PageExportsText, PageWithoutTextWritesTwoLineEnds) {
     w.addPage(612, 792, "0 0 1 rg 10 10 100 100 re f");
     const std::filesystem::path pdf = settings.dir() / "empty.pdf";
     ASSERT_TRUE(w.save(pdf));
-    OpenHandle handle(PDF_Open(pdf.c_str(), nullptr, nullptr, 72));
+    ScopedDocument handle(PDF_Open(pdf.c_str(), nullptr, nullptr, 72));
     ASSERT_NE(handle, nullptr);
-    CapturedPage page(PDF_GetPageObject(handle.get(), 1));
+    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
     const std::filesystem::path out = settings.dir() / "empty.txt";
     EXPECT_EQ(PDF_WriteToTXTFile(handle.get(), 1, out.c_str()), 0);
     EXPECT_EQ(test::readFile(out), "\n\n");
-    LinkList links(PDF_GetPageHtmLink(handle.get(), 1));
+    ScopedLinkList links(PDF_GetPageHtmLink(handle.get(), 1));
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(links->first, nullptr);
     EXPECT_EQ(links->end, nullptr);
