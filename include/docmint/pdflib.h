@@ -11,6 +11,11 @@
  * table, the list of installed fonts); the canvas and what capture remembers between pages belong
  * to each open document. It serves one open document at a time, from one thread at a time.
  *
+ * Failures: no function lets an exception escape, also when memory is short; each returns the
+ * failure result its comment names instead. Document and page-bitmap handles are checked before
+ * use, so a NULL, released or foreign handle is refused without being read; page objects and link
+ * lists are taken as given (NULL is ignored).
+ *
  * Record layouts: every struct below is laid out with the platform's natural alignment. The
  * offsets given in the comments are those of x86-64 Linux (LP64): 4-byte integers, 8-byte
  * pointers. A growable array is a pointer followed by a 32-bit count (and, where present, a
@@ -216,21 +221,21 @@ DOCMINT_API PageBitmap *PDF_GetPageBmp(DocumentHandle *handle, int32_t page);
  * NULL or stale handle. Balance every successful lock with PDF_UnlockPageBmp. */
 DOCMINT_API void *PDF_LockPageBmp(PageBitmap *bitmap);
 
-/* Releases one lock. Returns 1 while other locks remain, 0 when this was the last one or the
- * bitmap was not locked. */
+/* Releases one lock. Returns 1 while other locks remain, 0 when this was the last one, the
+ * bitmap was not locked, or the handle is NULL or stale. */
 DOCMINT_API int32_t PDF_UnlockPageBmp(PageBitmap *bitmap);
 
 /* The size of the bitmap's block in bytes; 0 for a NULL or stale handle. */
 DOCMINT_API size_t PDF_GetPageBmpSize(PageBitmap *bitmap);
 
-/* Frees the bitmap; NULL is ignored. */
+/* Frees the bitmap; NULL or a stale handle is ignored. */
 DOCMINT_API void PDF_DestroyPageBmp(PageBitmap *bitmap);
 
 /* Writes the bitmap as a BMP file: a 14-byte file header, then the packed bitmap as it lies in
  * the block. The image size is recomputed (kept as stored for RLE bitmaps) and written back into
- * the bitmap's header. Returns 1 when the file was written, 0 for a NULL handle, a NULL or empty
- * file name, the 12-byte core header, a header whose sizes exceed the block, or a file that
- * cannot be created. */
+ * the bitmap's header. Returns 1 when the file was written, 0 for a NULL or stale handle, a NULL
+ * or empty file name, the 12-byte core header, a header whose sizes exceed the block, or a file
+ * that cannot be created. */
 DOCMINT_API int32_t PDF_WriteToBMPFile(PageBitmap *bitmap, const char *fileName);
 
 /* ---- Links of a page ----------------------------------------------------------------------- */

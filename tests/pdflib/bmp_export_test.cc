@@ -158,6 +158,19 @@ TEST(BmpExport, BadArgumentsGiveZero) {
     EXPECT_EQ(PDF_GetPageBmpSize(nullptr), 0u);
 }
 
+TEST(BmpExport, ReleasedBitmapsAreRefusedUnread) {
+    TempDir dir;
+    PageBitmap *bitmap = makeBitmap(header(1, 1, 24), 44);
+    PDF_DestroyPageBmp(bitmap);
+    // The bitmap's memory is gone: none of these may read it (the sanitizer would tell).
+    EXPECT_EQ(PDF_LockPageBmp(bitmap), nullptr);
+    EXPECT_EQ(PDF_UnlockPageBmp(bitmap), 0);
+    EXPECT_EQ(PDF_GetPageBmpSize(bitmap), 0u);
+    EXPECT_EQ(PDF_WriteToBMPFile(bitmap, (dir / "a.bmp").c_str()), 0);
+    PDF_DestroyPageBmp(bitmap);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST(BmpExport, LocksNestAndSizeIsTheBlockSize) {
     PageBitmap *bitmap = makeBitmap(header(1, 1, 24), 44);
     EXPECT_EQ(PDF_GetPageBmpSize(bitmap), 44u);
