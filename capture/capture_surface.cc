@@ -167,10 +167,12 @@ int32_t CaptureSurface::fillPolygon(GfxState *state, const Region *clip, DmColor
 
 int32_t CaptureSurface::setClip(const Region *region) {
     if (page_ == nullptr) return 0;  // painting uses each call's own region
+    // Converted before the item exists, so that running out of memory here loses nothing.
+    const std::vector<uint8_t> data =
+        region != nullptr ? region->toRegionData() : std::vector<uint8_t>();
     PageItem *item = newPageItem(ITEM_CLIP);
     if (item == nullptr) return 0;
     if (region != nullptr) {
-        std::vector<uint8_t> data = region->toRegionData();
         item->clip = static_cast<ClipItem *>(std::calloc(1, sizeof(ClipItem)));
         if (item->clip != nullptr)
             item->clip->regionData = static_cast<uint8_t *>(std::malloc(data.size()));
