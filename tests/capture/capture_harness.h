@@ -7,12 +7,11 @@
 #include "model/page_object.h"
 #include "capture/rendering_device.h"
 #include "pdflib/font_mapping.h"
+#include "tests/support/fixture_pdfs.h"
+#include "tests/support/memory_pdf.h"
 #include "tests/support/pdf_writer.h"
 
 #include <poppler/GfxState.h>
-#include <poppler/GlobalParams.h>
-#include <poppler/PDFDoc.h>
-#include <poppler/Stream.h>
 
 #include <memory>
 #include <string>
@@ -38,24 +37,15 @@ public:
     }
 };
 
-// A one-page PDF of the given size and content stream.
-inline std::string onePagePdf(std::string_view content, double width = 612, double height = 792) {
-    PdfWriter writer;
-    writer.addPage(width, height, content);
-    return writer.bytes();
-}
-
 // Interprets page 1 at 72 dpi, unclipped by any crop box, after looking at config.ini for the font
 // name table as the library does before a page. Returns false when the PDF does not open.
 inline bool displayFirstPage(const std::string &pdf, RenderingDevice &device) {
     installEngineErrorSink();
     loadFontMapping();
-    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    auto *stream = new MemStream(pdf.data(), 0, static_cast<Goffset>(pdf.size()), Object(objNull));
-    PDFDoc doc(stream);  // owns the stream; the bytes stay with the caller
-    if (!doc.isOk() || doc.getNumPages() < 1) return false;
-    device.startDocument(doc.getXRef());
-    doc.displayPage(&device, 1, 72, 72, 0, true, false, false);
+    MemoryPdf doc(pdf);
+    if (!doc.ok() || doc.doc->getNumPages() < 1) return false;
+    device.startDocument(doc.doc->getXRef());
+    doc.display(&device);
     return true;
 }
 

@@ -2,7 +2,7 @@
 #include "capture/run_font.h"
 #include "config/settings.h"
 #include "tests/capture/capture_harness.h"
-#include "tests/capture/text_test_pdf.h"
+#include "tests/support/fixture_pdfs.h"
 #include "tests/support/test_env.h"
 
 #include <poppler/GfxFont.h>
@@ -91,11 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, GlyphPosition,
                                                       INT32_MAX, INT32_MAX, INT32_MAX}));
 
 TEST_F(DeviceText, InvisibleTextIsNotDrawnButStrokedTextIs) {
-    test::PdfWriter w;
-    int font = w.addStandardFont("Helvetica");
-    w.addPage(612, 792, "BT /F1 10 Tf 72 700 Td 3 Tr (a) Tj 7 Tr (b) Tj 1 Tr (c) Tj ET",
-              {{"F1", font}});
-    ScopedPageObject page = test::capturePage(w.bytes());
+    ScopedPageObject page = test::capturePage(
+        test::helveticaPdf("BT /F1 10 Tf 72 700 Td 3 Tr (a) Tj 7 Tr (b) Tj 1 Tr (c) Tj ET"));
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
     ASSERT_EQ(texts.size(), 1u);

@@ -3,8 +3,9 @@
 #include "capture/font_name_map.h"
 #include "tests/support/test_env.h"
 
-#include "tests/capture/text_test_pdf.h"
+#include "tests/support/memory_pdf.h"
 #include "tests/support/pdf_writer.h"
+#include "tests/support/trace_device.h"
 
 #include <poppler/Object.h>
 #include <poppler/Dict.h>
@@ -194,7 +195,7 @@ TEST(MarkedContent, PointTextWithVerticalTrueMakesRunsVertical) {
 }
 
 // Reports the run font of every character the engine shows.
-class RunFontProbe : public OutputDev {
+class RunFontProbe : public test::TraceDevice {
 public:
     struct Glyph {
         RunFont font;
@@ -203,22 +204,23 @@ public:
     std::vector<Glyph> glyphs;
     RunFonts fonts;
 
-    bool upsideDown() override { return true; }
-    bool useDrawChar() override { return true; }
-    bool interpretType3Chars() override { return false; }
-    void startPage(int, GfxState *, XRef *xref) override { xref_ = xref; }
-    void updateFont(GfxState *state) override { fonts.noteRunFontSource(state->getFont(), xref_); }
+    void updateFont(GfxState *state) override {
+        TraceDevice::updateFont(state);
+        fonts.noteRunFontSource(state->getFont(), xref());
+    }
     void beginMarkedContent(const char *name, Dict *properties) override {
+        TraceDevice::beginMarkedContent(name, properties);
         fonts.beginMarkedContentSequence(name, properties);
     }
-    void endMarkedContent(GfxState *) override { fonts.endMarkedContentSequence(); }
-    void drawChar(GfxState *state, double, double, double, double, double, double, CharCode, int,
-                  const Unicode *u, int uLen) override {
+    void endMarkedContent(GfxState *state) override {
+        TraceDevice::endMarkedContent(state);
+        fonts.endMarkedContentSequence();
+    }
+    void drawChar(GfxState *state, double x, double y, double dx, double dy, double ox, double oy,
+                  CharCode code, int nBytes, const Unicode *u, int uLen) override {
+        TraceDevice::drawChar(state, x, y, dx, dy, ox, oy, code, nBytes, u, uLen);
         glyphs.push_back({fonts.resolveRunFont(state), uLen > 0 ? u[0] : 0});
     }
-
-private:
-    XRef *xref_ = nullptr;
 };
 
 // One page showing content with the fonts F1, F2, ... given as dictionaries.

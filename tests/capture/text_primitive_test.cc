@@ -6,9 +6,11 @@
 #include "capture/run_font.h"
 #include "config/settings.h"
 #include "pdflib/font_mapping.h"
-#include "tests/capture/text_test_pdf.h"
+#include "tests/support/fixture_pdfs.h"
+#include "tests/support/memory_pdf.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
+#include "tests/support/trace_device.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +24,16 @@ namespace {
 
 // Hands every character straight to the text primitive of a surface, truncating its device
 // position.
-class TextPrimitiveProbe : public OutputDev {
+class TextPrimitiveProbe : public test::TraceDevice {
 public:
     explicit TextPrimitiveProbe(CaptureSurface &surface) : surface_(surface) {}
-    bool upsideDown() override { return true; }
-    bool useDrawChar() override { return true; }
-    bool interpretType3Chars() override { return false; }
-    void startPage(int, GfxState *, XRef *xref) override { xref_ = xref; }
     void updateFont(GfxState *state) override {
-        surface_.runFonts().noteRunFontSource(state->getFont(), xref_);
+        TraceDevice::updateFont(state);
+        surface_.runFonts().noteRunFontSource(state->getFont(), xref());
     }
     void drawChar(GfxState *state, double x, double y, double dx, double dy, double ox, double oy,
-                  CharCode, int, const Unicode *u, int uLen) override {
+                  CharCode code, int nBytes, const Unicode *u, int uLen) override {
+        TraceDevice::drawChar(state, x, y, dx, dy, ox, oy, code, nBytes, u, uLen);
         double x1, y1, dx1, dy1;
         state->transform(x - ox, y - oy, &x1, &y1);
         state->transformDelta(dx, dy, &dx1, &dy1);
@@ -44,7 +44,6 @@ public:
 
 private:
     CaptureSurface &surface_;
-    XRef *xref_ = nullptr;
 };
 
 std::u16string textOf(const TextItem &t) {
@@ -91,13 +90,6 @@ protected:
         }
     }
 
-    std::string helveticaPage(const std::string &content) {
-        test::PdfWriter w;
-        int font = w.addStandardFont("Helvetica");
-        w.addPage(612, 792, content, {{"F1", font}});
-        return w.bytes();
-    }
-
     test::IsolatedSettings settings_;
     CaptureSurface surface_;
 };
@@ -106,7 +98,7 @@ TEST_F(TextPrimitive, RecordsOneItemPerRunWithItsFields) {
     test::writeFile(configPath(),
                     "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
                     "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
-    auto texts = record(helveticaPage("BT /F1 12 Tf 1 0 0 rg 72 700 Td (Ab) Tj ET"));
+    auto texts = record(test::helveticaPdf("BT /F1 12 Tf 1 0 0 rg 72 700 Td (Ab) Tj ET"));
     ASSERT_EQ(texts.size(), 2u);
     const TextItem &a = texts[0];
     EXPECT_EQ(textOf(a), u"A");
@@ -132,16 +124,16 @@ TEST_F(TextPrimitive, RecordsOneItemPerRunWithItsFields) {
 TEST_F(TextPrimitive, InvisibleModesRecordNothing) {
     for (int mode = 0; mode < 8; ++mode) {
         auto texts = record(
-            helveticaPage("BT /F1 12 Tf " + std::to_string(mode) + " Tr 72 700 Td (a) Tj ET"));
+            test::helveticaPdf("BT /F1 12 Tf " + std::to_string(mode) + " Tr 72 700 Td (a) Tj ET"));
         EXPECT_EQ(texts.size(), (mode == 3 || mode == 7) ? 0u : 1u) << mode;
         TearDownTexts(texts);
     }
 }
 
 TEST_F(TextPrimitive, AngleShearAndScalingReachTheRecord) {
-    auto texts =
-        record(helveticaPage("BT /F1 10 Tf 0 1 -1 0 100 100 Tm (a) Tj 0 -1 1 0 200 100 Tm (b) Tj "
-                             "1 0 0.3 1 300 100 Tm (c) Tj 200 Tz 1 0 0 1 72 400 Tm (d) Tj ET"));
+    auto texts = record(
+        test::helveticaPdf("BT /F1 10 Tf 0 1 -1 0 100 100 Tm (a) Tj 0 -1 1 0 200 100 Tm (b) Tj "
+                           "1 0 0.3 1 300 100 Tm (c) Tj 200 Tz 1 0 0 1 72 400 Tm (d) Tj ET"));
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0].orientation, 900);
     EXPECT_EQ(texts[1].orientation, 2711);
@@ -221,13 +213,13 @@ TEST_F(TextPrimitive, FontThatCannotBeMadeFallsBackToTheDefaultFaceOnce) {
                     "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
                     "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
     surface_.osFaces().setFactory(failingFactory);
-    auto texts = record(helveticaPage("BT /F1 12 Tf 72 700 Td (a) Tj ET"));
+    auto texts = record(test::helveticaPdf("BT /F1 12 Tf 72 700 Td (a) Tj ET"));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_STREQ(texts[0].faceName, "DejaVu Serif");
     TearDownTexts(texts);
 
     surface_.osFaces().setFactory(noFonts);
-    texts = record(helveticaPage("BT /F1 12 Tf 72 700 Td (a) Tj ET"));
+    texts = record(test::helveticaPdf("BT /F1 12 Tf 72 700 Td (a) Tj ET"));
     EXPECT_TRUE(texts.empty());
 }
 

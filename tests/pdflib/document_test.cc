@@ -3,12 +3,11 @@
 #include "capture/capture_device.h"
 #include "capture/engine_errors.h"
 #include "model/memory_block.h"
+#include "tests/support/fixture_pdfs.h"
 #include "pdflib/engine_setup.h"
 #include "tests/pdflib/library_fixtures.h"
 #include "tests/support/run_process.h"
-
-#include <poppler/GfxState.h>
-#include <poppler/OutputDev.h>
+#include "tests/support/trace_device.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +19,10 @@ namespace {
 
 using test::TempDir;
 
+// Pages of text and a blue square.
 std::string onePagePdf(int pages = 1) {
-    test::PdfWriter writer;
-    const int font = writer.addStandardFont("Helvetica");
-    for (int i = 0; i < pages; ++i) {
-        writer.addPage(612, 792, "BT /F1 12 Tf 72 700 Td (Hello) Tj ET 0 0 1 rg 10 10 50 50 re f",
-                       {{"F1", font}});
-    }
-    return writer.bytes();
+    return test::helveticaPdf("BT /F1 12 Tf 72 700 Td (Hello) Tj ET 0 0 1 rg 10 10 50 50 re f",
+                              pages);
 }
 
 std::string withVersion(std::string pdf, const std::string &version) {
@@ -264,19 +259,6 @@ TEST(Document, EachPageBitmapStartsWhiteOnAReusedCanvas) {
     EXPECT_EQ(handle->device->surface().canvasPixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
 }
 
-// Records the order in which a page reaches a device.
-class TraceDevice : public OutputDev {
-public:
-    bool upsideDown() override { return true; }
-    bool useDrawChar() override { return false; }
-    bool interpretType3Chars() override { return false; }
-    void startPage(int, GfxState *, XRef *) override { calls.push_back("start"); }
-    void endPage() override { calls.push_back("end"); }
-    void processLink(AnnotLink *) override { calls.push_back("link"); }
-    void fill(GfxState *) override { calls.push_back("fill"); }
-    std::vector<std::string> calls;
-};
-
 TEST(Document, LinksReachTheDeviceBeforeThePageEnds) {
     test::PdfWriter writer;
     writer.addPage(200, 200, "0 0 1 rg 10 10 50 50 re f");
@@ -291,9 +273,12 @@ TEST(Document, LinksReachTheDeviceBeforeThePageEnds) {
     auto document = PdfDocument::open(test::savePdf(dir, "links.pdf", writer.bytes()).string(),
                                       std::nullopt, std::nullopt);
     ASSERT_TRUE(document);
-    TraceDevice device;
-    ASSERT_TRUE(document->interpretPage(1, device, 72));
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"start", "fill", "link", "link", "end"}));
+    test::TraceDevice trace;
+    ASSERT_TRUE(document->interpretPage(1, trace, 72));
+    EXPECT_EQ(
+        trace.calls({"startPage", "fill", "processLink", "endPage"}),
+        (std::vector<std::string>{"startPage", "fill", "processLink", "processLink", "endPage"}))
+        << trace.text();
     ASSERT_TRUE(document->pageLinks());
     EXPECT_EQ(document->currentPage(), 1);
     document.reset();

@@ -4,16 +4,15 @@
 #include "model/page_object.h"
 #include "capture/rendering_device.h"
 #include "pdflib/link_export.h"
+#include "tests/support/memory_pdf.h"
 #include "tests/support/pdf_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <poppler/Gfx.h>
-#include <poppler/GlobalParams.h>
 #include <poppler/Link.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
-#include <poppler/Stream.h>
 
 #include <cstddef>
 #include <memory>
@@ -56,11 +55,9 @@ struct Captured {
 
 Captured capture(const PdfWriter &w) {
     installEngineErrorSink();
-    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    const std::string pdf = w.bytes();
-    auto *stream = new MemStream(pdf.data(), 0, static_cast<Goffset>(pdf.size()), Object(objNull));
-    PDFDoc doc(stream);
-    EXPECT_TRUE(doc.isOk());
+    test::MemoryPdf pdf(w.bytes());
+    EXPECT_TRUE(pdf.ok());
+    PDFDoc &doc = *pdf.doc;
     PageDevice device;
     device.startDocument(doc.getXRef());
     ScopedPageObject page(createPageObject());

@@ -1,6 +1,7 @@
 #include "capture/text_collector.h"
 #include "config/codepage.h"
 #include "tests/capture/capture_harness.h"
+#include "tests/support/fixture_pdfs.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
 
@@ -304,14 +305,10 @@ double firstRunHeight(const std::string &pdf) {
 }
 
 TEST(TextCollectorOnDevice, InvisibleTextIsCollectedAndLinesKeepTheirOrder) {
-    test::PdfWriter w;
-    int font = w.addStandardFont("Helvetica");
-    w.addPage(612, 792,
-              "BT /F1 12 Tf 72 600 Td (Second line) Tj ET "
-              "BT /F1 12 Tf 3 Tr 72 700 Td (Hidden first) Tj ET",
-              {{"F1", font}});
-    EXPECT_EQ(capturedRuns(w.bytes()),
-              (std::vector<std::u16string>{u"Hidden first", u"Second line"}));
+    const std::string pdf = test::helveticaPdf(
+        "BT /F1 12 Tf 72 600 Td (Second line) Tj ET BT /F1 12 Tf 3 Tr 72 700 Td (Hidden first) Tj "
+        "ET");
+    EXPECT_EQ(capturedRuns(pdf), (std::vector<std::u16string>{u"Hidden first", u"Second line"}));
 }
 
 TEST(TextCollectorOnDevice, Type3FontSizeFollowsTheWidthOfItsM) {

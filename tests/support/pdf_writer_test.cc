@@ -4,20 +4,17 @@
 
 #include <poppler/Annot.h>
 #include <poppler/Error.h>
-#include <poppler/GfxFont.h>
-#include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/Link.h>
 #include <poppler/Outline.h>
-#include <poppler/OutputDev.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
-#include <poppler/Stream.h>
 
 #include <memory>
 
 #include "tests/support/run_process.h"
 #include "tests/support/test_env.h"
+#include "tests/support/trace_device.h"
 
 namespace docmint::test {
 namespace {
@@ -105,58 +102,6 @@ TEST_F(EngineTest, ReservedAndRawObjectsAreWrittenInPlace) {
     expectClean();
 }
 
-// Records what the engine hands a device: the text shown with its font kinds, and the images.
-class Recorder : public OutputDev {
-public:
-    struct Image {
-        bool mask = false, invert = false, inlineImage = false, dct = false, colourKey = false;
-        int width = 0, height = 0;
-        GfxColorSpaceMode space = csDeviceGray;
-    };
-    std::u32string text;
-    std::vector<GfxFontType> fontTypes;  // one entry per change of font
-    std::vector<int> writingModes;
-    std::vector<Image> images;
-
-    bool upsideDown() override { return true; }
-    bool useDrawChar() override { return true; }           // every glyph through drawChar
-    bool interpretType3Chars() override { return false; }  // Type 3 glyphs arrive as characters
-    bool needNonText() override { return true; }
-
-    void drawChar(GfxState *state, double, double, double, double, double, double, CharCode, int,
-                  const Unicode *u, int uLen) override {
-        for (int i = 0; i < uLen; ++i) text += static_cast<char32_t>(u[i]);
-        GfxFont *font = state->getFont().get();
-        if (font != lastFont_) {
-            lastFont_ = font;
-            fontTypes.push_back(font->getType());
-            writingModes.push_back(font->getWMode());
-        }
-    }
-    void drawImageMask(GfxState *, Object *, Stream *str, int width, int height, bool invert, bool,
-                       bool inlineImg) override {
-        images.push_back({.mask = true,
-                          .invert = invert,
-                          .inlineImage = inlineImg,
-                          .dct = str->getKind() == strDCT,
-                          .width = width,
-                          .height = height});
-    }
-    void drawImage(GfxState *, Object *, Stream *str, int width, int height,
-                   GfxImageColorMap *colorMap, bool, const int *maskColors,
-                   bool inlineImg) override {
-        images.push_back({.inlineImage = inlineImg,
-                          .dct = str->getKind() == strDCT,
-                          .colourKey = maskColors != nullptr,
-                          .width = width,
-                          .height = height,
-                          .space = colorMap->getColorSpace()->getMode()});
-    }
-
-private:
-    const GfxFont *lastFont_ = nullptr;
-};
-
 TEST_F(EngineTest, ImagesOfEveryKindReachTheDevice) {
     PdfWriter w;
     std::string rgb(2 * 2 * 3, '\x80');
@@ -192,23 +137,21 @@ TEST_F(EngineTest, ImagesOfEveryKindReachTheDevice) {
                             {"Im7", im7}}});
 
     auto doc = open(w);
-    Recorder rec;
-    doc->displayPage(&rec, 1, 72, 72, 0, false, true, false);
+    TraceDevice trace;
+    doc->displayPage(&trace, 1, 72, 72, 0, false, true, false);
     expectClean();
-    ASSERT_EQ(rec.images.size(), 8u);
-    const auto &i = rec.images;
-    EXPECT_EQ(i[0].space, csDeviceRGB);
-    EXPECT_EQ(i[1].space, csDeviceGray);
-    EXPECT_EQ(i[1].width, 3);
-    EXPECT_EQ(i[2].space, csIndexed);
-    EXPECT_TRUE(i[3].mask);
-    EXPECT_TRUE(i[3].invert);  // /Decode [1 0]
-    EXPECT_TRUE(i[4].colourKey);
-    EXPECT_TRUE(i[5].dct);
-    EXPECT_EQ(i[5].space, csDeviceGray);
-    EXPECT_TRUE(i[6].mask && i[6].dct);
-    EXPECT_TRUE(i[7].inlineImage);
-    EXPECT_EQ(i[7].height, 2);
+    const std::vector<std::string> expected = {
+        "drawImage size=2x2 space=DeviceRGB bits=8 box=0,300,100,400 colorKey=0 dct=0 inline=0",
+        "drawImage size=3x1 space=DeviceGray bits=8 box=100,390,130,400 colorKey=0 dct=0 inline=0",
+        "drawImage size=2x1 space=Indexed bits=8 box=0,290,20,300 colorKey=0 dct=0 inline=0",
+        "drawImageMask size=8x2 box=100,280,180,300 invert=1 dct=0 inline=0",  // /Decode [1 0]
+        "drawImage size=2x1 space=DeviceRGB bits=8 box=200,390,220,400 colorKey=1 dct=0 inline=0",
+        "drawImage size=16x16 space=DeviceGray bits=8 box=200,284,216,300 colorKey=0 dct=1 "
+        "inline=0",
+        "drawImageMask size=16x16 box=300,284,316,300 invert=0 dct=1 inline=0",
+        "drawImage size=2x2 space=DeviceGray bits=8 box=300,90,310,100 colorKey=0 dct=0 inline=1",
+    };
+    EXPECT_EQ(trace.linesOf({"drawImage", "drawImageMask"}), expected) << trace.text();
 }
 
 TEST_F(EngineTest, EmbeddedFontsShowTheirText) {
@@ -229,13 +172,19 @@ TEST_F(EngineTest, EmbeddedFontsShowTheirText) {
               {{"F1", simple}, {"F2", horizontal}, {"F3", vertical}, {"F4", type3}});
 
     auto doc = open(w);
-    Recorder rec;
-    doc->displayPage(&rec, 1, 72, 72, 0, false, true, false);
+    TraceDevice trace;
+    doc->displayPage(&trace, 1, 72, 72, 0, false, true, false);
     expectClean();
-    EXPECT_EQ(rec.text, U"Grüße €ПриветAbab");
-    EXPECT_EQ(rec.fontTypes,
-              (std::vector<GfxFontType>{fontTrueType, fontCIDType2, fontCIDType2, fontType3}));
-    EXPECT_EQ(rec.writingModes, (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_EQ(trace.shownText(), U"Grüße €ПриветAbab");
+    // Each font as the engine reports it: its kind and writing mode.
+    std::vector<std::string> fonts;
+    for (const std::string &line : trace.linesOf({"updateFont"})) {
+        fonts.push_back(traceArgument(line, "font") + " " + traceArgument(line, "type") +
+                        " wmode=" + traceArgument(line, "wmode"));
+    }
+    EXPECT_EQ(fonts, (std::vector<std::string>{"F1 TrueType wmode=0", "F2 CIDType2 wmode=0",
+                                               "F3 CIDType2 wmode=1", "F4 Type3 wmode=0"}))
+        << trace.text();
 }
 
 TEST_F(EngineTest, LinksOutlineAndNamedDestinationsResolve) {
