@@ -184,7 +184,9 @@ TEST(CaptureDevice, ImagesOverTenThousandSamplesAreDropped) {
         ASSERT_TRUE(page);
         const auto found = test::pictures(page.get());
         EXPECT_EQ(found.size(), width == 10000 ? 1u : 0u) << width;
-        if (!found.empty()) EXPECT_EQ(found[0]->bitmapHeader.width, 10000);
+        if (!found.empty()) {
+            EXPECT_EQ(found[0]->bitmapHeader.width, 10000);
+        }
     }
 }
 

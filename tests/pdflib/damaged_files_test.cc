@@ -89,7 +89,9 @@ TEST(DamagedFiles, OpenCaptureAndCloseNeverFail) {
             EXPECT_GE(pages, 0);
             for (int32_t page = 1; page <= pages; ++page) {
                 ScopedPageObject object(PDF_GetPageObject(handle.get(), page));
-                if (object) EXPECT_EQ(object->pageNumber, page);
+                if (object) {
+                    EXPECT_EQ(object->pageNumber, page);
+                }
             }
         }
     }

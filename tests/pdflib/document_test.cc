@@ -311,7 +311,9 @@ TEST(Document, OddResolutionsCaptureWithoutFailing) {
         ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
         ASSERT_TRUE(page) << resolution;
         EXPECT_EQ(page->resolution, resolution);
-        if (resolution == 144) EXPECT_EQ(page->width, 1224);
+        if (resolution == 144) {
+            EXPECT_EQ(page->width, 1224);
+        }
     }
 }
 
