@@ -68,8 +68,11 @@ struct Span {
 // Scan conversion: for every pixel row, the edges that cross the row's centre line give the
 // crossings, sorted by x; walking them with a winding count under the rule gives the inside
 // spans, and a pixel belongs to a span when its centre does. Rows with identical spans merge into
-// one band of rectangles. Edges enter and leave an active list sorted by their top row, so the
-// work is bounded by active edges times rows within `limit`.
+// one band of rectangles. Edges enter and leave an active list sorted by their top row. Rows are
+// visited only where spans can change: while no edge starts or ends and every active edge is
+// vertical (or none is active), the rows below repeat the row above and are skipped. So the work
+// is bounded by active edges times the rows within `limit` that slanted edges cross, and a tall
+// rectangle costs as little as a short one.
 Region Region::polygon(const DmPoint *points, size_t count, FillRule rule,
                        const RegionRect &limit) {
     Region region;
@@ -151,6 +154,16 @@ Region Region::polygon(const DmPoint *points, size_t count, FillRule rule,
             flushBand(y);
             bandSpans.swap(spans);
             bandTop = y;
+        }
+
+        // The next row where an edge starts or ends; up to there vertical edges keep the spans.
+        const bool allVertical =
+            std::all_of(active.begin(), active.end(), [](const Edge *e) { return e->slope == 0; });
+        if (allVertical) {
+            int32_t nextEvent = endRow;
+            if (nextEdge < edges.size()) nextEvent = std::min(nextEvent, edges[nextEdge].top);
+            for (const Edge *e : active) nextEvent = std::min(nextEvent, e->bottom);
+            if (nextEvent > y + 1) y = nextEvent - 1;
         }
     }
     flushBand(endRow);

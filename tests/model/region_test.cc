@@ -98,6 +98,28 @@ TEST(Region, DegenerateAndHugeInputStayBounded) {
                 FillRule::NonZero, limit);
     EXPECT_EQ(huge, Region::rectangle(limit.left, limit.top, limit.right, limit.bottom));
     EXPECT_TRUE(polygon({{0, 0}, {10, 0}, {10, 10}}, FillRule::NonZero, RegionRect{}).isEmpty());
+
+    // Rows that only vertical edges cross repeat the row above and are not scanned one by one:
+    // a rectangle two billion rows tall within an unbounded limit converts at once.
+    const RegionRect everything{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    EXPECT_EQ(polygon({{0, -1000000000}, {10, -1000000000}, {10, 1000000000}, {0, 1000000000}},
+                      FillRule::NonZero, everything),
+              Region::rectangle(0, -1000000000, 10, 1000000000));
+    // Two tall rectangles side by side with a gap, given as one outline through a zero-width
+    // bridge: the bands change only where edges start or end.
+    Region twin = polygon({{0, 0},
+                           {10, 0},
+                           {10, 1 << 30},
+                           {20, 1 << 30},
+                           {20, 0},
+                           {30, 0},
+                           {30, (1 << 30) + 5},
+                           {0, (1 << 30) + 5}},
+                          FillRule::NonZero, everything);
+    EXPECT_EQ(twin.rectangleCount(), 3u);
+    EXPECT_TRUE(twin.contains(5, 1 << 29));
+    EXPECT_FALSE(twin.contains(15, 1 << 29));
+    EXPECT_TRUE(twin.contains(15, (1 << 30) + 2));
 }
 
 }  // namespace
