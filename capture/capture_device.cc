@@ -49,15 +49,19 @@ std::unique_ptr<CaptureDevice> createCaptureDevice(const char * /*displayName*/,
 
 void CaptureDevice::startPage(int pageNum, GfxState *state, XRef * /*xrefA*/) {
     pageNumber = pageNum;
-    pagePixelWidth = state ? roundHalfUp(state->getPageWidth()) : 0;
-    pagePixelHeight = state ? roundHalfUp(state->getPageHeight()) : 0;
+    pagePixelWidth = state ? pagePixels(state->getPageWidth()) : 0;
+    pagePixelHeight = state ? pagePixels(state->getPageHeight()) : 0;
 
+    // Only paint mode draws on the canvas: a page recorded into a page object has none, so that
+    // capturing a page costs no page-sized bitmap. createCanvas keeps the old buffer when the size
+    // is unchanged and refuses a page too large to paint, which is then left without a canvas.
     CaptureSurface &canvas = surface();
-    // createCanvas replaces the old canvas (keeping its buffer when the size is unchanged); a
-    // page it refuses is left with no canvas at all.
-    if (canvas.createCanvas(pagePixelWidth, pagePixelHeight, kCanvasBits) == 0)
+    if (canvas.currentPageObject() == nullptr &&
+        canvas.createCanvas(pagePixelWidth, pagePixelHeight, kCanvasBits) != 0) {
+        canvas.fillCanvasRect(kCanvasWhite, canvas.canvasRect());
+    } else {
         canvas.releaseCanvas();
-    canvas.fillCanvasRect(kCanvasWhite, canvas.canvasRect());
+    }
 
     bitmapWidth = pagePixelWidth;
     bitmapHeight = pagePixelHeight;

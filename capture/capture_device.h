@@ -1,9 +1,9 @@
 // The capture device: the rendering device through which every page of an open document is
 // interpreted. It adds to the rendering device its own page start, which prepares the capture
-// surface's canvas and remembers the page's pixel size, and the two image callbacks, which turn
-// image masks and images into 32-bit pixel arrays with an upright row order and hand them to the
-// surface's putImage. An image mask stored as a JPEG stream is written unchanged to a ".jpg" file
-// instead (see capture/jpeg_export.h for where).
+// surface's canvas when the page is painted and remembers the page's pixel size, and the two image
+// callbacks, which turn image masks and images into 32-bit pixel arrays with an upright row order
+// and hand them to the surface's putImage. An image mask stored as a JPEG stream is written
+// unchanged to a ".jpg" file instead (see capture/jpeg_export.h for where).
 #pragma once
 
 #include "capture/rendering_device.h"
@@ -19,8 +19,10 @@ public:
     explicit CaptureDevice(std::string fileRootA);
     ~CaptureDevice() override;
 
-    // Releases and recreates the canvas at the page's pixel size, whitens it, sets the bitmap
-    // size and runs the base page start (which records the page rectangle as the first clip).
+    // Takes the page's pixel size (at most kMaxPageSide a side), prepares a white canvas of that
+    // size in paint mode (none in record mode, nor for a page beyond the canvas bounds), sets the
+    // bitmap size and runs the base page start (which records the page rectangle as the first
+    // clip).
     void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
     void drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height,
                        bool invert, bool interpolate, bool inlineImg) override;

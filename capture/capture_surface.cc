@@ -315,6 +315,9 @@ void CaptureSurface::releaseCanvas() {
 
 int32_t CaptureSurface::createCanvas(int32_t width, int32_t height, int32_t bitsPerPixel) {
     if (width < 1 || height < 1 || !validBitCount(bitsPerPixel)) return 0;
+    if (width > kMaxCanvasSide || height > kMaxCanvasSide ||
+        int64_t{width} * height > kMaxCanvasPixels)
+        return 0;
     // Pages of one document mostly share one size: keep the pixel buffer then instead of
     // allocating and clearing megabytes per page. A new canvas's contents are undefined either
     // way; the capture device whitens it right after.

@@ -37,6 +37,13 @@ namespace docmint {
 // Canvas resolution written into bitmap descriptions: 96 dots per inch in pixels per metre.
 constexpr int32_t kCanvasPixelsPerMetre = 3780;
 
+// The largest canvas the surface makes. A canvas pixel takes 4 bytes and the page bitmap copied
+// from it 3 more, so 2^25 pixels (a letter page at 590 dots per inch) keep painting a page under
+// 250 MB; a page beyond either bound is not painted at all.
+constexpr int64_t kMaxCanvasPixels = int64_t{1} << 25;
+// The drawing library's largest image side, in pixels.
+constexpr int32_t kMaxCanvasSide = 32767;
+
 class CaptureSurface {
 public:
     CaptureSurface() = default;
@@ -83,9 +90,10 @@ public:
     // ---- Canvas.
 
     void releaseCanvas();
-    // Refuses (0) a width or height below 1, a bit count other than 1, 4, 8, 16, 24 or 32, or a
-    // canvas too large to allocate; otherwise replaces the canvas with a new black one (the page
-    // start whitens it) and returns 1.
+    // Refuses (0) a width or height below 1, a bit count other than 1, 4, 8, 16, 24 or 32, a
+    // side beyond kMaxCanvasSide, more than kMaxCanvasPixels pixels, or a canvas too large to
+    // allocate; otherwise replaces the canvas with a new black one (the page start whitens it)
+    // and returns 1. A refused canvas leaves the old one in place.
     int32_t createCanvas(int32_t width, int32_t height, int32_t bitsPerPixel);
     bool hasCanvas() const { return canvas_ != nullptr; }
     // (0, 0, width, height), all zero without a canvas.

@@ -1,6 +1,7 @@
 #include "capture/rendering_device.h"
 
 #include "capture/engine_errors.h"
+#include "model/bytes.h"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
@@ -29,10 +30,12 @@ private:
 double roundHalfUp(double v) { return std::trunc(v + 0.5); }
 
 int32_t clampToInt(double v, double low, double high) {
-    return static_cast<int32_t>(std::clamp(v, low, high));
+    return saturatingTrunc(std::clamp(v, low, high));
 }
 
 }  // namespace
+
+int32_t pagePixels(double size) { return std::clamp(saturatingTrunc(size + 0.5), 0, kMaxPageSide); }
 
 RenderingDevice::RenderingDevice() { installEngineErrorSink(); }
 
@@ -49,8 +52,8 @@ void RenderingDevice::startDocument(XRef *xrefA) {
 
 void RenderingDevice::startPage(int /*pageNum*/, GfxState *state, XRef * /*xrefA*/) {
     if (state != nullptr) {
-        bitmapWidth = clampToInt(state->getPageWidth() + 0.5, 0, INT32_MAX);
-        bitmapHeight = clampToInt(state->getPageHeight() + 0.5, 0, INT32_MAX);
+        bitmapWidth = pagePixels(state->getPageWidth());
+        bitmapHeight = pagePixels(state->getPageHeight());
     }
     startPageBase();
 }

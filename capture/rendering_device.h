@@ -29,6 +29,16 @@ struct GfxRGB;
 
 namespace docmint {
 
+// Page sizes in device pixels are held at this many per side (a PDF page of 200 inches at 163
+// dots per inch): page boxes can be arbitrarily large, and every position, clip and scan of a
+// page is bounded by its size. Points are clamped to twice the page, far inside 32 bits.
+constexpr int32_t kMaxPageSide = 32767;
+
+// A page width or height from the engine (in device pixels, fractional) as the page's pixel
+// count: one half added and truncated, held within 0..kMaxPageSide (0 for a value that is not a
+// number).
+int32_t pagePixels(double size);
+
 class RenderingDevice : public OutputDev {
 public:
     RenderingDevice();
@@ -124,7 +134,7 @@ protected:
     // bitmapWidth and bitmapHeight must be set.
     void startPageBase();
 
-    // Size of the page bitmap in pixels; points are clamped to twice these.
+    // Size of the page bitmap in pixels (at most kMaxPageSide); points are clamped to twice these.
     int32_t bitmapWidth = 0;
     int32_t bitmapHeight = 0;
 

@@ -100,7 +100,7 @@ int32_t documentPageCount(DocumentHandle *handle);
 // Captures a page as a new page object (the caller's); null for a bad handle or page.
 PageObject *capturePageObject(DocumentHandle *handle, int32_t page);
 // Paints a page and returns the canvas as a new packed bitmap block (the caller's); null for a
-// bad handle or page or when there is no canvas.
+// bad handle or page or when there is no canvas (a page beyond the canvas bounds).
 MemoryBlock *capturePageBitmap(DocumentHandle *handle, int32_t page);
 
 }  // namespace docmint

@@ -213,8 +213,9 @@ DOCMINT_API int32_t PDF_WriteToSVGFile(const PageObject *pageObject, const char 
 typedef struct PageBitmap PageBitmap;
 
 /* Renders page (one-based) of an open document as a 24-bit packed bitmap of the page's size,
- * owned by the caller until PDF_DestroyPageBmp; NULL for a bad handle or page number or when
- * memory is short. */
+ * owned by the caller until PDF_DestroyPageBmp; NULL for a bad handle or page number, a page too
+ * large to paint at the document's resolution (a side over 32767 pixels, or more than 2^25
+ * pixels in all), or when memory is short. */
 DOCMINT_API PageBitmap *PDF_GetPageBmp(DocumentHandle *handle, int32_t page);
 
 /* The bitmap's bytes (PDF_GetPageBmpSize of them), valid until PDF_DestroyPageBmp; NULL for a

@@ -20,17 +20,17 @@
 
 namespace docmint::test {
 
-// Prepares the canvas at every page start as the capture device does: a white canvas of the
-// page's size, the bitmap size set, then the base page start.
+// Prepares the canvas at every page start as the capture device does: in paint mode a white
+// canvas of the page's size, in record mode none; the bitmap size set, then the base page start.
 class WhiteCanvasDevice : public RenderingDevice {
 public:
     void startPage(int /*pageNum*/, GfxState *state, XRef * /*xref*/) override {
-        const auto width = static_cast<int32_t>(state->getPageWidth() + 0.5);
-        const auto height = static_cast<int32_t>(state->getPageHeight() + 0.5);
+        const int32_t width = pagePixels(state->getPageWidth());
+        const int32_t height = pagePixels(state->getPageHeight());
         CaptureSurface &surface = this->surface();
         surface.releaseCanvas();
-        surface.createCanvas(width, height, 24);
-        surface.fillCanvasRect(0xFFFFFF, surface.canvasRect());
+        if (surface.currentPageObject() == nullptr && surface.createCanvas(width, height, 24))
+            surface.fillCanvasRect(0xFFFFFF, surface.canvasRect());
         bitmapWidth = width;
         bitmapHeight = height;
         startPageBase();

@@ -213,9 +213,22 @@ TEST_F(SurfaceTest, PaintedImagesStretchNearestAndKeepWhiteTransparent) {
 TEST_F(SurfaceTest, CanvasCreationRefusesBadSizesAndBitCounts) {
     const struct {
         int32_t width, height, bits, result;
-    } cases[] = {{0, 10, 24, 0},  {10, 0, 24, 0},  {-1, 10, 24, 0},          {10, 10, 2, 0},
-                 {10, 10, 1, 1},  {10, 10, 4, 1},  {10, 10, 8, 1},           {10, 10, 16, 1},
-                 {10, 10, 24, 1}, {10, 10, 32, 1}, {1 << 20, 1 << 20, 24, 0}};
+    } cases[] = {{0, 10, 24, 0},
+                 {10, 0, 24, 0},
+                 {-1, 10, 24, 0},
+                 {10, 10, 2, 0},
+                 {10, 10, 1, 1},
+                 {10, 10, 4, 1},
+                 {10, 10, 8, 1},
+                 {10, 10, 16, 1},
+                 {10, 10, 24, 1},
+                 {10, 10, 32, 1},
+                 {1 << 20, 1 << 20, 24, 0},
+                 // The bounds: a side of at most kMaxCanvasSide, at most kMaxCanvasPixels pixels.
+                 {kMaxCanvasSide, 1, 24, 1},
+                 {kMaxCanvasSide + 1, 1, 24, 0},
+                 {1 << 12, 1 << 13, 24, 1},
+                 {(1 << 12) + 1, 1 << 13, 24, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(surface.createCanvas(c.width, c.height, c.bits), c.result)
             << c.width << "x" << c.height << "@" << c.bits;

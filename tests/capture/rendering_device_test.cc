@@ -60,9 +60,8 @@ TEST(RenderingDevice, PageStartsWithThePageRectangleClip) {
     ASSERT_EQ(page->itemCount, 3);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(clipRects(*page->items[i]), (std::vector<RegionRect>{{0, 0, 612, 792}}));
-    // The canvas is the page's size and white, in record mode too.
-    EXPECT_EQ(device.surface().canvasRect(), (RegionRect{0, 0, 612, 792}));
-    EXPECT_EQ(device.surface().canvasPixel(300, 400), 0xFFFFFFu);
+    // Record mode keeps no canvas.
+    EXPECT_FALSE(device.surface().hasCanvas());
 }
 
 TEST(RenderingDevice, StrokedCurveGivesItsControlPolygon) {

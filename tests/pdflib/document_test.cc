@@ -254,9 +254,11 @@ TEST(Document, EachPageBitmapStartsWhiteOnAReusedCanvas) {
     };
     EXPECT_EQ(firstPixelByte(1), 0);
     EXPECT_EQ(firstPixelByte(2), 255);
-    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));  // record mode: white too
+    // Record mode paints nothing and keeps no canvas; the next bitmap is white again.
+    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
     ASSERT_TRUE(page);
-    EXPECT_EQ(handle->device->surface().canvasPixel(50, 50) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_FALSE(handle->device->surface().hasCanvas());
+    EXPECT_EQ(firstPixelByte(2), 255);
 }
 
 TEST(Document, LinksReachTheDeviceBeforeThePageEnds) {
