@@ -1,6 +1,7 @@
 #include "capture/text_collector.h"
 
 #include "config/codepage.h"
+#include "model/bytes.h"
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
@@ -214,8 +215,9 @@ std::string TextCollector::formatText(std::string_view lineEnd,
         const double spaceDistance = std::min<double>(kSpaceDistance, kSkipShareOfHeight * height);
         for (size_t i = 0; i < r->codes.size(); ++i) {
             if (i > 0) {
-                const int distance =
-                    static_cast<int>(r->rightEdges[i]) - static_cast<int>(r->rightEdges[i - 1]);
+                // Whole pixels, saturated: a far-off run's edges may lie beyond the int range.
+                const int64_t distance = int64_t{saturatingTrunc(r->rightEdges[i])} -
+                                         saturatingTrunc(r->rightEdges[i - 1]);
                 if (r->codes[i] == r->codes[i - 1] && distance < duplicateDistance) continue;
                 if (r->codes[i] == u' ' && distance < spaceDistance) continue;
             }

@@ -4,6 +4,7 @@
 #include "capture/capture_surface.h"
 #include "pdflib/document.h"
 #include "tests/pdflib/library_fixtures.h"
+#include "tests/support/fixture_pdfs.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,23 @@ TEST(HostileInput, PageBitmapsStopAtTheCanvasBound) {
     ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));  // recording needs no canvas
     ASSERT_TRUE(page);
     EXPECT_EQ(page->width, 5872);
+}
+
+TEST(HostileInput, FarOffTextIsExportedWithoutOverflow) {
+    // Letters a trillion points off the page: their positions pass any 32-bit integer.
+    test::TempDir dir;
+    const auto path =
+        test::savePdf(dir, "far.pdf",
+                      test::helveticaPdf("BT /F1 12 Tf 1000000000000 0 Td (aab) Tj ET "
+                                         "BT /F1 12 Tf -1000000000000 700 Td (cc) Tj ET"));
+    ScopedDocument handle = test::openPdf(path);
+    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
+    ASSERT_TRUE(page);
+    const auto text = dir / "far.txt";
+    ASSERT_EQ(PDF_WriteToTXTFile(handle.get(), 1, text.c_str()), 0);
+    const std::string written = test::readFile(text);
+    EXPECT_NE(written.find('b'), std::string::npos);
+    EXPECT_NE(written.find('c'), std::string::npos);
 }
 
 }  // namespace
