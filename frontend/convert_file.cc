@@ -60,7 +60,11 @@ public:
             return;  // the page keeps its defaults, as a page that ran out of memory does
         }
         layoutPage(pageLayout, &page, layoutScale, settings.layout, *converter);
+        textBoxes = settings.layout.useTextBox;
     }
+
+    // Whether the page laid out last had text boxes on, for the writer.
+    bool textBoxes = false;
 
 private:
     const float layoutScale;
@@ -201,7 +205,8 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     if (context.gate) context.gate->pass();
     HandOverThroughView handOverView(view);
     const HandOverResult handedOver =
-        handOverToWriter(*interchange, docPath, handOverView, view.windowId());
+        handOverToWriter(*interchange, docPath, handOverView, view.windowId(),
+                         WriterArguments{settings.zoomRatio, layouter.textBoxes});
     view.setTitle(kProgramTitle);
 
     std::error_code existsError;

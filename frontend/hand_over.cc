@@ -68,15 +68,18 @@ pid_t startWriter(const std::filesystem::path &program, const std::vector<std::s
 
 HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
                                  const std::filesystem::path &docPath, HandOverView &view,
-                                 long windowId) {
+                                 long windowId, const WriterArguments &arguments) {
     view.setTitle(kTitleWhileWriting);
     view.hideWindow();
 
     HandOverResult result = HandOverResult::WriterNotStarted;
     int readEnd = -1;
     const std::filesystem::path program = programDirectory() / kWriterProgramName;
-    pid_t pid = startWriter(
-        program, {interchangePath.string(), docPath.string(), std::to_string(windowId)}, readEnd);
+    std::vector<std::string> args{interchangePath.string(), docPath.string(),
+                                  std::to_string(windowId),
+                                  "--zoom=" + std::to_string(arguments.zoom)};
+    if (arguments.textBoxes) args.emplace_back("--text-boxes");
+    pid_t pid = startWriter(program, args, readEnd);
     if (pid > 0) {
         std::string pending;
         char buffer[4096];
@@ -107,18 +110,19 @@ HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
 }
 
 HandOverResult handOverToWriter(InterchangeFileWriter &file, const std::filesystem::path &docPath,
-                                HandOverView &view, long windowId) {
+                                HandOverView &view, long windowId,
+                                const WriterArguments &arguments) {
     if (!file.finish()) return HandOverResult::NoInterchangeFile;
     std::filesystem::path path = file.release();
-    return runDocumentWriter(path, docPath, view, windowId);
+    return runDocumentWriter(path, docPath, view, windowId, arguments);
 }
 
 HandOverResult handOverToWriter(std::span<const PageLayout> chain,
                                 const std::filesystem::path &docPath, HandOverView &view,
-                                long windowId) {
+                                long windowId, const WriterArguments &arguments) {
     std::optional<std::filesystem::path> path = writeInterchangeFile(chain, docPath);
     if (!path) return HandOverResult::NoInterchangeFile;
-    return runDocumentWriter(*path, docPath, view, windowId);
+    return runDocumentWriter(*path, docPath, view, windowId, arguments);
 }
 
 }  // namespace docmint

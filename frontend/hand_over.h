@@ -28,6 +28,13 @@ inline constexpr const char *kWriterProgramName = "scrivex";
 // Longest status text shown; longer lines are cut.
 inline constexpr size_t kMaxStatusChars = 299;
 
+// What the writer is told beyond the file names: the conversion's zoom, which sets the size of the
+// interchange file's units, and whether text boxes were on, which sets how tall a page is.
+struct WriterArguments {
+    int zoom = 100;
+    bool textBoxes = false;
+};
+
 enum class HandOverResult {
     NoInterchangeFile,  // the file could not be made or written: nothing was started
     WriterNotStarted,   // the writer program could not be started
@@ -36,23 +43,24 @@ enum class HandOverResult {
 };
 
 // Runs the writer on a finished interchange file and deletes the file afterwards, whatever the
-// writer's result. The writer's arguments are the interchange path, the document path and
-// `windowId` (0 without a window). Hides the window, sets the titles and forwards the status
-// lines through `view`.
+// writer's result. The writer's arguments are the interchange path, the document path,
+// `windowId` (0 without a window), "--zoom=<zoom>" and, with text boxes on, "--text-boxes".
+// Hides the window, sets the titles and forwards the status lines through `view`.
 HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
                                  const std::filesystem::path &docPath, HandOverView &view,
-                                 long windowId = 0);
+                                 long windowId = 0, const WriterArguments &arguments = {});
 
 // Hand-over of a conversion that wrote its pages as they were laid out: finishes the file (the
 // last page added is written as the last page) and runs the writer as above; the file is gone
 // afterwards.
 HandOverResult handOverToWriter(InterchangeFileWriter &file, const std::filesystem::path &docPath,
-                                HandOverView &view, long windowId = 0);
+                                HandOverView &view, long windowId = 0,
+                                const WriterArguments &arguments = {});
 
 // Hand-over of a whole chain, first page first: writes it with writeInterchangeFile() and runs
 // the writer as above.
 HandOverResult handOverToWriter(std::span<const PageLayout> chain,
                                 const std::filesystem::path &docPath, HandOverView &view,
-                                long windowId = 0);
+                                long windowId = 0, const WriterArguments &arguments = {});
 
 }  // namespace docmint

@@ -74,7 +74,7 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
         converter.emplace(options.codePage);
         decode = [&converter](std::string_view bytes) { return converter->toUtf16(bytes); };
     }
-    std::unique_ptr<DocumentBackend> rtf = createRtfBackend(std::move(decode));
+    std::unique_ptr<DocumentBackend> rtf = createRtfBackend(std::move(decode), options.arrange);
     return writeDocument(interchangePath, docPath, *rtf, options.status);
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/exit_codes.h"
 #include "writer/document_backend.h"
+#include "writer/page_arrangement.h"
 
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,8 @@ struct DocumentWriterOptions {
     std::function<std::u16string(std::string_view)> decode;
     // The code page of the text records; scrivex reads it from config.ini at its start.
     std::string codePage = "UTF-8";
+    // The conversion's zoom and text-box setting, from scrivex's command line.
+    ArrangeOptions arrange;
 };
 
 struct DocumentWriteResult {

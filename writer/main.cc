@@ -1,33 +1,77 @@
-// scrivex INTERCHANGE DOCUMENT [WINDOW]: writes the document described by an interchange file.
+// scrivex INTERCHANGE DOCUMENT [WINDOW] [--zoom=N] [--text-boxes]: writes the document described
+// by an interchange file.
 //
-// WINDOW is the converter's window number (0 without a window) and is not used. The text records
-// are in the code page that config.ini beside the program names, read once here. One status line
-// per page goes to standard output ("Page 3/10"); a failure gives one line on standard error.
-// Exit codes: 0 written, 1 wrong arguments, 2 interchange file missing or damaged, 3 the document
-// could not be written. An existing document is replaced only by a complete one.
+// WINDOW is the converter's window number (0 without a window) and is not used. --zoom gives the
+// conversion's ZoomRatio (50 to 200, default 100), which sets the size of the output units;
+// --text-boxes says the conversion had text boxes on, which tells how tall a page without text
+// is. The text records are in the code page that config.ini beside the program names, read once
+// here. One status line per page goes to standard output ("Page 3/10"); a failure gives one line
+// on standard error. Exit codes: 0 written, 1 wrong arguments, 2 interchange file missing or
+// damaged, 3 the document could not be written. An existing document is replaced only by a
+// complete one.
 #include "config/exit_codes.h"
 #include "writer/document_writer.h"
 
 #include "config/codepage.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kZoomOption = "--zoom=";
+constexpr std::string_view kTextBoxesOption = "--text-boxes";
+
+// The options after the paths; false on an unknown option or a zoom out of range.
+bool parseOptions(const std::vector<std::string_view> &options, docmint::ArrangeOptions &out) {
+    for (std::string_view option : options) {
+        if (option == kTextBoxesOption) {
+            out.textBoxes = true;
+        } else if (option.substr(0, kZoomOption.size()) == kZoomOption) {
+            std::string_view digits = option.substr(kZoomOption.size());
+            int zoom = 0;
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), zoom);
+            if (error != std::errc() || end != digits.data() + digits.size() ||
+                zoom < docmint::kMinZoom || zoom > docmint::kMaxZoom) {
+                return false;
+            }
+            out.zoom = zoom;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     std::setlocale(LC_ALL, "C");
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: scrivex INTERCHANGE-FILE DOCUMENT [WINDOW]\n");
+    std::vector<std::string_view> positional, options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        (arg.substr(0, 2) == "--" ? options : positional).push_back(arg);
+    }
+    docmint::DocumentWriterOptions writerOptions;
+    if (positional.size() < 2 || positional.size() > 3 ||
+        !parseOptions(options, writerOptions.arrange)) {
+        std::fprintf(stderr,
+                     "usage: scrivex INTERCHANGE-FILE DOCUMENT [WINDOW] [--zoom=50..200] "
+                     "[--text-boxes]\n");
         return docmint::kExitUsage;
     }
-    docmint::DocumentWriterOptions options;
-    options.codePage = docmint::configuredCodePage();
-    options.status = [](std::string_view line) {
+    writerOptions.codePage = docmint::configuredCodePage();
+    writerOptions.status = [](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     };
-    docmint::DocumentWriteResult result = docmint::writeDocument(argv[1], argv[2], options);
+    docmint::DocumentWriteResult result = docmint::writeDocument(
+        std::string(positional[0]), std::string(positional[1]), writerOptions);
     if (result.exitCode != docmint::kExitOk) {
         std::fprintf(stderr, "scrivex: %s\n", result.error.c_str());
     }

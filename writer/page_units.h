@@ -1,19 +1,20 @@
-// The units of one page: the interchange file measures in output units (1/pageDpi inch); the
-// document measures in twips (1/1440 inch), EMUs (1/914400 inch) and half-points. Every
-// conversion holds its result in the range word processors accept.
+// The units of one page. The interchange file measures in output units: page pixels (PDF points)
+// times ZoomRatio / 29, so one unit is 29/100 of a point of a document made ZoomRatio percent of
+// the PDF's size, whatever the zoom. The document measures in twips (1/20 point), EMUs (1/12700
+// point) and half-points. A page whose side is longer than word processors accept is scaled down
+// whole, content and all; every conversion holds its result in the range they accept.
 #pragma once
 
-#include "interchange/page_layout.h"
-
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace docmint {
 
-// A page head without a usable resolution is taken at this one (dots per inch).
-inline constexpr int32_t kDefaultDpi = 300;
-inline constexpr int64_t kTwipsPerInch = 1440;
-inline constexpr int64_t kEmuPerInch = 914400;
+// Twips per output unit: 20 twips a point, 29/100 point a unit.
+inline constexpr double kTwipsPerUnit = 20 * 29 / 100.0;
+inline constexpr int64_t kTwipsPerPoint = 20;
+inline constexpr int64_t kEmuPerTwip = 635;
 // Page sides word processors accept, in twips: 0.1 to 22 inches.
 inline constexpr int64_t kMinPageTwips = 144;
 inline constexpr int64_t kMaxPageTwips = 31680;
@@ -29,25 +30,19 @@ inline int64_t clampTo(int64_t v, int64_t low, int64_t high) {
 }
 
 struct PageUnits {
-    int64_t dpi = kDefaultDpi;
-    explicit PageUnits(int32_t pageDpi) : dpi(pageDpi > 0 ? pageDpi : kDefaultDpi) {}
+    // Below 1 for a page scaled down to fit.
+    double shrink = 1;
 
-    // A position or length, held within kMaxOffsetTwips of the page.
-    int64_t twips(int64_t v) const {
-        return clampTo(v * kTwipsPerInch / dpi, -kMaxOffsetTwips, kMaxOffsetTwips);
+    // A position or length in output units (fractions allowed), held near the page.
+    int64_t twips(double units) const {
+        return clampTo(std::llround(units * kTwipsPerUnit * shrink), -kMaxOffsetTwips,
+                       kMaxOffsetTwips);
     }
-    // A page side; `fallback` (output units) stands in for a side that is not positive.
-    int64_t pageTwips(int32_t v, int32_t fallback) const {
-        return clampTo((v > 0 ? v : fallback) * kTwipsPerInch / dpi, kMinPageTwips, kMaxPageTwips);
-    }
-    // The page's side with the default page's side for one that is not positive.
-    int64_t pageWidthTwips(int32_t v) const { return pageTwips(v, PageLayout{}.width); }
-    int64_t pageHeightTwips(int32_t v) const { return pageTwips(v, PageLayout{}.height); }
-    int64_t emu(int64_t v) const { return v * kEmuPerInch / dpi; }
-    // A text height as a font size.
-    int64_t halfPoints(int32_t height) const {
-        if (height <= 0) return kDefaultHalfPoints;
-        return clampTo((static_cast<int64_t>(height) * 144 + dpi / 2) / dpi, kMinHalfPoints,
+    int64_t emu(double units) const { return twips(units) * kEmuPerTwip; }
+    // A font size of `units` output units, in half-points.
+    int64_t halfPoints(double units) const {
+        if (units <= 0) return kDefaultHalfPoints;
+        return clampTo(std::llround(units * kTwipsPerUnit * shrink / 10), kMinHalfPoints,
                        kMaxHalfPoints);
     }
 };

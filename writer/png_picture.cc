@@ -28,6 +28,14 @@ void pngWrite(png_structp png, png_bytep data, size_t size) {
 }
 void pngFlush(png_structp) {}
 
+// The capture marks the pixels that are to show what lies below: pure white (a sample that was
+// white in the PDF comes with blue 250 instead) and the cut-outs of a colour-key mask.
+constexpr uint8_t kKeyRed = 250;
+
+bool isTransparent(uint8_t red, uint8_t green, uint8_t blue) {
+    return green == 0xFF && blue == 0xFF && (red == 0xFF || red == kKeyRed);
+}
+
 // Holds no object with a destructor, since libpng leaves by longjmp on errors.
 bool encodeRows(PngJob &job) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
@@ -45,8 +53,8 @@ bool encodeRows(PngJob &job) {
     png_set_write_fn(png, &job, pngWrite, pngFlush);
     png_set_compression_level(png, kPngCompressionLevel);
     png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
-                 static_cast<png_uint_32>(layout.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(layout.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int32_t r = 0; r < layout.height; ++r) {
         int64_t stored = layout.bottomUp ? layout.height - 1 - r : r;
@@ -54,10 +62,11 @@ bool encodeRows(PngJob &job) {
         if (!job.bitmap->read(offset, job.fileRow, layout.rowSize)) png_error(png, "read");
         const uint8_t *in = job.fileRow;
         uint8_t *o = job.pngRow;
-        for (int32_t x = 0; x < layout.width; ++x, in += layout.bytesPerPixel, o += 3) {
+        for (int32_t x = 0; x < layout.width; ++x, in += layout.bytesPerPixel, o += 4) {
             o[0] = in[2];  // stored blue, green, red
             o[1] = in[1];
             o[2] = in[0];
+            o[3] = isTransparent(in[2], in[1], in[0]) ? 0 : 0xFF;
         }
         png_write_row(png, job.pngRow);
     }
@@ -96,7 +105,7 @@ std::optional<BitmapLayout> showableBitmap(const PictureBitmap &bitmap) {
 
 bool PngEncoder::encode(const PictureBitmap &bitmap, const BitmapLayout &layout, const Sink &sink) {
     fileRow_.resize(layout.rowSize);
-    pngRow_.resize(static_cast<size_t>(layout.width) * 3);
+    pngRow_.resize(static_cast<size_t>(layout.width) * 4);
     PngJob job{&bitmap, &layout, &sink, fileRow_.data(), pngRow_.data()};
     return encodeRows(job);
 }

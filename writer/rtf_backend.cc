@@ -1,11 +1,13 @@
 #include "writer/rtf_backend.h"
 
+#include "writer/font_widths.h"
 #include "writer/page_units.h"
 #include "writer/png_picture.h"
 #include "writer/rtf_syntax.h"
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,11 +18,6 @@ namespace {
 
 // Distinct text colours kept in the colour table; text in further colours takes the default.
 constexpr size_t kMaxColours = 4096;
-// A text box is made this much wider than its block (percent), so that a face with wider glyphs
-// than the original's does not wrap the line.
-constexpr int64_t kTextBoxSlackPercent = 20;
-// Line height of a text box line, in percent of the font size, used for the box's first size.
-constexpr int64_t kTextBoxLinePercent = 125;
 // Win32 pen styles as captured, which map one to one onto the dash styles of line shapes.
 constexpr int32_t kPenStyleDashDotDot = 4;
 constexpr int32_t kPenStyleNull = 5;
@@ -28,11 +25,18 @@ constexpr int32_t kPenStyleNull = 5;
 constexpr int64_t kShapeLine = 20;
 constexpr int64_t kShapePicture = 75;
 constexpr int64_t kShapeTextBox = 202;
+// The text-wrapping property of a shape's text: none.
+constexpr int64_t kWrapNone = 2;
+// Height of the paragraph at the top of each page that holds the page's shapes (twips: a point).
+constexpr int64_t kAnchorTwips = 20;
+
+// The paragraph that holds shapes or a column break: one point high, in a one-point font.
+constexpr std::string_view kTinyParagraph = "\\pard\\plain\\nowidctlpar\\sl-20\\slmult0\\fs2 ";
 
 class RtfBackend final : public DocumentBackend {
 public:
-    explicit RtfBackend(std::function<std::u16string(std::string_view)> decode)
-        : decode_(std::move(decode)) {}
+    RtfBackend(TextDecoder decode, ArrangeOptions options)
+        : arranger_(options, std::move(decode)) {}
 
     void survey(const DocumentPage &page) override {
         for (const PageItem &item : page.items) {
@@ -47,10 +51,9 @@ public:
 
     void beginDocument(std::FILE *file, const DocumentOutline &outline) override {
         out_.emplace(file);
-        out().put(
-            "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 "
-            "Arial;}}\n");
-        out().put("{\\colortbl;");
+        out().put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ");
+        out().put(kDocumentFace);
+        out().put(";}}\n{\\colortbl;");
         for (uint32_t c : colours_) {
             out().word("red", c & 0xFF);
             out().word("green", (c >> 8) & 0xFF);
@@ -58,29 +61,41 @@ public:
             out().put(';');
         }
         out().put("}\n");
-        PageUnits units(outline.firstPage.pageDpi);
-        out().word("paperw", units.pageWidthTwips(outline.firstPage.width));
-        out().word("paperh", units.pageHeightTwips(outline.firstPage.height));
+        DocumentPage first;
+        first.head = outline.firstPage;
+        PlacedPage paper = arranger_.arrange(first);
+        out().word("paperw", paper.width);
+        out().word("paperh", paper.height);
+        if (paper.landscape) out().put("\\landscape");
         out().put("\\margl0\\margr0\\margt0\\margb0\n");
     }
 
     bool page(const DocumentPage &page) override {
-        startSection(page.head);
+        const PlacedPage placed = arranger_.arrange(page);
+        // Every page starts a section of its own size, and its first paragraph breaks the page
+        // too, for the word processors that take a section break for no page break.
+        startSection(placed, nullptr, true);
+        out().put(kTinyParagraph);
+        if (pages_ > 0) out().put("\\pagebb ");
+        ++pages_;
+        shapeCount_ = 0;
         bool readable = true;
-        for (const PageItem &item : page.items) {
-            if (const auto *t = std::get_if<TextRecord>(&item)) {
-                if (t->flags & kFlagTextBox)
-                    textBox(*t);
-                else
-                    flowingText(*t);
-            } else if (const auto *p = std::get_if<Picture>(&item)) {
-                readable = picture(*p);
-                if (!readable) break;
-            } else if (const auto *l = std::get_if<LineRecord>(&item)) {
-                line(*l);
-            }
+        for (const PictureShape &p : placed.pictures) {
+            readable = picture(p);
+            if (!readable) break;
         }
-        endSection();
+        if (readable) {
+            for (const LineShape &l : placed.lines) line(l);
+            for (const TextBoxShape &t : placed.textBoxes) textBox(t);
+        }
+        out().put("\\par\n");
+        int64_t cursor = kAnchorTwips;
+        bool inFirstSection = true;
+        for (const FlowBand &band : placed.bands) {
+            if (!(inFirstSection && band.columns.size() == 1)) startSection(placed, &band, false);
+            inFirstSection = false;
+            cursor = flowBand(band, cursor);
+        }
         return readable;
     }
 
@@ -92,75 +107,98 @@ public:
 private:
     RtfOut &out() { return *out_; }
 
-    // One section per page, without margins.
-    void startSection(const PageHead &head) {
-        units_ = PageUnits(head.pageDpi);
+    // A section of the page's size: a new page, or (continuous) a band of columns below the last.
+    void startSection(const PlacedPage &page, const FlowBand *band, bool newPage) {
         if (sections_ > 0) out().put("\\sect");
         ++sections_;
-        out().put("\\sectd\\sbkpage");
-        out().word("pgwsxn", units_.pageWidthTwips(head.width));
-        out().word("pghsxn", units_.pageHeightTwips(head.height));
-        out().put("\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\n");
-        anchorOpen_ = false;
-        paragraphs_ = 0;
+        out().put(newPage ? "\\sectd\\sbkpage" : "\\sectd\\sbknone");
+        out().word("pgwsxn", page.width);
+        out().word("pghsxn", page.height);
+        if (page.landscape) out().put("\\lndscpsxn");
+        int64_t left = 0, right = 0;
+        if (band != nullptr && band->columns.size() > 1) {
+            left = band->columns.front().left;
+            right = std::max<int64_t>(page.width - band->columns.back().right, 0);
+        }
+        out().word("marglsxn", left);
+        out().word("margrsxn", right);
+        out().put("\\margtsxn0\\margbsxn0");
+        if (band != nullptr && band->columns.size() > 1) {
+            const std::vector<FlowColumn> &columns = band->columns;
+            out().word("cols", static_cast<int64_t>(columns.size()));
+            for (size_t j = 0; j < columns.size(); ++j) {
+                out().word("colno", static_cast<int64_t>(j + 1));
+                if (j + 1 < columns.size())
+                    out().word("colsr",
+                               std::max<int64_t>(columns[j + 1].left - columns[j].right, 0));
+                out().word("colw", std::max<int64_t>(columns[j].right - columns[j].left, 1));
+            }
+        }
+        out().put('\n');
     }
 
-    void endSection() {
-        closeAnchor();
-        if (paragraphs_ == 0) out().put("\\pard\\plain\\par\n");  // an empty page still is a page
+    // Writes a band below `cursor` (twips from the page's top); returns its bottom.
+    int64_t flowBand(const FlowBand &band, int64_t cursor) {
+        const int64_t start = cursor;
+        int64_t bottom = cursor;
+        for (size_t j = 0; j < band.columns.size(); ++j) {
+            const FlowColumn &column = band.columns[j];
+            int64_t at = start;
+            if (j > 0) {
+                // The break's own paragraph mark opens the next column.
+                out().put(kTinyParagraph);
+                out().put("\\column\\par\n");
+                at += kAnchorTwips;
+            }
+            for (const FlowParagraph &p : column.paragraphs) {
+                const int64_t before = std::max<int64_t>(p.top - at, 0);
+                out().put("\\pard\\plain\\nowidctlpar\\ql");
+                out().word("sb", before);
+                out().put("\\sa0");
+                out().word("sl", -p.lineHeight);
+                out().put("\\slmult0");
+                out().word("li", std::max<int64_t>(p.left - column.left, 0));
+                out().put("\\ri0 ");
+                characterFormat(p.style);
+                putRtfText(out(), p.text);
+                out().put("\\par\n");
+                at += before + p.lineHeight * p.lines;
+            }
+            bottom = std::max(bottom, at);
+        }
+        return bottom;
     }
 
-    // Shapes hang on a one-point paragraph at the top of the page.
-    void openAnchor() {
-        if (anchorOpen_) return;
-        out().put("\\pard\\plain\\sl-20\\slmult0\\fs2 ");
-        anchorOpen_ = true;
-    }
-    void closeAnchor() {
-        if (!anchorOpen_) return;
-        out().put("\\par\n");
-        anchorOpen_ = false;
-        ++paragraphs_;
-    }
-
-    void characterFormat(const TextRecord &t) {
+    void characterFormat(const TextStyle &style) {
         out().put("\\f0");
-        out().word("fs", units_.halfPoints(t.height));
-        if (t.flags & kFlagBold) out().put("\\b");
-        if (t.flags & kFlagItalic) out().put("\\i");
-        auto found = colourIndex_.find(t.color & 0x00FFFFFF);
+        out().word("fs", style.halfPoints);
+        if (style.bold) out().put("\\b");
+        if (style.italic) out().put("\\i");
+        auto found = colourIndex_.find(style.colour);
         out().word("cf", found == colourIndex_.end() ? 0 : found->second);
+        if (style.spacing != 0) out().word("expndtw", style.spacing);
         out().put(' ');
     }
 
-    void shapeStart(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-        openAnchor();
+    void shapeStart(int64_t left, int64_t top, int64_t right, int64_t bottom, bool behind) {
         ++shapeCount_;
         out().put("{\\shp{\\*\\shpinst");
         out().word("shpleft", left);
         out().word("shptop", top);
         out().word("shpright", right);
         out().word("shpbottom", bottom);
-        out().put(
-            "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0"
-            "\\shpfblwtxt0");
+        out().put("\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0");
+        out().word("shpfblwtxt", behind ? 1 : 0);
         out().word("shpz", shapeCount_);
         out().word("shplid", 1024 + shapeCount_);
         out().property("posrelh", 1);  // against the page
         out().property("posrelv", 1);
+        if (behind) out().property("fBehindDocument", 1);
     }
     void shapeEnd() { out().put("}}\n"); }
 
-    void textBox(const TextRecord &t) {
-        std::u16string units = decode_(t.text);
-        int64_t lines = 1 + std::count(units.begin(), units.end(), u'\n');
-        int64_t left = units_.twips(t.x);
-        int64_t top = units_.twips(t.y);
-        int64_t width =
-            units_.twips(std::max<int64_t>(t.width, 1)) * (100 + kTextBoxSlackPercent) / 100;
-        int64_t height =
-            units_.twips(std::max<int64_t>(t.height, 1)) * lines * kTextBoxLinePercent / 100;
-        shapeStart(left, top, left + width, top + height);
+    void textBox(const TextBoxShape &t) {
+        shapeStart(t.left, t.top, t.left + t.width, t.top + t.height, false);
         out().property("shapeType", kShapeTextBox);
         out().property("fFilled", 0);
         out().property("fLine", 0);
@@ -168,57 +206,30 @@ private:
         out().property("dyTextTop", 0);
         out().property("dxTextRight", 0);
         out().property("dyTextBottom", 0);
+        out().property("WrapText", kWrapNone);
         out().property("fFitShapeToText", 1);
-        out().put("{\\shptxt \\pard\\plain\\ql ");
-        characterFormat(t);
-        putRtfText(out(), units);
+        out().put("{\\shptxt \\pard\\plain\\ql\\sb0\\sa0");
+        out().word("sl", -t.lineHeight);
+        out().put("\\slmult0 ");
+        characterFormat(t.style);
+        putRtfText(out(), t.text);
         out().put("}");
         shapeEnd();
     }
 
-    void flowingText(const TextRecord &t) {
-        closeAnchor();
-        std::string_view bytes = t.text;
-        size_t blankLines = 0;
-        while (blankLines < bytes.size() && bytes[blankLines] == '\n') ++blankLines;
-        bytes.remove_prefix(blankLines);
-        // A leading line feed stands for one line of the block's height plus a third.
-        int64_t step =
-            units_.twips(std::max<int64_t>(t.height, 0) + std::max<int64_t>(t.height, 0) / 3);
-        for (size_t i = 0; i < blankLines; ++i) {
-            out().put("\\pard\\plain");
-            if (step > 0) out().word("sl", -step);
-            out().put("\\slmult0");
-            out().word("fs", units_.halfPoints(t.height));
-            out().put(" \\par\n");
-        }
-        out().put("\\pard\\plain\\ql");
-        out().word("li", std::max<int64_t>(units_.twips(t.x), 0));
-        out().put(' ');
-        characterFormat(t);
-        putRtfText(out(), decode_(bytes));
-        out().put("\\par\n");
-        paragraphs_ += blankLines + 1;
-    }
-
     // False only when the bitmap could not be read while writing.
-    bool picture(const Picture &picture) {
-        const PictureRecord &p = picture.record;
-        if (p.width <= 0 || p.height <= 0) return true;
+    bool picture(const PictureShape &shape) {
+        const Picture &picture = *shape.picture;
         std::optional<BitmapLayout> layout = showableBitmap(picture.bitmap);
         if (!layout) return true;  // not a bitmap this writer can show: the picture is left out
-        int64_t left = units_.twips(p.x);
-        int64_t top = units_.twips(p.y);
-        int64_t width = units_.twips(p.width);
-        int64_t height = units_.twips(p.height);
-        shapeStart(left, top, left + width, top + height);
+        shapeStart(shape.left, shape.top, shape.left + shape.width, shape.top + shape.height, true);
         out().property("shapeType", kShapePicture);
         out().property("fLine", 0);
         out().put("{\\sp{\\sn pib}{\\sv {\\pict\\pngblip");
         out().word("picw", layout->width);
         out().word("pich", layout->height);
-        out().word("picwgoal", width);
-        out().word("pichgoal", height);
+        out().word("picwgoal", shape.width);
+        out().word("pichgoal", shape.height);
         out().put('\n');
         out().resetHex();
         bool encoded =
@@ -229,41 +240,36 @@ private:
         return encoded;
     }
 
-    void line(const LineRecord &l) {
-        if (l.penStyle == kPenStyleNull) return;  // a pen that draws nothing
-        int64_t x0 = l.x, y0 = l.y;
-        int64_t x1 = x0 + l.dx, y1 = y0 + l.dy;
-        shapeStart(units_.twips(std::min(x0, x1)), units_.twips(std::min(y0, y1)),
-                   units_.twips(std::max(x0, x1)), units_.twips(std::max(y0, y1)));
+    void line(const LineShape &l) {
+        if (l.dash == kPenStyleNull) return;  // a pen that draws nothing
+        shapeStart(std::min(l.x0, l.x1), std::min(l.y0, l.y1), std::max(l.x0, l.x1),
+                   std::max(l.y0, l.y1), false);
         out().property("shapeType", kShapeLine);
         // A line shape runs from the top left to the bottom right of its box; a segment rising to
         // the right runs the other diagonal.
-        if ((l.dx < 0 && l.dy > 0) || (l.dx > 0 && l.dy < 0)) out().property("fFlipH", 1);
-        out().property("lineColor", l.color & 0x00FFFFFF);
-        out().property("lineWidth", units_.emu(std::max<int32_t>(l.penWidth, 1)));
-        if (l.penStyle > 0 && l.penStyle <= kPenStyleDashDotDot)
-            out().property("lineDashing", l.penStyle);
+        const int64_t dx = l.x1 - l.x0, dy = l.y1 - l.y0;
+        if ((dx < 0 && dy > 0) || (dx > 0 && dy < 0)) out().property("fFlipH", 1);
+        out().property("lineColor", l.colour);
+        out().property("lineWidth", l.width * kEmuPerTwip);
+        if (l.dash > 0 && l.dash <= kPenStyleDashDotDot) out().property("lineDashing", l.dash);
         shapeEnd();
     }
 
-    std::function<std::u16string(std::string_view)> decode_;
+    PageArranger arranger_;
     // The colour table: 0x00BBGGRR in table order, and each colour's index (1-based).
     std::vector<uint32_t> colours_;
     std::unordered_map<uint32_t, int> colourIndex_;
     std::optional<RtfOut> out_;  // between beginDocument() and endDocument()
     PngEncoder png_;
-    PageUnits units_{kDefaultDpi};
     int64_t sections_ = 0;
-    bool anchorOpen_ = false;
-    size_t paragraphs_ = 0;
+    int64_t pages_ = 0;
     int64_t shapeCount_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<DocumentBackend> createRtfBackend(
-    std::function<std::u16string(std::string_view)> decode) {
-    return std::make_unique<RtfBackend>(std::move(decode));
+std::unique_ptr<DocumentBackend> createRtfBackend(TextDecoder decode, ArrangeOptions options) {
+    return std::make_unique<RtfBackend>(std::move(decode), options);
 }
 
 }  // namespace docmint

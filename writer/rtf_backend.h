@@ -1,11 +1,16 @@
-// The RTF backend: the document as RTF, which word processors open under the ".doc" name. One
-// section per page, sized from the page head; text blocks become flowing paragraphs or, when
-// flagged as text boxes, positioned text boxes; pictures become PNG pictures and lines become line
-// shapes, both positioned against the page. The colour table that heads the document lists the
-// text colours in the order the check of the file met them.
+// The RTF backend: the document as RTF, which word processors open under the ".doc" name. Each page
+// is arranged (writer/page_arrangement.h) and spelt out: a section of the page's size that starts
+// a new page, whose first paragraph also breaks the page (for word processors that take section
+// breaks for none) and holds the page's shapes: PNG pictures behind the text, line shapes and text
+// boxes, all positioned against the page. Flowing text follows as one paragraph per line, each
+// with its exact line height and the space before it that puts it at its place; a band of columns
+// is a continuous section with those columns, its columns ended by column breaks. The colour
+// table that heads the document lists the text colours in the order the check of the file met
+// them.
 #pragma once
 
 #include "writer/document_backend.h"
+#include "writer/page_arrangement.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +20,6 @@
 namespace docmint {
 
 // `decode` turns the code-page bytes of the text records into UTF-16.
-std::unique_ptr<DocumentBackend> createRtfBackend(
-    std::function<std::u16string(std::string_view)> decode);
+std::unique_ptr<DocumentBackend> createRtfBackend(TextDecoder decode, ArrangeOptions options = {});
 
 }  // namespace docmint

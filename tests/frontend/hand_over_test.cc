@@ -66,7 +66,7 @@ TEST(HandOver, RunsTheWriterWithArgumentsShowsItsStatusAndDeletesTheFile) {
 
     fs::path interchange = out / "my \"quoted\" report.tmp";
     EXPECT_EQ(lines(readFile(program / "args")),
-              (std::vector<std::string>{interchange.string(), doc.string(), "4711"}));
+              (std::vector<std::string>{interchange.string(), doc.string(), "4711", "--zoom=100"}));
     EXPECT_EQ(readFile(program / "size"), "48\n");  // two page heads, there while the writer ran
     EXPECT_FALSE(fs::exists(interchange));
     EXPECT_EQ(view.calls,
@@ -83,9 +83,14 @@ TEST(HandOver, PageByPageFileIsFinishedAndDeleted) {
     ASSERT_TRUE(file);
     file->addPage(PageLayout{});
     HandOverView quiet;  // no window: every call does nothing
-    EXPECT_EQ(handOverToWriter(*file, out / "a.doc", quiet), HandOverResult::WriterFailed);
+    EXPECT_EQ(handOverToWriter(*file, out / "a.doc", quiet, 0, WriterArguments{150, true}),
+              HandOverResult::WriterFailed);
     EXPECT_EQ(readFile(settings.dir() / "program" / "size"), "24\n");
-    EXPECT_EQ(lines(readFile(settings.dir() / "program" / "args")).back(), "0");
+    std::vector<std::string> args = lines(readFile(settings.dir() / "program" / "args"));
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(args[2], "0");
+    EXPECT_EQ(args[3], "--zoom=150");
+    EXPECT_EQ(args[4], "--text-boxes");
     EXPECT_FALSE(fs::exists(out / "a.tmp"));
 }
 

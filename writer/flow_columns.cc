@@ -1,0 +1,118 @@
+#include "writer/flow_columns.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace docmint {
+
+namespace {
+
+// The column a line fits in, or -1 when it crosses a gutter.
+int columnOf(const FlowLine &line, const std::vector<int64_t> &edges, int64_t pageWidth) {
+    const int64_t left = line.paragraph.left;
+    int j = 0;
+    for (size_t k = 1; k < edges.size(); ++k) {
+        if (edges[k] <= left + kColumnEdgeTolerance) j = static_cast<int>(k);
+    }
+    const int64_t limit =
+        j + 1 < static_cast<int>(edges.size()) ? edges[j + 1] : pageWidth + kColumnEdgeTolerance;
+    return line.right <= limit ? j : -1;
+}
+
+FlowBand singleColumnBand(int64_t pageWidth) {
+    FlowBand band;
+    band.columns.push_back(FlowColumn{0, pageWidth, {}});
+    return band;
+}
+
+}  // namespace
+
+std::vector<int64_t> findColumnEdges(const std::vector<FlowLine> &lines) {
+    std::vector<int64_t> lefts;
+    lefts.reserve(lines.size());
+    for (const FlowLine &line : lines) lefts.push_back(line.paragraph.left);
+    std::sort(lefts.begin(), lefts.end());
+
+    std::vector<int64_t> candidates;
+    for (size_t start = 0; start < lefts.size();) {
+        size_t end = start;
+        while (end < lefts.size() && lefts[end] - lefts[start] <= kColumnEdgeTolerance) ++end;
+        if (end - start >= kMinColumnLines) candidates.push_back(lefts[start]);
+        start = end;
+    }
+    std::vector<int64_t> edges;
+    for (int64_t edge : candidates) {
+        if (edges.empty()) {
+            edges.push_back(edge);
+            continue;
+        }
+        const int64_t previous = edges.back();
+        if (edge - previous < kMinColumnWidth) continue;
+        size_t inside = 0, crossing = 0;
+        for (const FlowLine &line : lines) {
+            const int64_t left = line.paragraph.left;
+            if (left < previous - kColumnEdgeTolerance || left >= edge - kColumnEdgeTolerance)
+                continue;
+            if (line.right <= edge)
+                ++inside;
+            else
+                ++crossing;
+        }
+        if (inside >= kMinColumnLines && crossing * kMaxCrossingShare <= inside + crossing)
+            edges.push_back(edge);
+    }
+    return edges;
+}
+
+std::vector<FlowBand> arrangeInColumns(std::vector<FlowLine> lines, int64_t pageWidth) {
+    std::stable_sort(lines.begin(), lines.end(), [](const FlowLine &a, const FlowLine &b) {
+        return a.paragraph.top < b.paragraph.top;
+    });
+    std::vector<FlowBand> bands;
+    const std::vector<int64_t> edges = findColumnEdges(lines);
+    if (edges.size() < 2) {
+        if (lines.empty()) return bands;
+        FlowBand &band = bands.emplace_back(singleColumnBand(pageWidth));
+        for (FlowLine &line : lines)
+            band.columns[0].paragraphs.push_back(std::move(line.paragraph));
+        return bands;
+    }
+
+    const size_t count = edges.size();
+    bool inColumns = false;
+    std::vector<int64_t> widest;  // right edge of the widest line of each column of the band
+    auto closeBand = [&] {
+        if (!inColumns) return;
+        FlowBand &band = bands.back();
+        for (size_t j = 0; j + 1 < count; ++j) {
+            FlowColumn &column = band.columns[j];
+            column.right =
+                std::min(edges[j + 1], std::max(edges[j + 1] - kMinColumnGap, widest[j]));
+        }
+    };
+    for (FlowLine &line : lines) {
+        const int j = columnOf(line, edges, pageWidth);
+        if (j < 0) {
+            closeBand();
+            if (bands.empty() || inColumns) bands.push_back(singleColumnBand(pageWidth));
+            inColumns = false;
+            bands.back().columns[0].paragraphs.push_back(std::move(line.paragraph));
+            continue;
+        }
+        if (!inColumns) {
+            FlowBand &band = bands.emplace_back();
+            for (size_t k = 0; k < count; ++k)
+                band.columns.push_back(FlowColumn{edges[k], pageWidth, {}});
+            widest.assign(count, 0);
+            inColumns = true;
+        }
+        FlowColumn &column = bands.back().columns[static_cast<size_t>(j)];
+        column.left = std::min(column.left, line.paragraph.left);
+        widest[static_cast<size_t>(j)] = std::max(widest[static_cast<size_t>(j)], line.right);
+        column.paragraphs.push_back(std::move(line.paragraph));
+    }
+    closeBand();
+    return bands;
+}
+
+}  // namespace docmint

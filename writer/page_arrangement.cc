@@ -1,0 +1,205 @@
+#include "writer/page_arrangement.h"
+
+#include "writer/flow_columns.h"
+#include "writer/font_widths.h"
+#include "writer/page_units.h"
+
+#include "interchange/page_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace docmint {
+
+namespace {
+
+// The layout's ZoomRatio / 29: output units per page pixel.
+constexpr double kZoomDivisor = 29;
+// With text boxes off the layout makes the page this much taller than the PDF's.
+constexpr double kFlowingPageStretch = 1.2;
+// The layout puts a block's y this many font heights above its baseline, and its x a third of a
+// font height right of its first glyph (whole pixels).
+constexpr double kBaselineDrop = 1.5;
+constexpr int32_t kIndentDivisor = 3;
+// The layout adds this many pixels to a block's width.
+constexpr double kWidthSlackPixels = 10;
+// A glyph's advance reaches the layout truncated to whole pixels: half a pixel each is lost.
+constexpr double kLostPerGlyphPixels = 0.5;
+// Character spacing that fits a line to its width stays within this share of the font size
+// (percent): beyond it the width the records give is no measure of the line.
+constexpr int64_t kMaxFitPercent = 15;
+// A line that would wrap is condensed down to this share of the font size (percent) at most.
+constexpr int64_t kMaxCondensePercent = 30;
+// Room left at a line's end for a word processor's rounding (twips).
+constexpr int64_t kLineEndSlack = 40;
+// The size of a page that was never laid out, in output units: what a page head without a usable
+// size is taken as.
+constexpr int32_t kDefaultPageWidth = 2480;
+constexpr int32_t kDefaultPageHeight = 3508;
+
+// Milli-em per em.
+constexpr int64_t kMilli = 1000;
+
+int64_t fontTwips(const TextStyle &style) { return style.halfPoints * 10; }
+
+// The widest line of `text` in the face at `style`, and the characters it has.
+std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle &style) {
+    int64_t widest = 0, widestChars = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'\n', start);
+        if (end == std::u16string_view::npos) end = text.size();
+        std::u16string_view line = text.substr(start, end - start);
+        const int64_t chars = static_cast<int64_t>(line.size());
+        const int64_t width =
+            textWidthMilliEm(line, style.bold) * fontTwips(style) / kMilli + style.spacing * chars;
+        if (width > widest) {
+            widest = width;
+            widestChars = chars;
+        }
+        start = end + 1;
+    }
+    return {widest, widestChars};
+}
+
+// Condenses the text so that its widest line fits in `available` twips, within the limit.
+void fitWithin(std::u16string_view text, TextStyle &style, int64_t available) {
+    auto [widest, chars] = widestLine(text, style);
+    if (widest <= available || chars == 0) return;
+    const int64_t floor = -fontTwips(style) * kMaxCondensePercent / 100;
+    const int64_t over = widest - available;
+    style.spacing = std::max(floor, style.spacing - (over + chars - 1) / chars);
+}
+
+// A text record's font height in whole page pixels: the layout truncated it to whole units.
+int32_t heightPixels(int32_t height, double scale) {
+    if (height <= 0) return 0;
+    return static_cast<int32_t>(std::ceil(height / scale - 1e-6));
+}
+
+}  // namespace
+
+PageArranger::PageArranger(ArrangeOptions options, TextDecoder decode)
+    : options_(options),
+      scale_(std::clamp(options.zoom, kMinZoom, kMaxZoom) / kZoomDivisor),
+      decode_(std::move(decode)) {}
+
+PlacedPage PageArranger::arrange(const DocumentPage &page) const {
+    PlacedPage placed;
+
+    // Text boxes or flowing text: what the page's text records say, else what the writer was told.
+    bool textBoxes = options_.textBoxes;
+    for (const PageItem &item : page.items) {
+        if (const auto *t = std::get_if<TextRecord>(&item)) {
+            textBoxes = (t->flags & kFlagTextBox) != 0;
+            break;
+        }
+    }
+
+    const double widthUnits = page.head.width > 0 ? page.head.width : kDefaultPageWidth;
+    double heightUnits = page.head.height > 0 ? page.head.height : kDefaultPageHeight;
+    if (!textBoxes && page.head.height > 0) heightUnits /= kFlowingPageStretch;
+    PageUnits units;
+    const double largest = std::max(widthUnits, heightUnits) * kTwipsPerUnit;
+    if (largest > kMaxPageTwips) units.shrink = kMaxPageTwips / largest;
+    placed.width = std::max(units.twips(widthUnits), kMinPageTwips);
+    placed.height = std::max(units.twips(heightUnits), kMinPageTwips);
+    placed.landscape = placed.width > placed.height;
+
+    std::vector<FlowLine> flow;
+    for (const PageItem &item : page.items) {
+        if (const auto *p = std::get_if<Picture>(&item)) {
+            const PictureRecord &r = p->record;
+            if (r.width <= 0 || r.height <= 0) continue;
+            placed.pictures.push_back(PictureShape{units.twips(r.x), units.twips(r.y),
+                                                   units.twips(r.width), units.twips(r.height), p});
+        } else if (const auto *l = std::get_if<LineRecord>(&item)) {
+            LineShape line;
+            line.x0 = units.twips(l->x);
+            line.y0 = units.twips(l->y);
+            line.x1 = units.twips(static_cast<double>(l->x) + l->dx);
+            line.y1 = units.twips(static_cast<double>(l->y) + l->dy);
+            line.width = std::max<int64_t>(units.twips(l->penWidth), 1);
+            line.colour = l->color & 0x00FFFFFF;
+            line.dash = l->penStyle;
+            placed.lines.push_back(line);
+        } else if (const auto *t = std::get_if<TextRecord>(&item)) {
+            std::u16string text = decode_(t->text);
+            size_t feeds = 0;  // distance the line's own place gives already
+            while (feeds < text.size() && text[feeds] == u'\n') ++feeds;
+            text.erase(0, feeds);
+            if (text.empty()) continue;
+
+            const int32_t hPixels = heightPixels(t->height, scale_);
+            const double fontUnits = hPixels > 0 ? hPixels * scale_ : t->height;
+            TextStyle style;
+            style.halfPoints = units.halfPoints(fontUnits);
+            style.bold = (t->flags & kFlagBold) != 0;
+            style.italic = (t->flags & kFlagItalic) != 0;
+            style.colour = t->color & 0x00FFFFFF;
+            const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
+            // Half a unit undoes the truncation on average.
+            const double baseline = t->y + 0.5 + kBaselineDrop * fontUnits;
+            const double left = t->x + 0.5 - (hPixels / kIndentDivisor) * scale_;
+            const int64_t top = units.twips(baseline) - lineHeight * kBaselineFifths / 5;
+            const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
+
+            // The width the glyphs had on the PDF's page, and the spacing that gives it.
+            const int64_t glyphs = static_cast<int64_t>(text.size()) - (lines - 1);
+            const double extentUnits =
+                t->width + (kLostPerGlyphPixels * glyphs - kWidthSlackPixels) * scale_;
+            int64_t natural = 0;
+            for (size_t start = 0; start <= text.size();) {
+                size_t end = std::min(text.find(u'\n', start), text.size());
+                natural += textWidthMilliEm(std::u16string_view(text).substr(start, end - start),
+                                            style.bold) *
+                           fontTwips(style) / kMilli;
+                start = end + 1;
+            }
+            if (glyphs > 0 && extentUnits > 0) {
+                const int64_t limit = fontTwips(style) * kMaxFitPercent / 100;
+                style.spacing =
+                    std::clamp((units.twips(extentUnits) - natural) / glyphs, -limit, limit);
+            }
+
+            const int64_t x = std::max<int64_t>(units.twips(left), 0);
+            if (textBoxes) {
+                TextBoxShape box;
+                box.left = x;
+                box.top = top;
+                box.lineHeight = lineHeight;
+                box.height = lineHeight * lines;
+                // The box ends at the page's right edge; its text is condensed to fit in it.
+                fitWithin(text, style, placed.width - x - kLineEndSlack);
+                box.width =
+                    std::min(widestLine(text, style).first + kLineEndSlack, placed.width - x);
+                box.style = style;
+                box.text = std::move(text);
+                placed.textBoxes.push_back(std::move(box));
+            } else {
+                FlowLine line;
+                line.paragraph.top = top;
+                line.paragraph.left = x;
+                line.paragraph.lineHeight = lineHeight;
+                line.paragraph.lines = lines;
+                line.paragraph.style = style;
+                line.right = x + widestLine(text, style).first;
+                line.paragraph.text = std::move(text);
+                flow.push_back(std::move(line));
+            }
+        }
+    }
+
+    placed.bands = arrangeInColumns(std::move(flow), placed.width);
+    for (FlowBand &band : placed.bands) {
+        for (FlowColumn &column : band.columns) {
+            for (FlowParagraph &p : column.paragraphs) {
+                fitWithin(p.text, p.style, column.right - p.left - kLineEndSlack);
+            }
+        }
+    }
+    return placed;
+}
+
+}  // namespace docmint

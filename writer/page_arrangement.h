@@ -1,0 +1,55 @@
+// From the records of one interchange page to the page the document shows (writer/page_model.h).
+//
+// Units: the layout measures in output units, page pixels (PDF points) times ZoomRatio / 29, so
+// that one unit is 29/100 of a point in a document that is ZoomRatio percent of the PDF's size; the
+// writer is told ZoomRatio on its command line. A page larger than a word processor accepts is
+// scaled down whole, content and all.
+//
+// The text records say where the layout put a block, not where its glyphs were: x is the first
+// glyph's left edge plus a third of the font height (whole pixels), y its baseline less 1.5 font
+// heights, both truncated to whole units, like the height. The arrangement takes those offsets
+// back, so that every line's baseline lands on the PDF's and its text starts where the PDF's does,
+// and fits each line to the width it had (character spacing) so that it neither wraps nor runs on.
+//
+// With text boxes off the layout makes the page 1.2 times taller and puts line feeds before a
+// block for the distance to the block above; the document keeps the PDF's paper size and places
+// every line at its own place, so the line feeds are dropped. Lines of text go into bands of
+// columns where the page is set in columns (writer/flow_columns.h).
+#pragma once
+
+#include "writer/document_page.h"
+#include "writer/page_model.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace docmint {
+
+// The zoom the converter uses when none is set, and the range it keeps it within (percent).
+inline constexpr int kDefaultZoom = 100;
+inline constexpr int kMinZoom = 50;
+inline constexpr int kMaxZoom = 200;
+
+struct ArrangeOptions {
+    int zoom = kDefaultZoom;
+    // Whether the conversion had text boxes on: tells a page without text how tall it is.
+    bool textBoxes = false;
+};
+
+using TextDecoder = std::function<std::u16string(std::string_view)>;
+
+class PageArranger {
+public:
+    PageArranger(ArrangeOptions options, TextDecoder decode);
+
+    // The page to show; its pictures point into `page`, which must outlive the result.
+    PlacedPage arrange(const DocumentPage &page) const;
+
+private:
+    ArrangeOptions options_;
+    double scale_;  // output units per page pixel
+    TextDecoder decode_;
+};
+
+}  // namespace docmint

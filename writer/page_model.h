@@ -1,0 +1,83 @@
+// The page as the document is to show it, in twips (1/1440 inch) from the page's top left corner,
+// with no file format's syntax in it: the paper, the text that flows (in bands of one or more
+// columns, each line a paragraph at its place), text boxes, pictures and lines. The writer builds
+// one from each page of the interchange file (writer/page_arrangement.h); a backend only spells it
+// out (writer/rtf_backend.h).
+#pragma once
+
+#include "writer/document_page.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace docmint {
+
+// The line height of the document's text is exact; word processors set the baseline at this
+// share of it below the line's top (fifths).
+inline constexpr int64_t kBaselineFifths = 4;
+
+struct TextStyle {
+    int64_t halfPoints = 24;
+    bool bold = false;
+    bool italic = false;
+    uint32_t colour = 0;  // 0x00BBGGRR
+    int64_t spacing = 0;  // twips added after each character (negative: condensed)
+};
+
+// One line of flowing text (line feeds in `text` are line breaks within it).
+struct FlowParagraph {
+    int64_t top = 0;         // the top of its first line on the page
+    int64_t left = 0;        // its left edge on the page
+    int64_t lineHeight = 0;  // exact; the baseline lies kBaselineFifths / 5 of it below the top
+    int64_t lines = 1;
+    TextStyle style;
+    std::u16string text;
+};
+
+// A column of a band: its edges on the page and its lines, top to bottom.
+struct FlowColumn {
+    int64_t left = 0;
+    int64_t right = 0;
+    std::vector<FlowParagraph> paragraphs;
+};
+
+// A band of the page across its width whose text reads column by column; one column for text
+// that is not set in columns. The bands of a page come top to bottom.
+struct FlowBand {
+    std::vector<FlowColumn> columns;
+};
+
+// A positioned text box: its text starts at the box's top left corner, without inner margins, and
+// never wraps.
+struct TextBoxShape {
+    int64_t left = 0, top = 0, width = 0, height = 0;
+    int64_t lineHeight = 0;  // exact
+    TextStyle style;
+    std::u16string text;
+};
+
+// A picture shown in the box given; it lies behind the text and the lines. The capture's pure
+// white and its colour-key cut-outs are transparent (writer/png_picture.h).
+struct PictureShape {
+    int64_t left = 0, top = 0, width = 0, height = 0;
+    const Picture *picture = nullptr;  // valid while its DocumentPage lives
+};
+
+struct LineShape {
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int64_t width = 0;  // twips
+    uint32_t colour = 0;
+    int32_t dash = 0;  // 0 solid, 1 dash, 2 dot, 3 dash dot, 4 dash dot dot
+};
+
+struct PlacedPage {
+    int64_t width = 0, height = 0;  // the paper
+    bool landscape = false;
+    std::vector<FlowBand> bands;
+    std::vector<PictureShape> pictures;  // in the order they come, the first one lowest
+    std::vector<LineShape> lines;
+    std::vector<TextBoxShape> textBoxes;
+};
+
+}  // namespace docmint
