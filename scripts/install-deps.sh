@@ -16,8 +16,9 @@ packages=(
   librsvg2-bin  # rsvg-convert: the SVG export is checked by rendering it
 )
 if [ "${DOCMINT_WITH_OFFICE:-1}" = 1 ]; then
-  # The end-to-end tests read the documents back with a real word processor.
-  packages+=(libreoffice-writer-nogui)
+  # The end-to-end tests read the documents back with real word processors, and pandoc reads
+  # their text.
+  packages+=(libreoffice-writer-nogui abiword pandoc)
 fi
 
 sudo=""

@@ -100,14 +100,15 @@ std::vector<FlowBand> arrangeInColumns(std::vector<FlowLine> lines, int64_t page
             continue;
         }
         if (!inColumns) {
+            // The columns share the page's width between them: the first starts at its left
+            // edge, each line keeps its place by its indent.
             FlowBand &band = bands.emplace_back();
             for (size_t k = 0; k < count; ++k)
-                band.columns.push_back(FlowColumn{edges[k], pageWidth, {}});
+                band.columns.push_back(FlowColumn{k == 0 ? 0 : edges[k], pageWidth, {}});
             widest.assign(count, 0);
             inColumns = true;
         }
         FlowColumn &column = bands.back().columns[static_cast<size_t>(j)];
-        column.left = std::min(column.left, line.paragraph.left);
         widest[static_cast<size_t>(j)] = std::max(widest[static_cast<size_t>(j)], line.right);
         column.paragraphs.push_back(std::move(line.paragraph));
     }

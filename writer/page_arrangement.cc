@@ -22,6 +22,17 @@ constexpr double kFlowingPageStretch = 1.2;
 // font height right of its first glyph (whole pixels).
 constexpr double kBaselineDrop = 1.5;
 constexpr int32_t kIndentDivisor = 3;
+// Where word processors put the first baseline of a text box: this share of the font size below
+// the box's top, whatever the line height (one uses the face's ascent, the other 4/5 of an exact
+// line height, which the line height below makes the same).
+constexpr double kBoxBaselineShare = 0.94;
+// The line height of a text box when nothing tells the lines' distance: kBoxBaselineShare / 0.8
+// of the font size, close to the usual single spacing.
+constexpr double kBoxLineShare = kBoxBaselineShare * 5 / kBaselineFifths;
+// The distance of merged lines, told by the next block below, is believed within these shares of
+// the font size.
+constexpr double kMinLineShare = 1.0;
+constexpr double kMaxLineShare = 2.0;
 // The layout adds this many pixels to a block's width.
 constexpr double kWidthSlackPixels = 10;
 // A glyph's advance reaches the layout truncated to whole pixels: half a pixel each is lost.
@@ -80,6 +91,28 @@ int32_t heightPixels(int32_t height, double scale) {
 
 }  // namespace
 
+double PageArranger::boxLineUnits(const DocumentPage &page, const TextRecord &box, int64_t lines,
+                                  double baseline, double fontUnits) const {
+    double line = kBoxLineShare * fontUnits;
+    if (lines < 2) return line;
+    // The nearest block below that shares some of the box's width ends the box's lines.
+    double next = 0;
+    for (const PageItem &item : page.items) {
+        const auto *t = std::get_if<TextRecord>(&item);
+        if (t == nullptr || t == &box || t->x >= box.x + box.width || t->x + t->width <= box.x)
+            continue;
+        const double h = heightPixels(t->height, scale_) * scale_;
+        const double b = t->y + 0.5 + kBaselineDrop * h;
+        if (b > baseline + (lines - 1) * kMinLineShare * fontUnits && (next == 0 || b < next))
+            next = b;
+    }
+    if (next > 0) {
+        const double told = (next - baseline) / lines;
+        if (told >= kMinLineShare * fontUnits && told <= kMaxLineShare * fontUnits) line = told;
+    }
+    return line;
+}
+
 PageArranger::PageArranger(ArrangeOptions options, TextDecoder decode)
     : options_(options),
       scale_(std::clamp(options.zoom, kMinZoom, kMaxZoom) / kZoomDivisor),
@@ -88,7 +121,8 @@ PageArranger::PageArranger(ArrangeOptions options, TextDecoder decode)
 PlacedPage PageArranger::arrange(const DocumentPage &page) const {
     PlacedPage placed;
 
-    // Text boxes or flowing text: what the page's text records say, else what the writer was told.
+    // Whether the layout made the page taller for flowing text: what the page's first text record
+    // says, else what the writer was told.
     bool textBoxes = options_.textBoxes;
     for (const PageItem &item : page.items) {
         if (const auto *t = std::get_if<TextRecord>(&item)) {
@@ -126,9 +160,11 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
             placed.lines.push_back(line);
         } else if (const auto *t = std::get_if<TextRecord>(&item)) {
             std::u16string text = decode_(t->text);
-            size_t feeds = 0;  // distance the line's own place gives already
-            while (feeds < text.size() && text[feeds] == u'\n') ++feeds;
-            text.erase(0, feeds);
+            // Leading line feeds stand for the distance that the line's own place gives; a leading
+            // space stands for the gap to the block before, while x is where the first glyph is.
+            size_t lead = 0;
+            while (lead < text.size() && (text[lead] == u'\n' || text[lead] == u' ')) ++lead;
+            text.erase(0, lead);
             if (text.empty()) continue;
 
             const int32_t hPixels = heightPixels(t->height, scale_);
@@ -164,12 +200,12 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
             }
 
             const int64_t x = std::max<int64_t>(units.twips(left), 0);
-            if (textBoxes) {
+            if (t->flags & kFlagTextBox) {
                 TextBoxShape box;
                 box.left = x;
-                box.top = top;
-                box.lineHeight = lineHeight;
-                box.height = lineHeight * lines;
+                box.top = units.twips(baseline - kBoxBaselineShare * fontUnits);
+                box.lineHeight = units.twips(boxLineUnits(page, *t, lines, baseline, fontUnits));
+                box.height = box.lineHeight * lines;
                 // The box ends at the page's right edge; its text is condensed to fit in it.
                 fitWithin(text, style, placed.width - x - kLineEndSlack);
                 box.width =

@@ -47,6 +47,10 @@ public:
     PlacedPage arrange(const DocumentPage &page) const;
 
 private:
+    // The distance of the lines of a text box of several lines, in output units.
+    double boxLineUnits(const DocumentPage &page, const TextRecord &box, int64_t lines,
+                        double baseline, double fontUnits) const;
+
     ArrangeOptions options_;
     double scale_;  // output units per page pixel
     TextDecoder decode_;

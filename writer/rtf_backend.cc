@@ -115,14 +115,9 @@ private:
         out().word("pgwsxn", page.width);
         out().word("pghsxn", page.height);
         if (page.landscape) out().put("\\lndscpsxn");
-        int64_t left = 0, right = 0;
-        if (band != nullptr && band->columns.size() > 1) {
-            left = band->columns.front().left;
-            right = std::max<int64_t>(page.width - band->columns.back().right, 0);
-        }
-        out().word("marglsxn", left);
-        out().word("margrsxn", right);
-        out().put("\\margtsxn0\\margbsxn0");
+        // No margins: word processors keep one page style's margins for the continuous sections
+        // of a page, and the columns span the page.
+        out().put("\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0");
         if (band != nullptr && band->columns.size() > 1) {
             const std::vector<FlowColumn> &columns = band->columns;
             out().word("cols", static_cast<int64_t>(columns.size()));
@@ -141,13 +136,17 @@ private:
     int64_t flowBand(const FlowBand &band, int64_t cursor) {
         const int64_t start = cursor;
         int64_t bottom = cursor;
+        const bool columns = band.columns.size() > 1;
         for (size_t j = 0; j < band.columns.size(); ++j) {
             const FlowColumn &column = band.columns[j];
+            // Each column opens with a one-point paragraph, the later ones with a column break:
+            // the space before the first line then counts from the band's top in every column
+            // (a word processor may move a section's first spacing above the section).
             int64_t at = start;
-            if (j > 0) {
-                // The break's own paragraph mark opens the next column.
+            if (columns) {
                 out().put(kTinyParagraph);
-                out().put("\\column\\par\n");
+                if (j > 0) out().put("\\column");
+                out().put("\\par\n");
                 at += kAnchorTwips;
             }
             for (const FlowParagraph &p : column.paragraphs) {

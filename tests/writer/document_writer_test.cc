@@ -69,25 +69,28 @@ TEST(DocumentWriter, WritesSectionsShapesAndEscapedText) {
     for (const char *part : {
              "braces \\{x\\} back\\\\slash caf\\u233?",  // specials escaped, accent as Unicode
              "{\\colortbl;\\red0\\green255\\blue0;\\red0\\green0\\blue0;}",  // green, then black
-             "\\pgwsxn10128\\pghsxn13104",  // 2110 x 2730 units at 300 per inch
-             "\\pgwsxn11904\\pghsxn16838",  // the default page
+             // 2110 x 2730 units of 29/100 point, without the flowing page's extra fifth
+             "\\pgwsxn12238\\pghsxn13195",
+             "\\pgwsxn14384\\pghsxn16955",  // the default page
+             "\\pagebb",                    // the second page breaks the page too
              "{\\sn shapeType}{\\sv 202}",
              "{\\sn shapeType}{\\sv 75}",
              "{\\sn shapeType}{\\sv 20}",
-             "\\pngblip\\picw3\\pich2\\picwgoal1440\\pichgoal960",
+             "\\pngblip\\picw3\\pich2\\picwgoal1740\\pichgoal1160",
+             "\\shpfblwtxt1",  // the picture behind the text
              "{\\sn lineColor}{\\sv 16711680}",
              "{\\sn lineDashing}{\\sv 1}",
-             "\\shpleft1440\\shptop4320",
-             "\\li960 ",
-             "\\b\\cf1 ",
-             "\\i\\cf2 boxed",
+             "\\shpleft580\\shptop580",
+             "\\li1083\\ri0 \\f0\\fs28\\b\\cf1",  // 14 points: 48 units were 13.9 pixels
+             "{\\shptxt ",
+             "\\i\\cf2",
          }) {
         EXPECT_NE(rtf.find(part), std::string::npos) << part;
     }
-    // Two leading line feeds: two blank lines of exactly (48 + 16) units.
-    size_t blank = rtf.find("\\sl-307\\slmult0");
-    ASSERT_NE(blank, std::string::npos);
-    EXPECT_NE(rtf.find("\\sl-307\\slmult0", blank + 1), std::string::npos);
+    // The leading line feeds give no paragraphs: the line is placed by the space before it. Its
+    // baseline lies 700.5 + 1.5 x 14 x 100/29 = 772.9 units (4483 twips) down, 4/5 of its
+    // 280-twip line below its top; the one-point paragraph that holds the shapes comes first.
+    EXPECT_NE(rtf.find("\\sb4239\\sa0\\sl-280\\slmult0"), std::string::npos);
     // Nothing but the document is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }

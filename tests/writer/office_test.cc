@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -21,11 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 
-// Units per inch of the pages below, and points per inch.
-constexpr double kUnitsPerInch = 300;
+// Points per output unit (at every zoom), and points per inch.
+constexpr double kPointsPerUnit = 0.29;
 constexpr double kPointsPerInch = 72;
-// How far (points) a text box's first word may land from the box's top left corner.
-constexpr double kPositionTolerance = 4;
+// How far (inches) a shape may lie from its place: LibreOffice rounds to 1/10000 inch.
+constexpr double kShapeTolerance = 0.002;
+// How far (points) a text box's first word may land from where the PDF had it.
+constexpr double kPositionTolerance = 1.5;
 
 // Converts `doc` with headless LibreOffice into `format` in `outDir`; the result's path, or empty.
 fs::path convertWithOffice(const fs::path &doc, const std::string &format,
@@ -95,7 +98,6 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
     EXPECT_LT(alpha, bravo);
     EXPECT_LT(bravo, charlie);
     EXPECT_NE(plain.find("Charlie line two"), std::string::npos);
-    EXPECT_NE(plain.substr(alpha, bravo - alpha).find("\n\n\n"), std::string::npos);
 
     // Two pages, both pictures and both lines as objects of the document.
     std::string xml = readFile(flat);
@@ -107,46 +109,71 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
     EXPECT_EQ(count("<draw:line "), 2u);
     EXPECT_EQ(count("<draw:image"), 2u);
     EXPECT_GE(count("<draw:text-box"), 2u);
-    // Where they are (inches): the pictures' frames, the level line and the rising line, which
-    // either end may start.
-    for (const char *place : {
-             "svg:x=\"4in\" svg:y=\"0.5in\" svg:width=\"1.5in\" svg:height=\"1in\"",
-             "svg:x=\"0.5in\" svg:y=\"6in\" svg:width=\"2in\" svg:height=\"1.333",
-             "svg:x1=\"0.5in\" svg:y1=\"2in\" svg:x2=\"5.5in\" svg:y2=\"2in\"",
-         }) {
-        EXPECT_EQ(count(place), 1u) << place;
-    }
-    EXPECT_EQ(count("svg:x1=\"4in\" svg:y1=\"4in\" svg:x2=\"1in\" svg:y2=\"5in\"") +
-                  count("svg:x1=\"1in\" svg:y1=\"5in\" svg:x2=\"4in\" svg:y2=\"4in\""),
-              1u);
-    // The level line's colour and width (8 units of 1/300 inch).
-    EXPECT_EQ(count("svg:stroke-width=\"0.0264in\" svg:stroke-color=\"#0000ff\""), 1u);
+    // Where they are: the pictures' frames, the level line and the rising line, which either end
+    // may start (output units).
+    auto inches = [](double units) { return units * kPointsPerUnit / kPointsPerInch; };
+    auto near = [&](const std::string &pattern, std::vector<double> expected) {
+        std::regex re(pattern);
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), re);
+             it != std::sregex_iterator(); ++it) {
+            bool all = true;
+            for (size_t k = 0; k < expected.size(); ++k)
+                all &= std::abs(std::stod((*it)[k + 1]) - inches(expected[k])) < kShapeTolerance;
+            if (all) return true;
+        }
+        return false;
+    };
+    const std::string frame =
+        "svg:x=\"([0-9.]+)in\" svg:y=\"([0-9.]+)in\" svg:width=\"([0-9.]+)in\" "
+        "svg:height=\"([0-9.]+)in\"";
+    const std::string line =
+        "svg:x1=\"([0-9.]+)in\" svg:y1=\"([0-9.]+)in\" svg:x2=\"([0-9.]+)in\" "
+        "svg:y2=\"([0-9.]+)in\"";
+    EXPECT_TRUE(near(frame, {1200, 150, 450, 300}));
+    EXPECT_TRUE(near(frame, {150, 1800, 600, 400}));
+    EXPECT_TRUE(near(line, {150, 600, 1650, 600}));
+    EXPECT_TRUE(near(line, {1200, 1500, 300, 1200}) || near(line, {300, 1200, 1200, 1500}));
+    // The level line's colour and width (8 units).
+    EXPECT_TRUE(near("svg:stroke-width=\"([0-9.]+)in\" svg:stroke-color=\"#0000ff\"", {8}));
+    // The pictures lie behind the text.
+    EXPECT_NE(xml.find("style:run-through=\"background\""), std::string::npos);
     test::ProcessResult images = test::runProcess({"pdfimages", "-list", pdf.string()});
-    EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n'), 2 + 2) << images.out;
+    // Two pictures, each with the transparency of its pure white (its soft mask).
+    EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n'), 2 + 4) << images.out;
     std::optional<std::string> info = test::pdfToText(pdf, {"-bbox"});
     ASSERT_TRUE(info);
 
-    // The text boxes land where the records put them.
+    // The text boxes' first glyphs land where the records say the PDF had them: the block's x less
+    // a third of the font height, its baseline 1.5 font heights below its y (font heights in
+    // whole pixels: 50 units are 15, 40 are 12).
     struct Box {
         const char *word;
-        double x, y;  // output units
-    } boxes[] = {{"Deltabox", 600, 900}, {"Echobox", 1200, 300}};
+        double x, baseline, size;  // points
+    } boxes[] = {{"Deltabox", (600 - 5 * 100 / 29.0) * kPointsPerUnit,
+                  (900 + 22.5 * 100 / 29.0) * kPointsPerUnit, 15},
+                 {"Echobox", (1200 - 4 * 100 / 29.0) * kPointsPerUnit,
+                  (300 + 18 * 100 / 29.0) * kPointsPerUnit, 12}};
     for (const Box &box : boxes) {
-        std::regex word(std::string("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>") +
+        std::regex word(std::string("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
+                                    "yMax=\"([0-9.]+)\">") +
                         box.word + "</word>");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(*info, m, word)) << box.word << "\n" << *info;
-        EXPECT_NEAR(std::stod(m[1]), box.x / kUnitsPerInch * kPointsPerInch, kPositionTolerance)
-            << box.word;
-        EXPECT_NEAR(std::stod(m[2]), box.y / kUnitsPerInch * kPointsPerInch, kPositionTolerance)
+        EXPECT_NEAR(std::stod(m[1]), box.x, kPositionTolerance) << box.word;
+        // pdftotext's box reaches 0.35 of the font size below the baseline.
+        EXPECT_NEAR(std::stod(m[3]) - 0.35 * box.size, box.baseline, kPositionTolerance)
             << box.word;
     }
-    // Two pages of 2110 x 2730 units: 506.4 x 655.2 points.
-    std::regex page("<page width=\"506\\.4[0-9]*\" height=\"655\\.2[0-9]*\">");
-    EXPECT_EQ(std::distance(std::sregex_iterator(info->begin(), info->end(), page),
-                            std::sregex_iterator()),
-              2)
-        << info->substr(0, 400);
+    // 2110 x 2730 units: 611.9 points wide; the flowing page without the layout's extra fifth
+    // (659.75 points), the page of text boxes as it is (791.7 points).
+    for (const char *size : {"<page width=\"611\\.9[0-9]*\" height=\"659\\.[0-9]*\">",
+                             "<page width=\"611\\.9[0-9]*\" height=\"791\\.[0-9]*\">"}) {
+        std::regex page(size);
+        EXPECT_EQ(std::distance(std::sregex_iterator(info->begin(), info->end(), page),
+                                std::sregex_iterator()),
+                  1)
+            << size << info->substr(0, 400);
+    }
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ TEST(Scrivex, ExitCodesAndMessages) {
         {{(dir / "missing.tmp").string(), (dir / "old.doc").string(), "0"}, kExitBadInterchange},
         {{(dir / "cut.tmp").string(), (dir / "old.doc").string(), "0"}, kExitBadInterchange},
         {{good->string(), (dir / "missing" / "new.doc").string(), "0"}, kExitCannotWrite},
+        // The zoom is kept within what the converter allows; unknown options are refused.
+        {{good->string(), (dir / "old.doc").string(), "0", "--zoom=20"}, kExitUsage},
+        {{good->string(), (dir / "old.doc").string(), "0", "--zoom=1x"}, kExitUsage},
+        {{good->string(), (dir / "old.doc").string(), "--boxes"}, kExitUsage},
     };
     for (const Case &c : cases) {
         test::ProcessResult run = scrivex(c.args);
@@ -59,7 +63,9 @@ TEST(Scrivex, ExitCodesAndMessages) {
     // Success replaces the old document; the window number is optional.
     for (std::vector<std::string> args :
          {std::vector<std::string>{good->string(), (dir / "old.doc").string(), "0"},
-          std::vector<std::string>{good->string(), (dir / "new.doc").string()}}) {
+          std::vector<std::string>{good->string(), (dir / "new.doc").string()},
+          std::vector<std::string>{good->string(), (dir / "zoomed.doc").string(), "0", "--zoom=200",
+                                   "--text-boxes"}}) {
         test::ProcessResult run = scrivex(args);
         EXPECT_TRUE(run.ok()) << run.err;
         EXPECT_EQ(run.out, "Page 1/3\nPage 2/3\nPage 3/3\n");
