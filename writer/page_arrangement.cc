@@ -37,9 +37,11 @@ constexpr double kMaxLineShare = 2.0;
 constexpr double kWidthSlackPixels = 10;
 // A glyph's advance reaches the layout truncated to whole pixels: half a pixel each is lost.
 constexpr double kLostPerGlyphPixels = 0.5;
-// Character spacing that fits a line to its width stays within this share of the font size
-// (percent): beyond it the width the records give is no measure of the line.
+// Character spacing that fits a line to its width stays within these shares of the font size
+// (percent): beyond them the width the records give is no measure of the line. Letters set
+// further apart than a little read as separate words.
 constexpr int64_t kMaxFitPercent = 15;
+constexpr int64_t kMaxSpreadPercent = 4;
 // A line that would wrap is condensed down to this share of the font size (percent) at most.
 constexpr int64_t kMaxCondensePercent = 30;
 // Room left at a line's end for a word processor's rounding (twips).
@@ -194,9 +196,9 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
                 start = end + 1;
             }
             if (glyphs > 0 && extentUnits > 0) {
-                const int64_t limit = fontTwips(style) * kMaxFitPercent / 100;
-                style.spacing =
-                    std::clamp((units.twips(extentUnits) - natural) / glyphs, -limit, limit);
+                style.spacing = std::clamp((units.twips(extentUnits) - natural) / glyphs,
+                                           -fontTwips(style) * kMaxFitPercent / 100,
+                                           fontTwips(style) * kMaxSpreadPercent / 100);
             }
 
             const int64_t x = std::max<int64_t>(units.twips(left), 0);

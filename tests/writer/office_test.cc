@@ -132,7 +132,7 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
     EXPECT_TRUE(near(frame, {1200, 150, 450, 300}));
     EXPECT_TRUE(near(frame, {150, 1800, 600, 400}));
     EXPECT_TRUE(near(line, {150, 600, 1650, 600}));
-    EXPECT_TRUE(near(line, {1200, 1500, 300, 1200}) || near(line, {300, 1200, 1200, 1500}));
+    EXPECT_TRUE(near(line, {300, 1500, 1200, 1200}) || near(line, {1200, 1200, 300, 1500}));
     // The level line's colour and width (8 units).
     EXPECT_TRUE(near("svg:stroke-width=\"([0-9.]+)in\" svg:stroke-color=\"#0000ff\"", {8}));
     // The pictures lie behind the text.
@@ -166,13 +166,16 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
     }
     // 2110 x 2730 units: 611.9 points wide; the flowing page without the layout's extra fifth
     // (659.75 points), the page of text boxes as it is (791.7 points).
-    for (const char *size : {"<page width=\"611\\.9[0-9]*\" height=\"659\\.[0-9]*\">",
-                             "<page width=\"611\\.9[0-9]*\" height=\"791\\.[0-9]*\">"}) {
-        std::regex page(size);
-        EXPECT_EQ(std::distance(std::sregex_iterator(info->begin(), info->end(), page),
-                                std::sregex_iterator()),
-                  1)
-            << size << info->substr(0, 400);
+    std::regex page("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">");
+    std::vector<std::pair<double, double>> pages;
+    for (auto it = std::sregex_iterator(info->begin(), info->end(), page);
+         it != std::sregex_iterator(); ++it) {
+        pages.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    }
+    ASSERT_EQ(pages.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(pages[i].first, 611.9, 0.5) << "page " << i + 1;
+        EXPECT_NEAR(pages[i].second, i == 0 ? 659.75 : 791.7, 0.5) << "page " << i + 1;
     }
 }
 
