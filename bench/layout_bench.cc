@@ -33,8 +33,33 @@ PageBuilder generatedPage(int glyphs) {
     return page;
 }
 
-void layoutWith(benchmark::State &state, docmint::LayoutSettings settings) {
-    PageBuilder page = generatedPage(static_cast<int>(state.range(0)));
+// The same glyphs set in three columns of 4 words a line, 20 pixels apart: the page the column
+// detection has most to do on.
+PageBuilder generatedColumnPage(int glyphs) {
+    constexpr int kColumns = 3;
+    constexpr int kWordsPerLine = 4;
+    constexpr int kLetters = 5;
+    constexpr int kLinePitch = 14;
+    constexpr int kColumnWidth = kWordsPerLine * 34 + 20;
+    const int lines =
+        (glyphs + kColumns * kWordsPerLine * kLetters - 1) / (kColumns * kWordsPerLine * kLetters);
+    PageBuilder page(595, 60 + lines * kLinePitch);
+    int made = 0;
+    for (int column = 0; column < kColumns; ++column) {
+        for (int line = 0; line < lines && made < glyphs; ++line) {
+            for (int word = 0; word < kWordsPerLine && made < glyphs; ++word) {
+                std::u16string letters;
+                for (int k = 0; k < kLetters && made < glyphs; ++k, ++made)
+                    letters.push_back(static_cast<char16_t>(u'a' + (made % 26)));
+                page.word(letters, 20 + column * kColumnWidth + word * 34, 50 + line * kLinePitch);
+            }
+        }
+    }
+    return page;
+}
+
+void layoutPageWith(benchmark::State &state, const PageBuilder &page,
+                    docmint::LayoutSettings settings) {
     docmint::CodePageConverter converter("UTF-8");
     for (auto _ : state) {
         docmint::PageLayout layout;
@@ -44,6 +69,10 @@ void layoutWith(benchmark::State &state, docmint::LayoutSettings settings) {
     }
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void layoutWith(benchmark::State &state, docmint::LayoutSettings settings) {
+    layoutPageWith(state, generatedPage(static_cast<int>(state.range(0))), settings);
 }
 
 // Text boxes off: one block per line, blocks of one top joined.
@@ -64,6 +93,16 @@ void BM_LayoutEveryGlyphABlock(benchmark::State &state) {
     layoutWith(state, settings);
 }
 
+// Text boxes off, on a page in three columns, with and without column detection.
+void BM_LayoutColumns(benchmark::State &state) {
+    layoutPageWith(state, generatedColumnPage(static_cast<int>(state.range(0))), {});
+}
+void BM_LayoutColumnsUndetected(benchmark::State &state) {
+    docmint::LayoutSettings settings;
+    settings.detectColumns = false;
+    layoutPageWith(state, generatedColumnPage(static_cast<int>(state.range(0))), settings);
+}
+
 void glyphCounts(benchmark::internal::Benchmark *b) {
     for (int n : {1250, 2500, 5000, 10000, 20000}) b->Arg(n);
 }
@@ -71,6 +110,8 @@ void glyphCounts(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_LayoutFlowing)->Apply(glyphCounts)->Complexity();
 BENCHMARK(BM_LayoutTextBoxes)->Apply(glyphCounts)->Complexity();
 BENCHMARK(BM_LayoutEveryGlyphABlock)->Apply(glyphCounts)->Complexity();
+BENCHMARK(BM_LayoutColumns)->Apply(glyphCounts)->Complexity();
+BENCHMARK(BM_LayoutColumnsUndetected)->Apply(glyphCounts)->Complexity();
 
 }  // namespace
 

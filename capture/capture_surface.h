@@ -64,10 +64,17 @@ public:
     int32_t drawLines(GfxState *state, const Region *clip, DmColor color, const DmPoint *points,
                       int32_t count, int32_t mode, int32_t penWidth, int32_t penStyle);
 
-    // One run of text at the left end of its baseline (x, y) with the given advance. Returns 0,
-    // or -1 when the graphics state is null.
+    // One run of text at the left end of its baseline (x, y) with the given advance. `exact`, when
+    // given, is the run's start x and advance before they were made whole pixels; a recorded run
+    // keeps them beside its item as its glyph placement (model/glyph_placement.h). Returns 0, or
+    // -1 when the graphics state is null.
+    struct ExactRun {
+        double x = 0;
+        double advance = 0;
+    };
     int32_t drawText(GfxState *state, const Region *clip, int32_t unused1, int32_t x, int32_t y,
-                     int32_t advance, int32_t unused2, const uint16_t *units, int32_t count);
+                     int32_t advance, int32_t unused2, const uint16_t *units, int32_t count,
+                     const ExactRun *exact = nullptr);
 
     // A pixel array (rows of (bitsPerPixel * pixelWidth + 31) / 32 * 4 bytes, bottom row first)
     // placed into the destination rectangle. Bit counts 1, 4 and 8 index a colour table whose

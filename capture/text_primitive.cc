@@ -5,6 +5,7 @@
 
 #include "capture/font_name_map.h"
 #include "capture/os_fonts.h"
+#include "model/glyph_placement.h"
 #include "model/page_object.h"
 #include "capture/run_font.h"
 
@@ -71,11 +72,11 @@ std::string utf8Of(const uint16_t *units, int32_t count) {
     return out;
 }
 
-bool recordText(PageObject *page, const PlacedRun &placed, int32_t bold, int32_t italic,
-                DmColor color, int32_t advance, const uint16_t *units, int32_t count) {
+TextItem *recordText(PageObject *page, const PlacedRun &placed, int32_t bold, int32_t italic,
+                     DmColor color, int32_t advance, const uint16_t *units, int32_t count) {
     PageItem *item = newPageItem(ITEM_TEXT);
     if (!item) {
-        return false;
+        return nullptr;
     }
     auto *text = static_cast<TextItem *>(std::calloc(1, sizeof(TextItem)));
     item->text = text;
@@ -86,7 +87,7 @@ bool recordText(PageObject *page, const PlacedRun &placed, int32_t bold, int32_t
     }
     if (!text || !text->chars || !text->faceName) {
         destroyPageItem(item);
-        return false;
+        return nullptr;
     }
     for (int32_t i = 0; i < count; ++i) {  // little-endian code units, then one zero byte
         text->chars[2 * i] = static_cast<uint8_t>(units[i] & 0xFF);
@@ -104,9 +105,9 @@ bool recordText(PageObject *page, const PlacedRun &placed, int32_t bold, int32_t
     text->color = color;
     if (!appendPageItem(page, item)) {
         destroyPageItem(item);
-        return false;
+        return nullptr;
     }
-    return true;
+    return text;
 }
 
 // The font's average character width per unit of em, as the classic width field measures it.
@@ -225,7 +226,7 @@ void paintText(cairo_t *cr, cairo_font_face_t *face, const PlacedRun &placed, in
 
 int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*unused1*/,
                                  int32_t x, int32_t y, int32_t advance, int32_t /*unused2*/,
-                                 const uint16_t *units, int32_t count) {
+                                 const uint16_t *units, int32_t count, const ExactRun *exact) {
     if (!state) {
         return -1;
     }
@@ -269,7 +270,14 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
     }
 
     if (page_) {
-        recordText(page_, placed, run.bold, placed.font.italic, fill, advance, units, count);
+        const TextItem *text =
+            recordText(page_, placed, run.bold, placed.font.italic, fill, advance, units, count);
+        if (text && exact) {
+            // The item's x may carry a whole-pixel offset for vertical faces; the exact start
+            // carries the same offset. The em height is the same matrix length, untruncated.
+            noteGlyphPlacement(
+                page_, {text, exact->x + (placed.x - x), exact->advance, std::hypot(m21, m22)});
+        }
         return 0;
     }
     PaintContext context(*this);

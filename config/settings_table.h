@@ -105,6 +105,8 @@ inline constexpr Setting kDeleteLineBreaks = profileFlag("CHtml2pdf", "m_bDelete
 inline constexpr Setting kLanguage = profileInteger("CLanguageDlg", "m_idxLanguage", 0, 0, 1);
 inline constexpr Setting kDeleteGraphics = profileFlag("CGraphicsDlg", "m_bDeleteGraphics", false);
 inline constexpr Setting kDeletePictures = profileFlag("CGraphicsDlg", "m_bDeletePictures", false);
+// Text set in columns: lines are never joined across the gutter between two columns.
+inline constexpr Setting kDetectColumns = profileFlag("m_bDetectColumns", "Flag", true);
 
 // The main window: kept on top (read once at start), the folder of the PDF opened last, and the
 // output folder chosen for several files.
@@ -139,10 +141,10 @@ inline constexpr std::array kEverySetting = {
     setting::kPageTo,           setting::kViewAfterConvert, setting::kJpgQuality,
     setting::kUseTextBox,       setting::kAutoSpace,        setting::kMergeRows,
     setting::kDeleteLineBreaks, setting::kLanguage,         setting::kDeleteGraphics,
-    setting::kDeletePictures,   setting::kWindowsTopMost,   setting::kLastOpenPath,
-    setting::kSaveDirectory,    setting::kCharSpaces,       setting::kCodePage,
-    setting::kFontCount,        setting::kDefaultFontName,  setting::kPdfFontName,
-    setting::kOsFontName,
+    setting::kDeletePictures,   setting::kDetectColumns,    setting::kWindowsTopMost,
+    setting::kLastOpenPath,     setting::kSaveDirectory,    setting::kCharSpaces,
+    setting::kCodePage,         setting::kFontCount,        setting::kDefaultFontName,
+    setting::kPdfFontName,      setting::kOsFontName,
 };
 
 // ---- Reading and writing by entry --------------------------------------------------------------

@@ -25,6 +25,7 @@ LayoutSettings readLayoutSettings() {
     raw.mergeRows = readFlag(setting::kMergeRows);
     raw.deleteLineBreaks = readFlag(setting::kDeleteLineBreaks);
     raw.charSpaces = readInteger(setting::kCharSpaces);
+    raw.detectColumns = readFlag(setting::kDetectColumns);
     return effectiveSettings(raw);
 }
 

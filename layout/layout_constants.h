@@ -14,6 +14,9 @@ namespace docmint::layout {
 inline constexpr double kFlowingPageStretch = 1.2;
 
 // ---- Joining glyphs into words and lines --------------------------------------------------------
+// Gaps are measured on the glyphs' unrounded placements where the capture kept them, and on the
+// items' whole pixels otherwise: at 72 pixels per inch the rounding of a position and the
+// truncation of an advance together reach 2 pixels, more than 15 % of a font below 13 pixels.
 
 // A space goes between two glyphs when the gap from the end of one to the start of the next is
 // more than this share of the earlier glyph's em height; in percent, so the test stays exact on
@@ -27,6 +30,47 @@ inline constexpr int64_t kGlyphTopInset = 2;
 // A following line joins the block while its top lies less than this many em heights of the
 // current glyph below the current glyph's top.
 inline constexpr int64_t kNextLineReachEms = 2;
+
+// ---- Columns ------------------------------------------------------------------------------------
+// Sizes in ems are multiples of the page's body text height: the em height most glyphs have.
+
+// Narrowest gutter between two text columns: wider than any gap between words, which stays below
+// about half an em even in loosely justified lines.
+inline constexpr double kMinGutterEms = 1.0;
+
+// Glyphs whose baselines lie within this share of the body em of each other make one visual line
+// (rounding puts the baselines of one line a pixel apart; superscripts stand further off).
+inline constexpr double kLineBaselineEms = 0.2;
+
+// A gutter is kept only where at least this many lines have text on each side of it: a few lines
+// that happen to leave a gap at the same place are no columns.
+inline constexpr int kMinColumnLines = 3;
+
+// Narrowest text column: table columns of labels and figures are narrower, and their rows must
+// still be joined.
+inline constexpr double kMinColumnEms = 8.0;
+
+// Lines of a text column start at one edge: at least this share of a column's lines start within
+// kColumnEdgeEms of one x (indented first lines and headings are the rest).
+inline constexpr double kAlignedLineShare = 0.5;
+inline constexpr double kColumnEdgeEms = 0.5;
+
+// Text columns are filled with running text: at least kFullLineShare of a column's lines reach
+// kFullLineWidth of its width (a paragraph's last line and headings are shorter).
+inline constexpr double kFullLineShare = 0.5;
+inline constexpr double kFullLineWidth = 0.6;
+
+// Lines of running text hold several words; the median line of a text column at least this many.
+// The cells of a table, the labels of a list and the terms of a glossary hold fewer.
+inline constexpr int kMinLineWords = 4;
+
+// A gutter is narrow beside its columns: at most this share of the narrower one's width. Between
+// the short labels of a table and its values lies a strip as wide as a column or wider.
+inline constexpr double kMaxGutterShare = 0.5;
+
+// A horizontal rule is at most this many ems high; one that crosses a strip between two rows of
+// text makes the strip a gap between table cells, not a gutter.
+inline constexpr double kRuleHeightEms = 0.3;
 
 // ---- Finishing a block --------------------------------------------------------------------------
 

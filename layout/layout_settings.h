@@ -21,6 +21,9 @@ struct LayoutSettings {
     // Largest step from one glyph's start to the next glyph's start within a line, page pixels;
     // 0 stops all joining.
     int charSpaces = setting::kCharSpaces.defaultNumber;
+    // Text columns are found on the page, and no line or block is joined across the gutter
+    // between two of them; off, lines sharing a top edge are joined wherever they stand.
+    bool detectColumns = setting::kDetectColumns.defaultNumber != 0;
 };
 
 // Applies the dependency rules to raw switch values.

@@ -3,6 +3,7 @@
 #include "config/codepage.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
+#include "layout/text_columns.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,13 +73,20 @@ int64_t glyphTop(const TextItem &glyph) {
 // Step 2: take one glyph into the block (unless it repeats the one taken before).
 class GlyphTaker {
 public:
-    GlyphTaker(const LayoutSettings &settings, CodePageConverter &converter)
-        : settings_(settings), converter_(converter) {}
+    GlyphTaker(const LayoutSettings &settings, CodePageConverter &converter,
+               const GlyphLookup &lookup, const TextColumns &columns)
+        : settings_(settings), converter_(converter), lookup_(lookup), columns_(columns) {}
 
-    void take(BlockUnderAssembly &block, const TextItem &glyph) {
+    // The glyph is the page's item at `index`.
+    void take(BlockUnderAssembly &block, const TextItem &glyph, int32_t index) {
         if (repeatsGlyph(*previous_, glyph)) return;
-        bool space = wantsSpace(*previous_, glyph);
+        const GlyphPlacement *placement = lookup_.placementAt(index);
+        // A glyph across a gutter from the one before starts another column, not another word.
+        bool space = wantsSpace(*previous_, previousPlacement_, glyph, placement) &&
+                     !columns_.separate(GlyphLookup::spanOf(*previous_, previousPlacement_).x,
+                                        previous_->y, lookup_.spanAt(glyph, index).x, glyph.y);
         previous_ = &glyph;
+        previousPlacement_ = placement;
         std::string text = convertGlyph(converter_, glyph, settings_.language);
         if (settings_.autoSpace && space) block.text += ' ';
         block.text += text;
@@ -90,8 +98,12 @@ private:
     static constexpr TextItem kNothingTaken{};  // all numbers 0, both texts empty
     const LayoutSettings &settings_;
     CodePageConverter &converter_;
-    // The last glyph taken on this page, across blocks; the page object outlives the pass.
+    const GlyphLookup &lookup_;
+    const TextColumns &columns_;
+    // The last glyph taken on this page, across blocks, with its placement; the page object
+    // outlives the pass.
     const TextItem *previous_ = &kNothingTaken;
+    const GlyphPlacement *previousPlacement_ = nullptr;
 };
 
 }  // namespace
@@ -120,6 +132,15 @@ bool wantsSpace(const TextItem &previous, const TextItem &current) {
     if (previous.fontHeight == 0) return false;
     int64_t gap = int64_t{current.x} - previous.advance - previous.x;
     return gap * 100 > kSpaceGapPercent * previous.fontHeight;
+}
+
+bool wantsSpace(const TextItem &previous, const GlyphPlacement *previousPlacement,
+                const TextItem &current, const GlyphPlacement *currentPlacement) {
+    if (previousPlacement == nullptr || currentPlacement == nullptr)
+        return wantsSpace(previous, current);
+    if (previous.fontHeight == 0) return false;
+    double gap = currentPlacement->x - previousPlacement->advance - previousPlacement->x;
+    return gap * 100 > static_cast<double>(kSpaceGapPercent) * previousPlacement->fontHeight;
 }
 
 std::string convertGlyph(CodePageConverter &converter, const TextItem &glyph, int language) {
@@ -182,10 +203,15 @@ std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layo
 
 void BlockList::add(TextBlock block) {
     std::vector<TextBlock> &sameTop = byTop_[block.y];
-    if (joinSameTop_ && !sameTop.empty()) {
-        sameTop.front().text += ' ';
-        sameTop.front().text += block.text;
-        return;
+    if (joinSameTop_) {
+        auto sameColumn = std::find_if(sameTop.begin(), sameTop.end(), [&](const TextBlock &b) {
+            return b.column == block.column;
+        });
+        if (sameColumn != sameTop.end()) {
+            sameColumn->text += ' ';
+            sameColumn->text += block.text;
+            return;
+        }
     }
     sameTop.push_back(std::move(block));
 }
@@ -203,16 +229,23 @@ std::vector<TextBlock> BlockList::take() {
 // 2. The glyph is taken: skipped when it repeats the last glyph taken on the page, else a space is
 //    wanted when it stands apart from that glyph, and its text is converted and appended, its
 //    advance added to the width and its em height averaged into the running height.
-// 3. The next text item decides: a rotated glyph, one out of reach (CharSpaces) or one neither on
-//    the same line to the right nor starting the next line of the same style at the block's x
-//    ends the block, and the walk goes on from that item; otherwise it becomes the current glyph
-//    (behind a line separator when it starts a new line) and step 2 repeats.
-// 4. The finished block is scaled and put in the top-ordered block list.
+// 3. The next text item decides: a rotated glyph, one out of reach (CharSpaces), one neither on
+//    the same line to the right nor starting the next line of the same style at the block's x, or
+//    one on the same line across a column gutter ends the block, and the walk goes on from that
+//    item; otherwise it becomes the current glyph (behind a line separator when it starts a new
+//    line) and step 2 repeats.
+// 4. The finished block is scaled and put in the top-ordered block list, where blocks of one top
+//    edge in one column are joined when text boxes are off.
+// Columns are found before the walk when the settings ask for them; without them every glyph and
+// block is in column 0 and nothing of the above depends on them.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter) {
     const int32_t count = pageObject.items != nullptr ? std::max(pageObject.itemCount, 0) : 0;
-    GlyphTaker taker(settings, converter);
+    const GlyphLookup lookup(pageObject);
+    const TextColumns columns =
+        settings.detectColumns ? TextColumns::find(pageObject, lookup) : TextColumns();
+    GlyphTaker taker(settings, converter, lookup, columns);
     BlockList list(!settings.useTextBox);
     const char *separator = settings.deleteLineBreaks ? " " : "\n";
 
@@ -226,7 +259,7 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
         int32_t current = i;
         int32_t resumeAt = -1;
         while (resumeAt < 0) {
-            taker.take(block, *glyph);
+            taker.take(block, *glyph, current);
             int32_t j = settings.charSpaces == 0 ? -1 : nextTextIndex(pageObject, current, count);
             if (j < 0) {
                 resumeAt = current + 1;
@@ -236,6 +269,10 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             NextGlyph relation = next.orientation != 0
                                      ? NextGlyph::EndsBlock
                                      : classifyNextGlyph(*glyph, next, block.x, settings);
+            if (relation == NextGlyph::SameLine &&
+                columns.separate(lookup.spanAt(*glyph, current).x, glyph->y,
+                                 lookup.spanAt(next, j).x, next.y))
+                relation = NextGlyph::EndsBlock;
             if (relation == NextGlyph::EndsBlock) {
                 resumeAt = j;
                 break;
@@ -247,8 +284,10 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             current = j;
             glyph = &next;
         }
-        if (std::optional<TextBlock> done = finishBlock(block, layoutScale))
+        if (std::optional<TextBlock> done = finishBlock(block, layoutScale)) {
+            done->column = columns.columnOf(block.x, block.baseline);
             list.add(std::move(*done));
+        }
         i = resumeAt;
     }
     return list.take();

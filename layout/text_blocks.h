@@ -4,6 +4,7 @@
 #pragma once
 
 #include "docmint/pdflib.h"
+#include "layout/glyph_lookup.h"
 #include "layout/layout_page.h"
 #include "layout/layout_settings.h"
 
@@ -27,6 +28,7 @@ struct TextBlock {
     int32_t italic = 0;
     uint32_t color = 0;
     std::string text;
+    int32_t column = 0;  // the text column of its first glyph, 0 on a page without columns
 };
 
 // A block while its glyphs are taken, in page pixels.
@@ -49,6 +51,9 @@ bool repeatsGlyph(const TextItem &previous, const TextItem &current);
 
 // True when `current` starts far enough right of the end of `previous` to want a space before it.
 bool wantsSpace(const TextItem &previous, const TextItem &current);
+// The same, measured on the capture's unrounded placements when both glyphs have one.
+bool wantsSpace(const TextItem &previous, const GlyphPlacement *previousPlacement,
+                const TextItem &current, const GlyphPlacement *currentPlacement);
 
 // One glyph's text in the code page, after the no-form, quotation mark and language rules; at
 // most 15 bytes, never splitting a character.
@@ -63,8 +68,8 @@ NextGlyph classifyNextGlyph(const TextItem &current, const TextItem &next, int32
 std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layoutScale);
 
 // The page's finished blocks ordered by top edge; blocks of equal top keep the order in which they
-// came. With `joinSameTop`, a block whose top equals an earlier block's is appended to that block's
-// text behind a space instead.
+// came. With `joinSameTop`, a block whose top equals that of an earlier block in the same column is
+// appended to that block's text behind a space instead.
 class BlockList {
 public:
     explicit BlockList(bool joinSameTop) : joinSameTop_(joinSameTop) {}

@@ -1,5 +1,7 @@
 #include "model/page_object.h"
 
+#include "model/page_object_body.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +20,9 @@ static_assert(sizeof(DmRgbQuad) == 4);
 namespace docmint {
 
 PageObject *createPageObject() {
-    return static_cast<PageObject *>(std::calloc(1, sizeof(PageObject)));
+    // The public record with its private part after it, all zero: no items, no placements.
+    auto *body = static_cast<PageObjectBody *>(std::calloc(1, sizeof(PageObjectBody)));
+    return body != nullptr ? &body->page : nullptr;
 }
 
 bool appendPageItem(PageObject *page, PageItem *item) {
@@ -103,7 +107,9 @@ void destroyPageObject(PageObject *page) {
     if (page == nullptr) return;
     for (int32_t i = 0; i < page->itemCount; ++i) destroyPageItem(page->items[i]);
     std::free(page->items);
-    std::free(page);
+    PageObjectBody &body = bodyOf(*page);
+    std::free(body.placements);
+    std::free(&body);
 }
 
 }  // namespace docmint

@@ -11,7 +11,9 @@
 
 namespace docmint {
 
-// A new empty page object (resolution and sizes zero), or null when memory is short.
+// A new empty page object (resolution and sizes zero), or null when memory is short. Its private
+// part holds the glyph placements (model/glyph_placement.h), so every page object the program
+// reads must come from here.
 PageObject *createPageObject();
 
 // Appends an item that takes ownership of its payload. Returns false (and leaves the page

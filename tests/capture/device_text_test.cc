@@ -1,6 +1,7 @@
 #include "capture/font_name_map.h"
 #include "capture/run_font.h"
 #include "config/settings.h"
+#include "model/glyph_placement.h"
 #include "tests/capture/capture_harness.h"
 #include "tests/support/fixture_pdfs.h"
 #include "tests/support/test_env.h"
@@ -89,6 +90,37 @@ INSTANTIATE_TEST_SUITE_P(Positions, GlyphPosition,
                                          PositionCase{"-1.4 591.6", 0, 200, -1, 200},
                                          PositionCase{"1000000000000 -1000000000000", INT32_MAX,
                                                       INT32_MAX, INT32_MAX, INT32_MAX}));
+
+// Beside its whole-pixel item, each recorded glyph keeps where it was before rounding: its start,
+// its advance and its em height, for a simple and a composite font alike.
+TEST_F(DeviceText, RecordedGlyphsKeepTheirUnroundedPlacement) {
+    ASSERT_FALSE(dejaVuSans().empty());
+    test::PdfWriter w;
+    int simple = w.addStandardFont("Helvetica");
+    int composite = w.addType0Font(dejaVuSans());
+    std::string glyph = w.glyphs(composite, "a");
+    w.addPage(
+        612, 792,
+        "BT /F1 6.5 Tf 100.6 591.6 Td (ab) Tj ET BT /F2 6.5 Tf 100.6 591.6 Td " + glyph + " Tj ET",
+        {{"F1", simple}, {"F2", composite}});
+    test::PagePtr page = test::capturePage(w.bytes());
+    ASSERT_TRUE(page);
+    auto texts = textItems(*page);
+    std::span<const GlyphPlacement> placements = glyphPlacements(*page);
+    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(placements.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(placements[k].text, texts[k]);
+    // Helvetica's "a" is 556/1000 em wide: 3.614 pixels at 6.5 points; its item keeps 3.
+    EXPECT_NEAR(placements[0].x, 100.6, 1e-9);
+    EXPECT_NEAR(placements[0].advance, 3.614, 1e-9);
+    EXPECT_NEAR(placements[0].fontHeight, 6.5, 1e-9);
+    EXPECT_EQ(texts[0]->x, 101);
+    EXPECT_EQ(texts[0]->advance, 3);
+    EXPECT_EQ(texts[0]->fontHeight, 6);
+    EXPECT_NEAR(placements[1].x, 100.6 + 3.614, 1e-9);
+    EXPECT_NEAR(placements[2].x, 100.6, 1e-9);  // the item itself is truncated to 100
+    EXPECT_EQ(texts[2]->x, 100);
+}
 
 TEST_F(DeviceText, InvisibleTextIsNotDrawnButStrokedTextIs) {
     ScopedPageObject page = test::capturePage(

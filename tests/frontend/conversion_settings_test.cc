@@ -165,6 +165,13 @@ TEST(PageSettings, SettingsChangedBetweenPagesApplyToTheNextPage) {
     EXPECT_EQ(second.entries[0].type, ENTRY_EMPTY);
 }
 
+TEST(PageSettings, ColumnDetectionIsOnUnlessTheProfileTurnsItOff) {
+    test::IsolatedSettings isolated;
+    EXPECT_TRUE(readLayoutSettings().detectColumns);
+    test::writeFile(profilePath(), "[m_bDetectColumns]\nFlag=0\n");
+    EXPECT_FALSE(readLayoutSettings().detectColumns);
+}
+
 TEST(PageSettings, CodePageComesFromConfigIni) {
     test::IsolatedSettings isolated;
     EXPECT_EQ(readPageSettings().codePage, "UTF-8");

@@ -15,7 +15,15 @@ using test::scaleForZoom;
 
 const float kScale100 = scaleForZoom(100);
 
-PageLayout laidOut(const PageObject &page, float scale = kScale100, LayoutSettings settings = {}) {
+// The page tests check the layout's passes and order: column detection is off.
+LayoutSettings plainRules() {
+    LayoutSettings s;
+    s.detectColumns = false;
+    return s;
+}
+
+PageLayout laidOut(const PageObject &page, float scale = kScale100,
+                   LayoutSettings settings = plainRules()) {
     PageLayout layout;
     CodePageConverter converter("UTF-8");
     EXPECT_TRUE(layoutPage(layout, &page, scale, settings, converter));
@@ -41,7 +49,7 @@ class PageSizeTest : public testing::TestWithParam<SizeCase> {};
 TEST_P(PageSizeTest, ScaledAndStretched) {
     const SizeCase &c = GetParam();
     PageBuilder page(595, 842);
-    LayoutSettings settings;
+    LayoutSettings settings = plainRules();
     settings.useTextBox = c.useTextBox;
     PageLayout layout = laidOut(page.page(), scaleForZoom(c.zoom), settings);
     EXPECT_EQ(layout.width, c.width);
@@ -133,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LayoutPage, NullPageKeepsDefaults) {
     PageLayout layout;
     CodePageConverter converter("UTF-8");
-    EXPECT_TRUE(layoutPage(layout, nullptr, kScale100, LayoutSettings{}, converter));
+    EXPECT_TRUE(layoutPage(layout, nullptr, kScale100, plainRules(), converter));
     EXPECT_EQ(layout.width, 2480);
     EXPECT_EQ(layout.height, 3508);
     EXPECT_EQ(layout.pageDpi, 300);

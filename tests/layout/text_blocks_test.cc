@@ -18,8 +18,16 @@ using test::PageBuilder;
 
 const float kScale100 = test::scaleForZoom(100);
 
-LayoutSettings textBoxes(bool mergeRows = true, bool deleteLineBreaks = false) {
+// The tests below check the joining rules themselves: column detection is off unless a test
+// turns it on.
+LayoutSettings plainRules() {
     LayoutSettings s;
+    s.detectColumns = false;
+    return s;
+}
+
+LayoutSettings textBoxes(bool mergeRows = true, bool deleteLineBreaks = false) {
+    LayoutSettings s = plainRules();
     s.useTextBox = true;
     s.mergeRows = mergeRows;
     s.deleteLineBreaks = deleteLineBreaks;
@@ -46,12 +54,12 @@ struct JoinCase {
     Texts expected;
 };
 
-LayoutSettings noAutoSpace(LayoutSettings s = {}) {
+LayoutSettings noAutoSpace(LayoutSettings s = plainRules()) {
     s.autoSpace = false;
     return s;
 }
 
-LayoutSettings charSpaces(int n, LayoutSettings s = {}) {
+LayoutSettings charSpaces(int n, LayoutSettings s = plainRules()) {
     s.charSpaces = n;
     return s;
 }
@@ -67,10 +75,13 @@ TEST_P(JoinTest, GivesBlocks) {
 }
 
 const JoinCase kJoinCases[] = {
-    {"HelloGlyphsTouching", [](PageBuilder &p) { p.word(u"Hello", 100, 200); }, {}, {"Hello"}},
+    {"HelloGlyphsTouching",
+     [](PageBuilder &p) { p.word(u"Hello", 100, 200); },
+     plainRules(),
+     {"Hello"}},
     {"GapAboveShareGivesSpace",
      [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 115, 200); },
-     {},
+     plainRules(),
      {"ab cd"}},
     {"GapWithoutAutoSpace",
      [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 115, 200); },
@@ -78,7 +89,7 @@ const JoinCase kJoinCases[] = {
      {"abcd"}},
     {"GapOfTwoAtTwelveGivesSpace",  // 2 > 1.8
      [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 114, 200); },
-     {},
+     plainRules(),
      {"ab cd"}},
     {"GapExactlyAtShareGivesNone",  // 15 % of 20 is exactly 3
      [](PageBuilder &p) {
@@ -86,11 +97,11 @@ const JoinCase kJoinCases[] = {
          g.fontHeight = 20;
          p.word(u"ab", 100, 200, g).word(u"cd", 115, 200, g);
      },
-     {},
+     plainRules(),
      {"abcd"}},
     {"RepeatedGlyphTakenOnce",
      [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"b", 106, 200); },
-     {},
+     plainRules(),
      {"ab"}},
     {"CharSpacesZeroJoinsSameTopBehindSpaces",
      [](PageBuilder &p) { p.word(u"Hello", 100, 200); },
@@ -148,11 +159,11 @@ const JoinCase kJoinCases[] = {
      [](PageBuilder &p) {
          p.word(u"a", 100, 200).polygon().clip().line(1, 1, 5, 5).word(u"b", 106, 200);
      },
-     {},
+     plainRules(),
      {"ab"}},
     {"SameTopJoinedWhenTextBoxesOff",  // the right-hand block is made first
      [](PageBuilder &p) { p.word(u"right", 300, 200).word(u"left", 100, 200); },
-     {},
+     plainRules(),
      {"right left"}},
     {"BlocksOrderedTopDownStableOnEqualTop",
      [](PageBuilder &p) {
@@ -238,12 +249,12 @@ TEST(TextBlocks, AbsurdCoordinatesStayInRange) {
     Glyph back{u"b", INT_MIN, INT_MIN, INT_MIN, INT_MIN};
     page.text(far).text(back);
     CodePageConverter converter("UTF-8");
-    auto blocks = assembleTextBlocks(page.page(), test::scaleForZoom(200), {}, converter);
+    auto blocks = assembleTextBlocks(page.page(), test::scaleForZoom(200), plainRules(), converter);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].x, INT_MAX);
     EXPECT_EQ(blocks[1].x, INT_MIN);
     std::vector<LayoutEntry> entries(2);
-    EXPECT_TRUE(writeTextBlocks(entries, blocks, {}, 3483).empty());
+    EXPECT_TRUE(writeTextBlocks(entries, blocks, plainRules(), 3483).empty());
 }
 
 // ---- Leading line feeds -------------------------------------------------------------------------
@@ -282,7 +293,7 @@ TEST(TextBlocks, RecordsCarryFeedsFlagsAndWrittenColour) {
     blocks[1] = {100, 300, 50, 40, 0, 7, 0x123456, "two"};
     blocks[2] = {100, 320, 50, 40, 0, 0, 0, "three"};
     std::vector<LayoutEntry> entries(4);
-    EntryCursor rest = writeTextBlocks(entries, blocks, LayoutSettings{}, 3483);
+    EntryCursor rest = writeTextBlocks(entries, blocks, plainRules(), 3483);
     EXPECT_EQ(rest.size(), 1u);
     ASSERT_EQ(entries[0].type, ENTRY_TEXT);
     const TextRecord &first = *entries[0].text;

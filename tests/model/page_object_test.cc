@@ -1,5 +1,7 @@
 #include "model/page_object.h"
 
+#include "model/glyph_placement.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,6 +66,28 @@ TEST(PageObject, CopyTextItemIsDeep) {
     EXPECT_STREQ(out.faceName, "Arial");
     EXPECT_EQ(out.fontHeight, 12);
     releaseTextStrings(out);
+}
+
+// The glyph placements live in the page object's private part: in the order noted, released with
+// the page (the sanitizer reports a leak), none on a new page.
+TEST(PageObject, GlyphPlacementsKeepOrderAndGoWithThePage) {
+    PageObject *page = createPageObject();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(glyphPlacements(*page).empty());
+    for (int i = 0; i < 1000; ++i) {
+        PageItem *item = newPageItem(ITEM_TEXT);
+        item->text = static_cast<TextItem *>(std::calloc(1, sizeof(TextItem)));
+        ASSERT_TRUE(appendPageItem(page, item));
+        ASSERT_TRUE(noteGlyphPlacement(page, {item->text, i + 0.25, 3.5, 6.5}));
+    }
+    std::span<const GlyphPlacement> placements = glyphPlacements(*page);
+    ASSERT_EQ(placements.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(placements[i].text, page->items[i]->text);
+        EXPECT_EQ(placements[i].x, i + 0.25);
+    }
+    EXPECT_FALSE(noteGlyphPlacement(nullptr, {}));
+    destroyPageObject(page);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The private part of a page object: what createPageObject allocates around the public record.
+// Only the page object model itself includes this.
+#pragma once
+
+#include "docmint/pdflib.h"
+#include "model/glyph_placement.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace docmint {
+
+struct PageObjectBody {
+    PageObject page;  // first, so that the public record's address is the body's
+    GlyphPlacement *placements;
+    int32_t placementCount;
+    int32_t placementCapacity;
+};
+static_assert(std::is_standard_layout_v<PageObjectBody>);
+
+inline PageObjectBody &bodyOf(PageObject &page) { return reinterpret_cast<PageObjectBody &>(page); }
+inline const PageObjectBody &bodyOf(const PageObject &page) {
+    return reinterpret_cast<const PageObjectBody &>(page);
+}
+
+}  // namespace docmint
