@@ -103,7 +103,7 @@ TEST_F(DeviceText, RecordedGlyphsKeepTheirUnroundedPlacement) {
         612, 792,
         "BT /F1 6.5 Tf 100.6 591.6 Td (ab) Tj ET BT /F2 6.5 Tf 100.6 591.6 Td " + glyph + " Tj ET",
         {{"F1", simple}, {"F2", composite}});
-    test::PagePtr page = test::capturePage(w.bytes());
+    ScopedPageObject page = test::capturePage(w.bytes());
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
     std::span<const GlyphPlacement> placements = glyphPlacements(*page);

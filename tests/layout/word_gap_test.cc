@@ -5,7 +5,7 @@
 #include "layout/text_blocks.h"
 
 #include "config/codepage.h"
-#include "model/page_object.h"
+#include "pdflib/scoped_handles.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
 
@@ -83,10 +83,9 @@ TEST_P(WordGapTest, WordsStayWholeAndApart) {
     test::TempDir dir;
     test::writeFile(dir / "words.pdf", pdfFor(c));
 
-    DocumentHandle *document = PDF_Open((dir / "words.pdf").c_str(), nullptr, nullptr, 72);
+    ScopedDocument document(PDF_Open((dir / "words.pdf").c_str(), nullptr, nullptr, 72));
     ASSERT_NE(document, nullptr);
-    PageObject *page = PDF_GetPageObject(document, 1);
-    PDF_Close(document);
+    ScopedPageObject page(PDF_GetPageObject(document.get(), 1));
     ASSERT_NE(page, nullptr);
 
     CodePageConverter converter("UTF-8");
@@ -94,7 +93,6 @@ TEST_P(WordGapTest, WordsStayWholeAndApart) {
     for (const TextBlock &b :
          assembleTextBlocks(*page, static_cast<float>(100 / 29.0), LayoutSettings{}, converter))
         texts.push_back(b.text);
-    PDF_DestroyPageObject(page);
     EXPECT_EQ(texts, std::vector<std::string>{kWords});
 }
 
