@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qpdf
   clang-format  # the formatting check
+  clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
   fonts-dejavu-core fonts-liberation
   librsvg2-bin  # rsvg-convert: the SVG export is checked by rendering it
 )
