@@ -3,6 +3,7 @@
 #include <climits>
 #include <optional>
 
+#include "config/settings.h"
 #include "config/settings_table.h"
 
 namespace docmint {
@@ -112,21 +113,45 @@ std::string outputPathFor(const CommandLine &commandLine) {
     return from.substr(0, baseEnd) + ".doc";
 }
 
-void applyCommandLine(const CommandLine &commandLine, JobQueue &queue) {
-    // Values outside a setting's range leave the stored value as it is.
-    if (setting::kZoomRatio.accepts(commandLine.zoom))
-        writeInteger(setting::kZoomRatio, commandLine.zoom);
+JobSettings jobSettingsOf(const CommandLine &commandLine) {
+    JobSettings job;
+    if (setting::kZoomRatio.accepts(commandLine.zoom)) job.zoomRatio = commandLine.zoom;
     if (setting::kCharSpaces.accepts(commandLine.charSpaces))
-        writeInteger(setting::kCharSpaces, commandLine.charSpaces);
-    if (commandLine.firstPage != 0 || commandLine.lastPage != kAllPagesLast) {
-        writeInteger(setting::kPageRangeType, 1);
-        writeInteger(setting::kPageFrom, commandLine.firstPage);
-        writeInteger(setting::kPageTo, commandLine.lastPage);
+        job.charSpaces = commandLine.charSpaces;
+    job.pageRange = JobSettings::PageRange{};
+    if (commandLine.firstPage != 0 || commandLine.lastPage != kAllPagesLast)
+        job.pageRange = {true, commandLine.firstPage, commandLine.lastPage};
+    return job;
+}
+
+std::vector<std::string> applyCommandLine(const CommandLine &commandLine, JobQueue &queue) {
+    const JobSettings job = jobSettingsOf(commandLine);
+    // Values outside a setting's range leave the stored value as it is.
+    bool profileStored = true, configStored = true;
+    if (job.zoomRatio) profileStored = writeInteger(setting::kZoomRatio, *job.zoomRatio);
+    if (job.charSpaces) configStored = writeInteger(setting::kCharSpaces, *job.charSpaces);
+    if (job.pageRange->selectedPages) {
+        profileStored = writeInteger(setting::kPageRangeType, 1) && profileStored;
+        profileStored = writeInteger(setting::kPageFrom, job.pageRange->from) && profileStored;
+        profileStored = writeInteger(setting::kPageTo, job.pageRange->to) && profileStored;
     } else {
-        writeInteger(setting::kPageRangeType, 0);
+        profileStored = writeInteger(setting::kPageRangeType, 0) && profileStored;
     }
     if (!commandLine.input.empty())
-        queue.append(ConversionJob{commandLine.input, outputPathFor(commandLine)});
+        queue.append(ConversionJob{commandLine.input, outputPathFor(commandLine), job});
+
+    std::vector<std::string> failures;
+    if (!profileStored) {
+        failures.push_back("The page range and zoom could not be stored in '" +
+                           profilePath().string() +
+                           "'; this run converts with the command line's values.");
+    }
+    if (!configStored) {
+        failures.push_back("The character spacing could not be stored in '" +
+                           configPath().string() +
+                           "'; this run converts with the command line's value.");
+    }
+    return failures;
 }
 
 }  // namespace docmint

@@ -44,8 +44,16 @@ const std::string &usageText();
 // with the extension ".doc".
 std::string outputPathFor(const CommandLine &commandLine);
 
+// The settings a job of this command line converts with: the zoom of -z and the spacing of -b when
+// they are in range (otherwise the stored ones apply), and the page range of -f and -l (all pages
+// when neither is given).
+JobSettings jobSettingsOf(const CommandLine &commandLine);
+
 // Everything after a successful parse but the run options, which the caller hands to the worker:
-// stores the zoom, the character spacing and the page range, and queues the job for -i.
-void applyCommandLine(const CommandLine &commandLine, JobQueue &queue);
+// stores the zoom, the character spacing and the page range for later runs, and queues the job
+// for -i with its own settings (jobSettingsOf), so that it converts with them whatever the store
+// holds meanwhile. Returns one message for each settings file that could not be written, for the
+// caller to report; the job is queued all the same.
+std::vector<std::string> applyCommandLine(const CommandLine &commandLine, JobQueue &queue);
 
 }  // namespace docmint

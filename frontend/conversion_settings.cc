@@ -1,12 +1,21 @@
 #include "frontend/conversion_settings.h"
 
+#include <algorithm>
+
 #include "config/codepage.h"
 
 namespace docmint {
 
-ConversionSettings readConversionSettings() {
+ConversionSettings readConversionSettings(const JobSettings &job) {
     ConversionSettings settings;
-    settings.zoomRatio = readInteger(setting::kZoomRatio);
+    settings.zoomRatio = job.zoomRatio.value_or(std::clamp(
+        readInteger(setting::kZoomRatio), setting::kZoomRatio.low, setting::kZoomRatio.high));
+    if (job.pageRange) {
+        settings.selectedPages = job.pageRange->selectedPages;
+        settings.from = job.pageRange->from;
+        settings.to = job.pageRange->to;
+        return settings;
+    }
     settings.selectedPages = readInteger(setting::kPageRangeType) == 1;
     if (settings.selectedPages) {
         settings.from = readInteger(setting::kPageFrom);
@@ -15,7 +24,7 @@ ConversionSettings readConversionSettings() {
     return settings;
 }
 
-LayoutSettings readLayoutSettings() {
+LayoutSettings readLayoutSettings(const JobSettings &job) {
     LayoutSettings raw;
     raw.deleteGraphics = readFlag(setting::kDeleteGraphics);
     raw.deletePictures = readFlag(setting::kDeletePictures);
@@ -24,11 +33,13 @@ LayoutSettings readLayoutSettings() {
     raw.language = readInteger(setting::kLanguage);
     raw.mergeRows = readFlag(setting::kMergeRows);
     raw.deleteLineBreaks = readFlag(setting::kDeleteLineBreaks);
-    raw.charSpaces = readInteger(setting::kCharSpaces);
+    raw.charSpaces = job.charSpaces ? *job.charSpaces : readInteger(setting::kCharSpaces);
     raw.detectColumns = readFlag(setting::kDetectColumns);
     return effectiveSettings(raw);
 }
 
-PageSettings readPageSettings() { return {readLayoutSettings(), configuredCodePage()}; }
+PageSettings readPageSettings(const JobSettings &job) {
+    return {readLayoutSettings(job), configuredCodePage()};
+}
 
 }  // namespace docmint

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/settings_table.h"
+#include "frontend/job_queue.h"
 #include "layout/layout_settings.h"
 
 namespace docmint {
@@ -19,17 +20,20 @@ struct ConversionSettings {
     int to = setting::kPageTo.defaultNumber;
 };
 
-ConversionSettings readConversionSettings();
+// The zoom and the page range, each from the job when it brings one, else from the profile. A
+// stored zoom outside 50..200 (a profile edited by hand) is held at the nearer end.
+ConversionSettings readConversionSettings(const JobSettings &job = {});
 
 struct PageSettings {
     LayoutSettings layout;  // with the dependency rules applied
     std::string codePage;   // of the page's text
 };
 
-PageSettings readPageSettings();
+PageSettings readPageSettings(const JobSettings &job = {});
 
 // The layout options from the application profile and "config.ini" (missing keys give their
-// defaults, with merge rows on before the text-box rule clears it).
-LayoutSettings readLayoutSettings();
+// defaults, with merge rows on before the text-box rule clears it); the character spacing from
+// the job when it brings one.
+LayoutSettings readLayoutSettings(const JobSettings &job = {});
 
 }  // namespace docmint

@@ -1,7 +1,9 @@
 #include "frontend/convert_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -46,10 +48,10 @@ void tell(const ConversionContext &context, const std::string &text) {
 // converter is kept from page to page while the configured code page stays the same.
 class PageLayouter {
 public:
-    explicit PageLayouter(float layoutScale) : layoutScale(layoutScale) {}
+    PageLayouter(float layoutScale, const JobSettings &job) : layoutScale(layoutScale), job(job) {}
 
     void layOut(PageLayout &pageLayout, const PageObject &page) {
-        const PageSettings settings = readPageSettings();
+        const PageSettings settings = readPageSettings(job);
         try {
             if (!converter || converterPage != settings.codePage) {
                 converter.reset();
@@ -68,6 +70,7 @@ public:
 
 private:
     const float layoutScale;
+    const JobSettings &job;
     std::optional<CodePageConverter> converter;
     std::string converterPage;  // the name the converter was made for
 };
@@ -87,11 +90,22 @@ private:
     ConversionView &view;
 };
 
+// Why the interchange file could not be made beside the document.
+std::string notCreatedText(const std::string &docPath, int error) {
+    return "The document '" + docPath +
+           "' could not be written: no file can be made in its folder (" + std::strerror(error) +
+           ").";
+}
+
+// Why writing the interchange file failed part way.
+std::string notWrittenText(const std::string &interchangePath, int error,
+                           const std::string &docPath) {
+    return "The document '" + docPath + "' could not be written: writing '" + interchangePath +
+           "' failed (" + std::strerror(error != 0 ? error : EIO) + ").";
+}
+
 std::string notWrittenText(HandOverResult result, const std::string &docPath) {
     switch (result) {
-        case HandOverResult::NoInterchangeFile:
-            return "The document '" + docPath +
-                   "' could not be written: its folder does not exist or cannot be written to.";
         case HandOverResult::WriterNotStarted:
             return "The document writer program could not be started; '" + docPath +
                    "' was not written.";
@@ -126,7 +140,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     const uintmax_t size = std::filesystem::file_size(pdfPath, sizeError);
     view.setField(Field::PdfSize, sizeError ? std::string() : sizeText(size));
 
-    const ConversionSettings settings = readConversionSettings();
+    const ConversionSettings settings = readConversionSettings(context.job);
     const float layoutScale = layoutScaleFor(settings.zoomRatio);
     const bool selectedPages = settings.selectedPages;
     const int from = settings.from, to = settings.to;
@@ -165,20 +179,23 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
         return {false, false};
     }
 
-    flags.stopRequested = false;
     // Each page goes to the interchange file as soon as the next one begins, so the conversion
     // holds two pages at most, however long the document.
-    std::unique_ptr<InterchangeFileWriter> interchange = InterchangeFileWriter::create(docPath);
+    int createError = 0;
+    std::unique_ptr<InterchangeFileWriter> interchange =
+        InterchangeFileWriter::create(docPath, &createError);
     if (!interchange) {
         document.reset();
-        tell(context, notWrittenText(HandOverResult::NoInterchangeFile, docPath));
+        tell(context, notCreatedText(docPath, createError));
         view.setProgress(ProgressBar::Current, 0);
         return {true, false};
     }
 
-    PageLayouter layouter(layoutScale);
+    const std::string interchangePath = interchange->path().string();  // for the messages
+    PageLayouter layouter(layoutScale, context.job);
     PageLayout tail;
     const int pages = last - first + 1;
+    bool writing = true;
     for (int i = first; flags.running && i <= last; ++i) {
         if (context.gate) context.gate->pass();
         // After a Stop the queue is empty; the file under way still counts as one.
@@ -194,13 +211,22 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
         if (!flags.stopRequested && flags.running && page) layouter.layOut(tail, *page);
         page.reset();
         if (i < last) {
-            interchange->addPage(std::move(tail));
+            // A page that cannot be written (a full disk) ends the capture: nothing after it
+            // could reach the document.
+            writing = interchange->addPage(std::move(tail));
             tail = PageLayout();
+            if (!writing) break;
         }
         if (flags.stopRequested) break;
     }
-    interchange->addPage(std::move(tail));
+    if (writing) writing = interchange->addPage(std::move(tail));
     document.reset();
+    if (!writing) {
+        tell(context, notWrittenText(interchangePath, interchange->error(), docPath));
+        interchange.reset();  // removes the incomplete file
+        view.setProgress(ProgressBar::Current, 0);
+        return {true, false};
+    }
 
     if (context.gate) context.gate->pass();
     HandOverThroughView handOverView(view);
@@ -212,7 +238,11 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     std::error_code existsError;
     const bool written = handedOver == HandOverResult::WriterSucceeded &&
                          std::filesystem::is_regular_file(docPath, existsError);
-    if (!written) tell(context, notWrittenText(handedOver, docPath));
+    if (!written) {
+        tell(context, handedOver == HandOverResult::NoInterchangeFile
+                          ? notWrittenText(interchangePath, interchange->error(), docPath)
+                          : notWrittenText(handedOver, docPath));
+    }
     view.setProgress(ProgressBar::Current, 0);
     return {true, written};
 }

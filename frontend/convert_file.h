@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/job_queue.h"
 #include "frontend/run_control.h"
 
 namespace docmint {
 
 class ConversionView;
-class JobQueue;
 class PauseGate;
 
 // What one file came to.
@@ -27,15 +27,19 @@ struct FileOutcome {
 struct ConversionContext {
     ConversionView &view;
     const JobQueue &queue;  // its length is the number of files left
-    // The worker's flags: the conversion goes on while `running` is set, clears `stopRequested`
-    // at the start of the file and ends the page loop when it is set again.
+    // The worker's flags: the conversion goes on while `running` is set and ends the page loop
+    // when `stopRequested` is set (the worker clears it when it takes the job, so that a Stop
+    // pressed while the file is being opened still counts).
     WorkerFlags &flags;
     const RunOptions &run;      // runWithoutWindow keeps the messages off the screen
     PauseGate *gate = nullptr;  // passed before each page and before the hand-over
+    JobSettings job{};          // the settings the job brings, in place of the stored ones
 };
 
 // Reads the zoom and the page range once, at the start, and the layout settings and the code page
-// at the start of each page it lays out.
+// at the start of each page it lays out; what the job brings is used in place of the stored
+// values. When the interchange file cannot be written (a full disk), capturing stops at once and
+// the message says why.
 FileOutcome convertFile(const ConversionContext &context, const std::string &pdfPath,
                         const std::string &docPath);
 

@@ -13,9 +13,25 @@
 
 namespace docmint {
 
+// Settings a job converts with in place of the stored ones: those of the command line that queued
+// it. A run started at the same time, or a store that could not be written, then changes nothing
+// of what this job converts. What a job does not bring is read from the settings store.
+struct JobSettings {
+    std::optional<int> zoomRatio{};
+    // The page range: from..to when `selectedPages`, else all pages.
+    struct PageRange {
+        bool selectedPages = false;
+        int from = 1;
+        int to = 100000;
+    };
+    std::optional<PageRange> pageRange{};
+    std::optional<int> charSpaces{};
+};
+
 struct ConversionJob {
     std::string pdfPath;
     std::string docPath;
+    JobSettings settings{};
 };
 
 class JobQueue {

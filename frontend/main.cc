@@ -5,13 +5,16 @@
 // output that could not be written, an existing document not replaced).
 //
 // There is no window yet: the run uses the headless view, which prints messages to standard
-// error and ends the program once the queue has been worked off.
+// error and ends the program once the queue has been worked off. SIGINT and SIGTERM end the run
+// without leaving the interchange file or the writer's temporary document behind.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/exit_codes.h"
+#include "config/signal_cleanup.h"
 #include "frontend/command_line.h"
 #include "frontend/convert_file.h"
 #include "frontend/headless_view.h"
@@ -31,6 +34,9 @@ extern "C" __attribute__((weak)) const char *__lsan_default_options() {
 
 int main(int argc, char **argv) {
     using namespace docmint;
+    // First, before any thread starts: SIGINT and SIGTERM then remove the interchange file and end
+    // the writer (which removes its temporary document) before the program ends.
+    startSignalCleanup();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     CommandLine commandLine;
     if (!arguments.empty()) {
@@ -42,16 +48,21 @@ int main(int argc, char **argv) {
         }
     }
 
-    JobQueue queue;
-    PauseGate gate;
-    HeadlessView view;
-    if (!arguments.empty()) applyCommandLine(commandLine, queue);
-    if (queue.empty()) std::fputs("Nothing to convert: name a PDF file with -i.\n", stderr);
+    auto queue = std::make_shared<JobQueue>();
+    auto gate = std::make_shared<PauseGate>();
+    auto view = std::make_shared<HeadlessView>();
+    if (!arguments.empty()) {
+        // A store that cannot be written changes nothing of this run, which converts with its
+        // own values; later runs keep what was stored before.
+        for (const std::string &failure : applyCommandLine(commandLine, *queue))
+            std::fprintf(stderr, "%s\n", failure.c_str());
+    }
+    if (queue->empty()) std::fputs("Nothing to convert: name a PDF file with -i.\n", stderr);
 
     ConversionWorker worker(queue, view, gate, convertFile,
                             {.run = commandLine.run, .endWhenIdle = true});
     if (!worker.start()) return kExitNotWritten;
-    const int status = view.waitForEnd();
+    const int status = view->waitForEnd();
     if (!worker.finish()) {
         std::fflush(nullptr);
         std::_Exit(status);

@@ -1,6 +1,9 @@
 #include "frontend/worker.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "config/settings_table.h"
@@ -16,83 +19,121 @@ bool fileExists(const std::string &path) {
 
 }  // namespace
 
-ConversionWorker::ConversionWorker(JobQueue &queue, ConversionView &view, PauseGate &gate,
-                                   ConvertFunction convert, WorkerOptions options)
-    : queue(queue), view(view), gate(gate), convert(std::move(convert)), options(options) {}
+// Everything the thread touches, shared between the worker object and its thread.
+struct ConversionWorker::State {
+    std::shared_ptr<JobQueue> queue;
+    std::shared_ptr<ConversionView> view;
+    std::shared_ptr<PauseGate> gate;
+    ConvertFunction convert;
+    WorkerOptions options;
+    WorkerFlags flags;
+
+    std::mutex endMutex;
+    std::condition_variable endChanged;
+    bool ended = false;
+
+    std::string lastDocPath;
+    std::atomic<bool> everyJobWritten{true};
+
+    int exitStatus() const { return everyJobWritten ? kExitOk : kExitNotWritten; }
+    void endProgram() { view->endProgram(exitStatus()); }
+    void setIdleState();
+};
+
+ConversionWorker::ConversionWorker(std::shared_ptr<JobQueue> queue,
+                                   std::shared_ptr<ConversionView> view,
+                                   std::shared_ptr<PauseGate> gate, ConvertFunction convert,
+                                   WorkerOptions options)
+    : state(std::make_shared<State>()) {
+    state->queue = std::move(queue);
+    state->view = std::move(view);
+    state->gate = std::move(gate);
+    state->convert = std::move(convert);
+    state->options = options;
+}
 
 ConversionWorker::~ConversionWorker() { finish(); }
 
 bool ConversionWorker::start() {
-    workerFlags.running = true;
+    state->flags.running = true;
     try {
-        thread = std::thread([this] {
-            runWorker();
-            std::lock_guard lock(endMutex);
-            ended = true;
-            endChanged.notify_all();
+        thread = std::thread([shared = state] {
+            runWorker(*shared);
+            std::lock_guard lock(shared->endMutex);
+            shared->ended = true;
+            shared->endChanged.notify_all();
         });
     } catch (const std::system_error &) {
-        workerFlags.running = false;
-        view.showMessage({"CreateThread error.", "Error", Buttons::Ok, Icon::Error});
+        state->flags.running = false;
+        state->view->showMessage({"CreateThread error.", "Error", Buttons::Ok, Icon::Error});
         return false;
     }
     return true;
 }
 
 void ConversionWorker::stop() {
-    workerFlags.stopRequested = true;
-    queue.clear();
+    state->flags.stopRequested = true;
+    state->queue->clear();
 }
 
-void ConversionWorker::pause() { gate.pause(); }
-void ConversionWorker::resume() { gate.resume(); }
+void ConversionWorker::pause() { state->gate->pause(); }
+void ConversionWorker::resume() { state->gate->resume(); }
 
 bool ConversionWorker::finish(std::chrono::milliseconds limit) {
-    workerFlags.running = false;
+    state->flags.running = false;
     if (!thread.joinable()) return true;
-    gate.release();
-    queue.wake();
-    std::unique_lock lock(endMutex);
-    if (endChanged.wait_for(lock, limit, [&] { return ended; })) {
+    state->gate->release();
+    state->queue->wake();
+    std::unique_lock lock(state->endMutex);
+    if (state->endChanged.wait_for(lock, limit, [&] { return state->ended; })) {
         lock.unlock();
         thread.join();
         return true;
     }
     // The worker is stuck in a step that does not return (a question nobody answers, a writer
-    // that never ends); the process is about to end and takes the thread with it.
+    // that never ends). It holds its own share of the state, so it may go on after this object
+    // has gone; the process is about to end and takes the thread with it.
+    lock.unlock();
     thread.detach();
     return false;
 }
 
-int ConversionWorker::exitStatus() const { return everyJobWritten ? kExitOk : kExitNotWritten; }
+int ConversionWorker::exitStatus() const { return state->exitStatus(); }
 
-void ConversionWorker::endProgram() { view.endProgram(exitStatus()); }
+const WorkerFlags &ConversionWorker::flags() const { return state->flags; }
 
-void ConversionWorker::setIdleState() {
+void ConversionWorker::State::setIdleState() {
     // The idle window shows Pause again, so a pause that came too late to hold this queue is over.
-    gate.resume();
-    workerFlags.conversionActive = false;
-    view.setWindowState(WindowState::Idle);
-    view.setProgress(ProgressBar::Total, 0);
+    gate->resume();
+    flags.conversionActive = false;
+    view->setWindowState(WindowState::Idle);
+    view->setProgress(ProgressBar::Total, 0);
     for (Field field :
          {Field::PdfName, Field::PdfSize, Field::Version, Field::FilesLeft, Field::Pages})
-        view.setField(field, "");
+        view->setField(field, "");
 }
 
-int ConversionWorker::runWorker() {
-    const ConversionContext context{view, queue, workerFlags, options.run, &gate};
-    while (workerFlags.running) {
-        while (workerFlags.running && !queue.empty()) {
+int ConversionWorker::runWorker(State &state) {
+    ConversionView &view = *state.view;
+    JobQueue &queue = *state.queue;
+    PauseGate &gate = *state.gate;
+    WorkerFlags &flags = state.flags;
+    const WorkerOptions &options = state.options;
+    while (flags.running) {
+        while (flags.running && !queue.empty()) {
             gate.pass();
-            if (!workerFlags.running) break;
+            if (!flags.running) break;
             bool result = true;
-            workerFlags.conversionActive = true;
+            flags.conversionActive = true;
             view.setWindowState(WindowState::Converting);
 
             std::optional<JobQueue::Taken> taken = queue.front();
             if (!taken) break;  // a Stop emptied the queue meanwhile
+            // A Stop from here on belongs to this job, however long the question or the opening
+            // of the PDF takes; one that came before emptied the queue and is over.
+            flags.stopRequested = false;
             ConversionJob job = taken->job;
-            lastDocPath = job.docPath;
+            state.lastDocPath = job.docPath;
 
             bool skip = false;
             if (!options.run.overwriteExisting && fileExists(job.docPath)) {
@@ -104,7 +145,7 @@ int ConversionWorker::runWorker() {
                         {"rtf", "", "Word Files (*.doc)|*.doc|All Files (*.*)|*.*||", true});
                     if (chosen) {
                         job.docPath = *chosen;
-                        lastDocPath = *chosen;
+                        state.lastDocPath = *chosen;
                     } else {
                         // The existing document must not be replaced: the job is skipped.
                         skip = true;
@@ -113,33 +154,38 @@ int ConversionWorker::runWorker() {
                     skip = true;
                 }
             }
+            // Stopped before its conversion began: nothing of the file was laid out, and an
+            // existing document is not replaced by an empty one.
+            if (flags.stopRequested) skip = true;
 
             bool written = false;
             if (!skip) {
-                FileOutcome outcome = convert(context, job.pdfPath, job.docPath);
+                const ConversionContext context{view,        queue, flags,
+                                                options.run, &gate, job.settings};
+                FileOutcome outcome = state.convert(context, job.pdfPath, job.docPath);
                 result = outcome.result;
                 written = outcome.documentWritten;
             }
-            if (!written) everyJobWritten = false;
+            if (!written) state.everyJobWritten = false;
 
             queue.removeFront(taken->ticket);
             gate.pass();
             if (queue.empty()) {
                 if (options.run.exitAfterConvert) {
-                    endProgram();
+                    state.endProgram();
                     return 0;
                 }
                 view.showMessage(
                     {"Convert Finished!", "Confirm", Buttons::Ok, Icon::Question, true});
-                if (result && readFlag(setting::kViewAfterConvert) && fileExists(lastDocPath))
-                    view.openDocument(lastDocPath);
+                if (result && readFlag(setting::kViewAfterConvert) && fileExists(state.lastDocPath))
+                    view.openDocument(state.lastDocPath);
             }
         }
-        if (!workerFlags.running) break;
+        if (!flags.running) break;
         if (queue.empty()) {
-            setIdleState();
+            state.setIdleState();
             if (options.endWhenIdle) {
-                endProgram();
+                state.endProgram();
                 return 0;
             }
             queue.waitForJob(options.pollInterval);

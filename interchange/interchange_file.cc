@@ -141,7 +141,7 @@ InterchangeFileWriter::InterchangeFileWriter(std::filesystem::path path, std::FI
     : path_(std::move(path)), file_(file) {}
 
 std::unique_ptr<InterchangeFileWriter> InterchangeFileWriter::create(
-    const std::filesystem::path &docPath) {
+    const std::filesystem::path &docPath, int *error) {
     const std::filesystem::path first = interchangePathFor(docPath);
     const std::filesystem::path doc = docPath.lexically_normal();
     for (int n = 0; n <= kMaxAlternativeNames; ++n) {
@@ -152,13 +152,21 @@ std::unique_ptr<InterchangeFileWriter> InterchangeFileWriter::create(
         // A document that itself ends in ".tmp" must not share its name with the file that is
         // deleted after the writer has run.
         if (candidate.lexically_normal() == doc) continue;
-        int error = 0;
-        if (std::FILE *file = createExclusive(candidate, error)) {
-            return std::unique_ptr<InterchangeFileWriter>(
+        int failure = 0;
+        // Made and registered for removal on a signal in one step.
+        std::unique_lock hold = holdSignalCleanup();
+        if (std::FILE *file = createExclusive(candidate, failure)) {
+            std::unique_ptr<InterchangeFileWriter> writer(
                 new InterchangeFileWriter(candidate, file));
+            writer->removal_ = SignalCleanupEntry::file(candidate.string());
+            return writer;
         }
-        if (error != EEXIST) return nullptr;
+        if (failure != EEXIST) {
+            if (error) *error = failure;
+            return nullptr;
+        }
     }
+    if (error) *error = EEXIST;
     return nullptr;
 }
 
@@ -168,9 +176,15 @@ InterchangeFileWriter::~InterchangeFileWriter() {
     if (owned_) remove();
 }
 
+void InterchangeFileWriter::failWith(int error) {
+    if (ok_) error_ = error != 0 ? error : EIO;
+    ok_ = false;
+}
+
 bool InterchangeFileWriter::writeKept(bool hasNext) {
     if (!kept_) return true;
-    if (ok_ && !writePageSection(file_, *kept_, hasNext)) ok_ = false;
+    errno = 0;
+    if (ok_ && !writePageSection(file_, *kept_, hasNext)) failWith(errno);
     kept_.reset();
     return ok_;
 }
@@ -187,8 +201,8 @@ bool InterchangeFileWriter::finish() {
     if (file_ == nullptr) return false;
     bool hadPage = kept_.has_value();
     writeKept(false);
-    if (std::fflush(file_) != 0) ok_ = false;
-    if (std::fclose(file_) != 0) ok_ = false;
+    if (std::fflush(file_) != 0) failWith(errno);
+    if (std::fclose(file_) != 0) failWith(errno);
     file_ = nullptr;
     if (!ok_ || !hadPage) {
         remove();
@@ -200,12 +214,14 @@ bool InterchangeFileWriter::finish() {
 
 std::filesystem::path InterchangeFileWriter::release() {
     owned_ = false;
+    removal_.release();
     return path_;
 }
 
 void InterchangeFileWriter::remove() {
     if (path_.empty()) return;
     ::unlink(path_.c_str());
+    removal_.release();
     path_.clear();
 }
 
@@ -216,11 +232,13 @@ std::optional<std::filesystem::path> writeInterchangeFile(std::span<const PageLa
     if (!writer) return std::nullopt;
     // The pages stay the caller's: each is written in place, the last one with `next` zero.
     for (size_t i = 0; i < chain.size(); ++i) {
-        if (!writePageSection(writer->file_, chain[i], i + 1 < chain.size())) writer->ok_ = false;
+        errno = 0;
+        if (!writePageSection(writer->file_, chain[i], i + 1 < chain.size()))
+            writer->failWith(errno);
         if (!writer->ok_) break;
     }
-    if (std::fflush(writer->file_) != 0) writer->ok_ = false;
-    if (std::fclose(writer->file_) != 0) writer->ok_ = false;
+    if (std::fflush(writer->file_) != 0) writer->failWith(errno);
+    if (std::fclose(writer->file_) != 0) writer->failWith(errno);
     writer->file_ = nullptr;
     if (!writer->ok_) return std::nullopt;  // the writer removes the incomplete file
     writer->finished_ = true;

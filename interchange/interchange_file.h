@@ -4,6 +4,7 @@
 // header, count or trailer: the file is the page sections in page order.
 #pragma once
 
+#include "config/signal_cleanup.h"
 #include "interchange/page_layout.h"
 
 #include <cstdint>
@@ -35,10 +36,13 @@ std::filesystem::path interchangePathFor(const std::filesystem::path &docPath);
 // document itself, under "<base>-1.tmp", "<base>-2.tmp", ... Each page added is kept until the
 // next one arrives and then written with its `next` field non-zero; finish() writes the last page
 // with `next` zero. The bytes are exactly those writeInterchangeFile() gives for the same chain.
+// While the file is this object's, a signal that ends the program removes it (signal_cleanup.h).
 class InterchangeFileWriter {
 public:
-    // Null when no file can be created in the document's folder.
-    static std::unique_ptr<InterchangeFileWriter> create(const std::filesystem::path &docPath);
+    // Null when no file can be created in the document's folder; `error` then gets the reason
+    // (an errno value) when given.
+    static std::unique_ptr<InterchangeFileWriter> create(const std::filesystem::path &docPath,
+                                                         int *error = nullptr);
 
     // Removes the file unless finish() succeeded and release() handed it on.
     ~InterchangeFileWriter();
@@ -58,6 +62,9 @@ public:
 
     const std::filesystem::path &path() const { return path_; }
     bool finished() const { return finished_; }
+    // Why the first failed write failed (an errno value: ENOSPC for a full disk); 0 while every
+    // write has succeeded.
+    int error() const { return error_; }
 
     // Removes the file now (after the document writer has ended). Idempotent.
     void remove();
@@ -67,13 +74,16 @@ private:
         std::span<const PageLayout> chain, const std::filesystem::path &docPath);
     InterchangeFileWriter(std::filesystem::path path, std::FILE *file);
     bool writeKept(bool hasNext);
+    void failWith(int error);
 
     std::filesystem::path path_;
     std::FILE *file_ = nullptr;
     std::optional<PageLayout> kept_;
     bool ok_ = true;
+    int error_ = 0;
     bool finished_ = false;
     bool owned_ = true;  // the file is ours to remove
+    SignalCleanupEntry removal_;
 };
 
 // Writes one page section (head, slots and records) to `out`; false when a write failed.

@@ -4,6 +4,7 @@
 #include "writer/rtf_backend.h"
 
 #include "config/codepage.h"
+#include "config/signal_cleanup.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,15 +45,20 @@ bool checkFile(const fs::path &path, DocumentBackend &backend, DocumentOutline &
     return true;
 }
 
-// The document's temporary file beside the target, created with the target's usual permissions.
-std::FILE *createTemporary(const fs::path &docPath, std::string &tempPath) {
+// The document's temporary file beside the target, created with the target's usual permissions,
+// and registered for removal when a signal ends the program (`removal`).
+std::FILE *createTemporary(const fs::path &docPath, std::string &tempPath,
+                           SignalCleanupEntry &removal) {
     fs::path dir = docPath.parent_path();
     std::string name = ".";
     name += docPath.filename().string();
     name += ".XXXXXX";
     tempPath = ((dir.empty() ? fs::path(".") : dir) / name).string();
+    std::unique_lock hold = holdSignalCleanup();
     int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
+    removal = SignalCleanupEntry::file(tempPath);
+    hold.unlock();
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
@@ -87,7 +93,8 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     PageReader reader;
     if (!reader.open(interchangePath)) return {kExitBadInterchange, reader.error()};
     std::string tempPath;
-    std::FILE *file = createTemporary(docPath, tempPath);
+    SignalCleanupEntry removal;
+    std::FILE *file = createTemporary(docPath, tempPath, removal);
     if (file == nullptr) {
         return {kExitCannotWrite,
                 "cannot create a file beside " + docPath.string() + ": " + std::strerror(errno)};

@@ -8,11 +8,12 @@
 // here. One status line per page goes to standard output ("Page 3/10"); a failure gives one line
 // on standard error. Exit codes: 0 written, 1 wrong arguments, 2 interchange file missing or
 // damaged, 3 the document could not be written. An existing document is replaced only by a
-// complete one.
+// complete one, and SIGINT or SIGTERM leave no temporary file behind.
 #include "config/exit_codes.h"
 #include "writer/document_writer.h"
 
 #include "config/codepage.h"
+#include "config/signal_cleanup.h"
 
 #include <charconv>
 #include <clocale>
@@ -50,6 +51,8 @@ bool parseOptions(const std::vector<std::string_view> &options, docmint::Arrange
 }  // namespace
 
 int main(int argc, char **argv) {
+    // SIGINT and SIGTERM remove the document's temporary file before the program ends.
+    docmint::startSignalCleanup();
     std::setlocale(LC_ALL, "C");
     std::vector<std::string_view> positional, options;
     for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,18 @@ std::pair<fs::path, fs::path> freshFolders(const std::string &name) {
     return {base / "profile", base / "program"};
 }
 
+// Runs docmint with the given settings folders; safe to call from several threads at once.
+RunResult runDocmintWith(std::vector<std::string> args, const fs::path &doc,
+                         const fs::path &profile, const fs::path &program) {
+    args.insert(args.begin(), (test::binaryDir() / "frontend" / "docmint").string());
+    test::ProcessOptions options;
+    options.env = {"DOCMINT_PROFILE_DIR=" + profile.string(),
+                   "DOCMINT_PROGRAM_DIR=" + program.string()};
+    test::ProcessResult process = test::runProcess(args, options);
+    return {
+        process.started ? process.exitCode : -2, process.out, process.err, doc, profile, program};
+}
+
 RunResult &runDocmint(const std::string &name, std::vector<std::string> args, const fs::path &doc) {
     auto [profile, program] = freshFolders(name);
     args.insert(args.begin(), (test::binaryDir() / "frontend" / "docmint").string());
@@ -90,33 +103,41 @@ RunResult &runDocmint(const std::string &name, std::vector<std::string> args, co
     return run;
 }
 
-// Converts with docmint -q -m [extra] -i five.pdf -o out/<name>.doc.
-RunResult &convertFive(const std::string &name, std::vector<std::string> extra) {
+// The arguments -q -m [extra] -i five.pdf -o out/<name>.doc, and that document.
+std::pair<std::vector<std::string>, fs::path> fiveArgs(const std::string &name,
+                                                       std::vector<std::string> extra) {
     const fs::path doc = results->dir / "out" / (name + ".doc");
     std::vector<std::string> args = {"-q", "-m"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), {"-i", pdfPath().string(), "-o", doc.string()});
+    return {args, doc};
+}
+
+// Converts with docmint -q -m [extra] -i five.pdf -o out/<name>.doc.
+RunResult &convertFive(const std::string &name, std::vector<std::string> extra) {
+    auto [args, doc] = fiveArgs(name, std::move(extra));
     return runDocmint(name, args, doc);
 }
 
 // Runs in this process: the worker over real conversions, with a view given by the caller, as the
 // program makes it. `beforeStart` may reach the worker (for its Stop) before it runs.
-void runInProcess(const std::string &name, ConversionView &view,
+void runInProcess(const std::string &name, const std::shared_ptr<ConversionView> &view,
                   const std::vector<ConversionJob> &jobs,
                   const std::function<void(ConversionWorker &)> &beforeStart = {}) {
     auto [profile, program] = freshFolders(name);
     setenv("DOCMINT_PROFILE_DIR", profile.c_str(), 1);
     setenv("DOCMINT_PROGRAM_DIR", program.c_str(), 1);
-    JobQueue queue;
-    PauseGate gate;
-    queue.appendAll(jobs);
-    ConversionWorker worker(queue, view, gate, convertFile, WorkerOptions{.endWhenIdle = true});
+    auto queue = std::make_shared<JobQueue>();
+    queue->appendAll(jobs);
+    ConversionWorker worker(queue, view, std::make_shared<PauseGate>(), convertFile,
+                            WorkerOptions{.endWhenIdle = true});
     if (beforeStart) beforeStart(worker);
     worker.start();
     RunResult &run = results->runs[name];
     run.doc = jobs.back().docPath;
-    if (auto *headless = dynamic_cast<HeadlessView *>(&view)) run.status = headless->waitForEnd();
-    if (auto *recording = dynamic_cast<test::RecordingView *>(&view))
+    if (auto *headless = dynamic_cast<HeadlessView *>(view.get()))
+        run.status = headless->waitForEnd();
+    if (auto *recording = dynamic_cast<test::RecordingView *>(view.get()))
         run.status = recording->waitForEnd();
     worker.finish();
     unsetenv("DOCMINT_PROFILE_DIR");
@@ -207,10 +228,35 @@ protected:
                     (results->dir / "out" / "withoutQ.doc").string()},
                    results->dir / "out" / "withoutQ.doc");
 
+        // Two runs started at once on one profile, each with its own range and zoom.
+        {
+            auto [profile, program] = freshFolders("atOnce");
+            auto [firstArgs, firstDoc] =
+                fiveArgs("atOnceFirst", {"-f", "1", "-l", "2", "-z", "50"});
+            auto [secondArgs, secondDoc] =
+                fiveArgs("atOnceSecond", {"-f", "4", "-l", "5", "-z", "200"});
+            RunResult first, second;
+            std::thread other([&, profile = profile, program = program] {
+                second = runDocmintWith(secondArgs, secondDoc, profile, program);
+            });
+            first = runDocmintWith(firstArgs, firstDoc, profile, program);
+            other.join();
+            results->runs["atOnceFirst"] = first;
+            results->runs["atOnceSecond"] = second;
+        }
+        // Settings that cannot be stored: the profile's folder is a file, config.ini a folder.
+        {
+            auto [profile, program] = freshFolders("unstorable");
+            test::writeFile(profile / "docmint.INI.parent", "");
+            fs::create_directory(program / "config.ini");
+            auto [args, doc] = fiveArgs("unstorable", {"-f", "2", "-l", "3", "-b", "0"});
+            results->runs["unstorable"] =
+                runDocmintWith(args, doc, profile / "docmint.INI.parent", program);
+        }
         // Two queued jobs through the worker: one "Convert Finished!".
         {
             std::ostringstream messages;
-            HeadlessView view(messages);
+            auto view = std::make_shared<HeadlessView>(messages);
             runInProcess("twoJobs", view,
                          {{pdfPath().string(), (results->dir / "out" / "first.doc").string()},
                           {pdfPath().string(), (results->dir / "out" / "second.doc").string()}});
@@ -218,11 +264,11 @@ protected:
         }
         // Stop while page 3 of 5 begins.
         {
-            test::RecordingView view;
+            auto view = std::make_shared<test::RecordingView>();
             runInProcess("stopAtPage3", view,
                          {{pdfPath().string(), (results->dir / "out" / "stopped.doc").string()}},
                          [&view](ConversionWorker &worker) {
-                             view.onField = [&worker](Field field, const std::string &text) {
+                             view->onField = [&worker](Field field, const std::string &text) {
                                  if (field == Field::Pages && text == "page 3 of 5") worker.stop();
                              };
                          });
@@ -277,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DocumentCase{"from0", 1, 2}, DocumentCase{"toBeyond", 4, 5},
                       DocumentCase{"zoom50", 1, 5}, DocumentCase{"zoom200", 1, 5},
                       DocumentCase{"existingReplaced", 1, 5}, DocumentCase{"withoutQ", 1, 5},
-                      DocumentCase{"twoJobs", 1, 5}),
+                      DocumentCase{"twoJobs", 1, 5}, DocumentCase{"atOnceFirst", 1, 2},
+                      DocumentCase{"atOnceSecond", 4, 5}, DocumentCase{"unstorable", 2, 3}),
     [](const auto &info) { return std::string(info.param.run); });
 
 // Runs that must fail clearly: exit status 2, a message on standard error, no document.
@@ -324,6 +371,29 @@ TEST_F(CliTest, SpacingZeroIsStoredAndConverts) {
     EXPECT_EQ(readTextFrom(r.program / "config.ini", "Docmint", "CharSpaces", ""), "0");
     requireOffice();
     EXPECT_EQ(results->pages["spacing0"], 5);
+}
+
+// Both runs stored their settings in one profile; each converted its own range (checked with the
+// documents above) and its own zoom.
+TEST_F(CliTest, RunsStartedAtOnceEachConvertWithTheirOwnZoom) {
+    EXPECT_EQ(run("atOnceFirst").status, kExitOk) << run("atOnceFirst").err;
+    EXPECT_EQ(run("atOnceSecond").status, kExitOk) << run("atOnceSecond").err;
+    requireOffice();
+    EXPECT_NEAR(results->pageWidth["atOnceSecond"] / results->pageWidth["atOnceFirst"], 4.0, 0.04);
+}
+
+TEST_F(CliTest, SettingsThatCannotBeStoredAreReportedAndStillApply) {
+    const RunResult &r = run("unstorable");
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_NE(r.err.find("The page range and zoom could not be stored in '" +
+                         (r.profile / "docmint.INI").string() + "'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("The character spacing could not be stored in '" +
+                         (r.program / "config.ini").string() + "'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_directory(r.program / "config.ini"));
 }
 
 TEST_F(CliTest, ExistingDocumentIsKeptWithoutPermission) {

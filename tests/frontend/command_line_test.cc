@@ -185,7 +185,7 @@ TEST_P(ApplyTest, StoresSettingsAndQueues) {
     JobQueue queue;
     const CommandLine commandLine = parseCommandLine(GetParam().args);
     ASSERT_FALSE(commandLine.failed);
-    applyCommandLine(commandLine, queue);
+    EXPECT_TRUE(applyCommandLine(commandLine, queue).empty());
 
     EXPECT_EQ(readInteger(setting::kZoomRatio), GetParam().zoom);
     // CharSpaces as the decimal text it is stored as.
@@ -203,6 +203,39 @@ TEST_P(ApplyTest, StoresSettingsAndQueues) {
         EXPECT_EQ(job->job.docPath, GetParam().job[1]);
     }
 }
+
+// The settings a job of a command line converts with, whatever the store holds.
+struct JobSettingsCase {
+    std::vector<std::string> args;
+    std::optional<int> zoom, charSpaces;
+    bool selected;
+    int from, to;
+};
+
+class JobSettingsTest : public ::testing::TestWithParam<JobSettingsCase> {};
+
+TEST_P(JobSettingsTest, ComeFromTheCommandLine) {
+    const JobSettingsCase &c = GetParam();
+    const JobSettings job = jobSettingsOf(parseCommandLine(c.args));
+    EXPECT_EQ(job.zoomRatio, c.zoom);
+    EXPECT_EQ(job.charSpaces, c.charSpaces);
+    ASSERT_TRUE(job.pageRange);
+    EXPECT_EQ(job.pageRange->selectedPages, c.selected);
+    if (c.selected) {
+        EXPECT_EQ(job.pageRange->from, c.from);
+        EXPECT_EQ(job.pageRange->to, c.to);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, JobSettingsTest,
+    ::testing::Values(
+        JobSettingsCase{{"-f", "5", "-l", "8", "-z", "150", "-b", "0"}, 150, 0, true, 5, 8},
+        JobSettingsCase{{"-l", "3"}, std::nullopt, std::nullopt, true, 0, 3},
+        // Out of range: the stored values apply.
+        JobSettingsCase{{"-z", "300", "-b", "201"}, std::nullopt, std::nullopt, false, 0, 0},
+        // Neither -f nor -l: all pages, whatever range is stored.
+        JobSettingsCase{{"-q"}, std::nullopt, std::nullopt, false, 0, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ApplyTest,

@@ -172,6 +172,15 @@ TEST(PageSettings, ColumnDetectionIsOnUnlessTheProfileTurnsItOff) {
     EXPECT_FALSE(readLayoutSettings().detectColumns);
 }
 
+TEST(PageSettings, TheJobsCharacterSpacingComesBeforeConfigIni) {
+    test::IsolatedSettings isolated;
+    test::writeFile(configPath(), "[Docmint]\nCharSpaces=150\n");
+    EXPECT_EQ(readPageSettings().layout.charSpaces, 150);
+    JobSettings job;
+    job.charSpaces = 0;
+    EXPECT_EQ(readPageSettings(job).layout.charSpaces, 0);
+}
+
 TEST(PageSettings, CodePageComesFromConfigIni) {
     test::IsolatedSettings isolated;
     EXPECT_EQ(readPageSettings().codePage, "UTF-8");
@@ -179,13 +188,15 @@ TEST(PageSettings, CodePageComesFromConfigIni) {
     EXPECT_EQ(readPageSettings().codePage, "CP1252");
 }
 
-// The conversion's own settings: zoom and page range, From and To only for selected pages.
+// The conversion's own settings: zoom and page range, From and To only for selected pages; what
+// the job brings (its command line's values) comes before the profile.
 struct ConversionSettingsCase {
     const char *name;
     const char *profile;
     int zoom;
     bool selected;
     int from, to;
+    JobSettings job{};
 };
 
 class ConversionSettingsTest : public testing::TestWithParam<ConversionSettingsCase> {};
@@ -194,7 +205,7 @@ TEST_P(ConversionSettingsTest, ReadFromTheProfile) {
     const ConversionSettingsCase &c = GetParam();
     test::IsolatedSettings isolated;
     test::writeFile(profilePath(), c.profile);
-    const ConversionSettings settings = readConversionSettings();
+    const ConversionSettings settings = readConversionSettings(c.job);
     EXPECT_EQ(settings.zoomRatio, c.zoom);
     EXPECT_EQ(settings.selectedPages, c.selected);
     EXPECT_EQ(settings.from, c.from);
@@ -203,17 +214,41 @@ TEST_P(ConversionSettingsTest, ReadFromTheProfile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conversion, ConversionSettingsTest,
-    testing::Values(ConversionSettingsCase{"Defaults", "", 100, false, 1, 100000},
-                    ConversionSettingsCase{"Selected",
-                                           "[ZoomRatio]\nZoom=150\n[PageRangeType]\nType=1\n"
-                                           "[PageRange]\nFrom=3\nTo=7\n",
-                                           150, true, 3, 7},
-                    // With "All" the stored From and To are not read.
-                    ConversionSettingsCase{"AllIgnoresTheRange",
-                                           "[PageRangeType]\nType=0\n[PageRange]\nFrom=3\nTo=7\n",
-                                           100, false, 1, 100000},
-                    ConversionSettingsCase{"OtherTypeIsAll", "[PageRangeType]\nType=2\n", 100,
-                                           false, 1, 100000}),
+    testing::Values(
+        ConversionSettingsCase{"Defaults", "", 100, false, 1, 100000},
+        ConversionSettingsCase{"Selected",
+                               "[ZoomRatio]\nZoom=150\n[PageRangeType]\nType=1\n"
+                               "[PageRange]\nFrom=3\nTo=7\n",
+                               150, true, 3, 7},
+        // With "All" the stored From and To are not read.
+        ConversionSettingsCase{"AllIgnoresTheRange",
+                               "[PageRangeType]\nType=0\n[PageRange]\nFrom=3\nTo=7\n", 100, false,
+                               1, 100000},
+        ConversionSettingsCase{"OtherTypeIsAll", "[PageRangeType]\nType=2\n", 100, false, 1,
+                               100000},
+        // A zoom edited by hand beyond 50..200 is held at the nearer end.
+        ConversionSettingsCase{"ZoomAboveTheRange", "[ZoomRatio]\nZoom=1000\n", 200, false, 1,
+                               100000},
+        ConversionSettingsCase{"ZoomBelowTheRange", "[ZoomRatio]\nZoom=10\n", 50, false, 1, 100000},
+        ConversionSettingsCase{"ZoomNegative", "[ZoomRatio]\nZoom=-7\n", 50, false, 1, 100000},
+        ConversionSettingsCase{"JobRangeAndZoom",
+                               "[ZoomRatio]\nZoom=150\n[PageRangeType]\nType=1\n"
+                               "[PageRange]\nFrom=3\nTo=7\n",
+                               60,
+                               true,
+                               2,
+                               4,
+                               {60, JobSettings::PageRange{true, 2, 4}, std::nullopt}},
+        // A job for all pages ignores a stored range; its zoom was out of range, so
+        // the stored one applies.
+        ConversionSettingsCase{"JobAllPages",
+                               "[ZoomRatio]\nZoom=150\n[PageRangeType]\nType=1\n"
+                               "[PageRange]\nFrom=3\nTo=7\n",
+                               150,
+                               false,
+                               1,
+                               100000,
+                               {std::nullopt, JobSettings::PageRange{}, std::nullopt}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

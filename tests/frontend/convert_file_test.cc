@@ -2,6 +2,7 @@
 // interchange file as the document, so that every page the conversion handed over can be read back.
 #include "frontend/convert_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -9,6 +10,7 @@
 
 #include "config/settings.h"
 #include "config/settings_table.h"
+#include "frontend/command_line.h"
 #include "frontend/job_queue.h"
 #include "tests/frontend/recording_view.h"
 #include "tests/support/pdf_writer.h"
@@ -21,6 +23,7 @@ using test::RecordingView;
 
 struct PageHead {
     int32_t width, height, entryCount, entries;
+    int textRecords;  // slots of type 1
 };
 
 int32_t word(const std::string &bytes, size_t offset) {
@@ -35,12 +38,13 @@ std::vector<PageHead> pageHeads(const std::string &file) {
     size_t at = 0;
     while (at + 24 <= file.size()) {
         heads.push_back(
-            {word(file, at), word(file, at + 4), word(file, at + 12), word(file, at + 16)});
+            {word(file, at), word(file, at + 4), word(file, at + 12), word(file, at + 16), 0});
         const int32_t slots = word(file, at + 12);
         at += 24;
         for (int32_t s = 0; s < slots; ++s) {
             const int32_t type = word(file, at);
             at += 8;
+            if (type == 1) heads.back().textRecords += 1;
             if (type == 1)
                 at += 56 + static_cast<size_t>(word(file, at + 48));
             else if (type == 2)
@@ -79,13 +83,15 @@ protected:
     std::string doc() const { return (dir / "out.doc").string(); }
 
     // The laid-out widths of the pages in the document; 2480 stands for a page never laid out.
-    std::vector<int32_t> widths() const {
+    std::vector<int32_t> widths() const { return widthsOf(doc()); }
+    static std::vector<int32_t> widthsOf(const std::string &document) {
         std::vector<int32_t> result;
-        for (const PageHead &head : pageHeads(test::readFile(doc()))) result.push_back(head.width);
+        for (const PageHead &head : pageHeads(test::readFile(document)))
+            result.push_back(head.width);
         return result;
     }
-    static int32_t laidOutWidth(int page) {
-        return static_cast<int32_t>((100 + page) * layoutScaleFor(100));
+    static int32_t laidOutWidth(int page, int zoom = 100) {
+        return static_cast<int32_t>((100 + page) * layoutScaleFor(zoom));
     }
 
     test::IsolatedSettings settings;
@@ -245,6 +251,111 @@ TEST_F(ConvertFileTest, StopDuringPageThreeKeepsPagesOneAndTwo) {
         EXPECT_EQ(heads[i].entries, 0);
     }
     EXPECT_EQ(view.linesStartingWith("field 1017 page").size(), 3u);
+}
+
+// A Stop pressed while the PDF is being opened (before the page loop) still counts: no page is
+// laid out.
+TEST_F(ConvertFileTest, StopWhileTheFileIsOpenedLaysOutNothing) {
+    view.onField = [this](Field field, const std::string &) {
+        if (field == Field::PdfName) flags.stopRequested = true;
+    };
+    const FileOutcome outcome = convert(pdfOfPages(3));
+    EXPECT_TRUE(outcome.result);
+    for (int32_t width : widths()) EXPECT_EQ(width, 2480);
+    EXPECT_EQ(view.linesStartingWith("field 1017 page").size(), 1u);
+}
+
+// Two runs started at once each store their settings before either converts: each job still
+// converts its own page range and zoom, whatever the profile holds by then.
+TEST_F(ConvertFileTest, EachCommandLineConvertsWithItsOwnSettings) {
+    const std::string pdf = pdfOfPages(5);
+    const std::string first = (dir / "first.doc").string(), second = (dir / "second.doc").string();
+    JobQueue jobs;
+    EXPECT_TRUE(
+        applyCommandLine(
+            parseCommandLine({"-f", "1", "-l", "2", "-z", "50", "-i", pdf, "-o", first}), jobs)
+            .empty());
+    EXPECT_TRUE(
+        applyCommandLine(
+            parseCommandLine({"-f", "4", "-l", "5", "-z", "200", "-i", pdf, "-o", second}), jobs)
+            .empty());
+    while (std::optional<JobQueue::Taken> taken = jobs.front()) {
+        ConversionContext own = context();
+        own.job = taken->job.settings;
+        EXPECT_TRUE(convertFile(own, taken->job.pdfPath, taken->job.docPath).documentWritten);
+        jobs.removeFront(taken->ticket);
+    }
+    EXPECT_EQ(widthsOf(first), (std::vector<int32_t>{laidOutWidth(1, 50), laidOutWidth(2, 50)}));
+    EXPECT_EQ(widthsOf(second), (std::vector<int32_t>{laidOutWidth(4, 200), laidOutWidth(5, 200)}));
+    // The profile keeps what was stored last.
+    EXPECT_EQ(readInteger(setting::kPageFrom), 4);
+}
+
+// A command line whose settings cannot be stored (the profile's place is a file, config.ini a
+// folder) still converts with its own range and character spacing, and says what was not stored.
+TEST_F(ConvertFileTest, SettingsThatCannotBeStoredStillApplyToTheRun) {
+    test::PdfWriter writer;
+    const int font = writer.addStandardFont("Helvetica");
+    for (int k = 0; k < 3; ++k)
+        writer.addPage(300, 200, "BT /F1 12 Tf 20 150 Td (a) Tj 0 -14 Td (b) Tj 0 -14 Td (c) Tj ET",
+                       {{"F1", font}});
+    const std::string pdf = (dir / "text.pdf").string();
+    ASSERT_TRUE(writer.save(pdf));
+    test::writeFile(dir / "not-a-folder", "");
+    setenv("DOCMINT_PROFILE_DIR", (dir / "not-a-folder" / "profile").c_str(), 1);
+    std::filesystem::create_directory(configPath());
+
+    JobQueue jobs;
+    const std::vector<std::string> failures = applyCommandLine(
+        parseCommandLine({"-f", "2", "-l", "3", "-b", "0", "-i", pdf, "-o", doc()}), jobs);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("could not be stored in '" + profilePath().string()),
+              std::string::npos)
+        << failures[0];
+    EXPECT_NE(failures[1].find("could not be stored in '" + configPath().string()),
+              std::string::npos)
+        << failures[1];
+
+    std::optional<JobQueue::Taken> taken = jobs.front();
+    ASSERT_TRUE(taken);
+    ConversionContext own = context();
+    own.job = taken->job.settings;
+    EXPECT_TRUE(convertFile(own, pdf, doc()).documentWritten);
+    const std::vector<PageHead> heads = pageHeads(test::readFile(doc()));
+    ASSERT_EQ(heads.size(), 2u);  // pages 2 and 3
+    // CharSpaces 0 joins no lines: one text record per letter (the stored 100 would join them).
+    for (const PageHead &head : heads) EXPECT_EQ(head.textRecords, 3);
+}
+
+// When the interchange file cannot be written (here a file size limit; a full disk fails the same
+// way), capturing stops at the page that failed, nothing is left beside the document, and the
+// message says why.
+TEST_F(ConvertFileTest, AnInterchangeFileThatCannotBeWrittenStopsTheCapture) {
+    test::PdfWriter writer;
+    std::string pixels;
+    for (int i = 0; i < 200 * 200; ++i) pixels += std::string("\x10\x80\xF0", 3);
+    const int image = writer.addRgbImage(200, 200, pixels);
+    for (int k = 0; k < 6; ++k)
+        writer.addPage(300, 300, test::PdfWriter::drawImage("Im1", 10, 10, 200, 200), {},
+                       {.xobjects = {{"Im1", image}}});
+    const std::string pdf = (dir / "pictures.pdf").string();
+    ASSERT_TRUE(writer.save(pdf));
+
+    FileOutcome outcome;
+    {
+        test::FileSizeLimit limit(64 * 1024);  // far below one page's picture
+        outcome = convert(pdf);
+    }
+    EXPECT_TRUE(outcome.result);
+    EXPECT_FALSE(outcome.documentWritten);
+    // Page 1 is written when page 2 begins; the failure ends the loop there.
+    EXPECT_EQ(view.linesStartingWith("field 1017 page").size(), 2u);
+    const std::vector<std::string> shown = view.linesStartingWith("message ");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("could not be written: writing '"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find(std::strerror(EFBIG)), std::string::npos) << shown[0];
+    EXPECT_FALSE(std::filesystem::exists(doc()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.tmp"));
 }
 
 TEST_F(ConvertFileTest, UnreadableFileIsReportedAndWritesNothing) {

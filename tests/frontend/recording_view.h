@@ -21,6 +21,8 @@ public:
     // Called with each field text as it is set (on the worker thread); tests use it to act at a
     // precise point of a conversion, such as pressing Stop when page 3 begins.
     std::function<void(Field, const std::string &)> onField;
+    // Called with each message before it is answered.
+    std::function<void(const Message &)> onMessage;
 
     void setField(Field field, const std::string &text) override {
         if (onField) onField(field, text);
@@ -31,6 +33,7 @@ public:
                std::to_string(position));
     }
     Answer showMessage(const Message &message) override {
+        if (onMessage) onMessage(message);
         record("message " + message.text);
         return message.buttons == Buttons::YesNoCancel ? overwriteAnswer : Answer::Ok;
     }

@@ -4,7 +4,11 @@
 #include "frontend/worker.h"
 
 #include <algorithm>
+#include <future>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +27,7 @@ protected:
     // Runs the worker over the queued jobs until it ends by itself; returns the exit status.
     int run() {
         ConversionWorker worker(
-            queue, view, gate,
+            sharedQueue, sharedView, sharedGate,
             [this](const ConversionContext &context, const std::string &pdf,
                    const std::string &doc) { return convert(context, pdf, doc); },
             WorkerOptions{.run = runOptions, .endWhenIdle = true});
@@ -46,6 +50,10 @@ protected:
         }
         if (duringConversion) duringConversion(pdf);
         stopSeen = stopSeen || context.flags.stopRequested;
+        {
+            std::lock_guard lock(mutex);
+            stopSeenBy[pdf] = context.flags.stopRequested;
+        }
         if (onContext) onContext(context);
         auto outcome = outcomes.find(pdf);
         FileOutcome result = outcome != outcomes.end() ? outcome->second : FileOutcome{true, true};
@@ -58,9 +66,13 @@ protected:
     test::IsolatedSettings settings;
     test::TempDir dir;
     RunOptions runOptions;
-    JobQueue queue;
-    PauseGate gate;
-    RecordingView view;
+    // The worker shares these with the test, which uses them by reference.
+    std::shared_ptr<JobQueue> sharedQueue = std::make_shared<JobQueue>();
+    std::shared_ptr<PauseGate> sharedGate = std::make_shared<PauseGate>();
+    std::shared_ptr<RecordingView> sharedView = std::make_shared<RecordingView>();
+    JobQueue &queue = *sharedQueue;
+    PauseGate &gate = *sharedGate;
+    RecordingView &view = *sharedView;
     std::mutex mutex;
     std::vector<std::string> converted;
     std::map<std::string, FileOutcome> outcomes;
@@ -68,8 +80,9 @@ protected:
     std::function<void(ConversionWorker &)> beforeStart, whileRunning;
     std::function<void(const ConversionContext &)> onContext;
     ConversionWorker *workerUnderTest = nullptr;
-    std::atomic<bool> stopSeen{false};  // a conversion saw the stop request
-    bool activeAtEnd = true;            // the worker's conversionActive when it had ended
+    std::atomic<bool> stopSeen{false};       // a conversion saw the stop request
+    std::map<std::string, bool> stopSeenBy;  // whether each conversion began with a stop
+    bool activeAtEnd = true;                 // the worker's conversionActive when it had ended
 };
 
 TEST_F(WorkerTest, ConvertsJobsInOrderAndFinishesOnce) {
@@ -252,6 +265,61 @@ TEST_F(WorkerTest, AJobQueuedAfterAStopIsNotTakenForTheStoppedOne) {
     run();
     EXPECT_EQ(converted,
               (std::vector<std::string>{"a.pdf -> " + path("a.doc"), "c.pdf -> " + path("c.doc")}));
+    // The Stop was a's; c begins without it.
+    EXPECT_FALSE(stopSeenBy["c.pdf"]);
+}
+
+// A Stop pressed while the overwrite question is open holds for the file asked about: it is not
+// converted, whatever the answer, and the existing document stays.
+TEST_F(WorkerTest, StopDuringTheOverwriteQuestionSkipsTheFile) {
+    test::writeFile(path("a.doc"), "old document");
+    queue.append({"a.pdf", path("a.doc")});
+    queue.append({"b.pdf", path("b.doc")});
+    view.overwriteAnswer = Answer::Yes;
+    view.onMessage = [this](const Message &message) {
+        if (message.buttons == Buttons::YesNoCancel) workerUnderTest->stop();
+    };
+    EXPECT_EQ(run(), kExitNotWritten);
+    EXPECT_TRUE(converted.empty());
+    EXPECT_EQ(test::readFile(path("a.doc")), "old document");
+    EXPECT_EQ(view.linesStartingWith("message Convert Finished!").size(), 1u);
+}
+
+// finish() gives up on a worker stuck in a conversion; its owner then lets go of the worker, the
+// queue, the view and the gate, and the worker, when it goes on, still finds them all.
+TEST(WorkerLifetimeTest, AWorkerLeftRunningKeepsWhatItUses) {
+    auto started = std::make_shared<std::promise<void>>();
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    std::weak_ptr<RecordingView> viewLeft;
+    {
+        auto queue = std::make_shared<JobQueue>();
+        auto view = std::make_shared<RecordingView>();
+        auto gate = std::make_shared<PauseGate>();
+        viewLeft = view;
+        queue->append({"a.pdf", "a.doc"});
+        // -q ends the program after the job without reading any setting.
+        ConversionWorker worker(
+            queue, view, gate,
+            [started, released](const ConversionContext &context, const std::string &,
+                                const std::string &) {
+                started->set_value();
+                released.wait();
+                context.view.setField(Field::Pages, "after the owner left");
+                context.gate->pass();
+                return FileOutcome{true, context.flags.stopRequested};
+            },
+            WorkerOptions{.run = {.exitAfterConvert = true}});
+        ASSERT_TRUE(worker.start());
+        started->get_future().wait();
+        EXPECT_FALSE(worker.finish(std::chrono::milliseconds(1)));
+    }
+    EXPECT_FALSE(viewLeft.expired());
+    release->set_value();
+    // The thread lets go of the last share as it ends.
+    for (int i = 0; i < 30000 && !viewLeft.expired(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(viewLeft.expired());
 }
 
 TEST_F(WorkerTest, PauseHoldsTheWorkerUntilResumed) {
@@ -274,7 +342,7 @@ TEST_F(WorkerTest, PauseHoldsTheWorkerUntilResumed) {
 
 TEST_F(WorkerTest, FinishEndsAPausedWorker) {
     queue.append({"a.pdf", path("a.doc")});
-    ConversionWorker worker(queue, view, gate,
+    ConversionWorker worker(sharedQueue, sharedView, sharedGate,
                             [this](const ConversionContext &context, const std::string &pdf,
                                    const std::string &doc) { return convert(context, pdf, doc); });
     worker.pause();

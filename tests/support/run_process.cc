@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 extern char **environ;
 
@@ -50,13 +52,13 @@ std::vector<char *> pointers(std::vector<std::string> &strings) {
 
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOptions &options) {
-    ProcessResult result;
-    if (argv.empty()) return result;
+StartedProcess::StartedProcess(const std::vector<std::string> &argv,
+                               const ProcessOptions &options) {
+    if (argv.empty()) return;
     int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
+    if (pipe2(outPipe, O_CLOEXEC) != 0) return;
     Fd outRead{outPipe[0]}, outWrite{outPipe[1]};
-    if (pipe2(errPipe, O_CLOEXEC) != 0) return result;
+    if (pipe2(errPipe, O_CLOEXEC) != 0) return;
     Fd errRead{errPipe[0]}, errWrite{errPipe[1]};
 
     posix_spawn_file_actions_t actions;
@@ -73,15 +75,45 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOpti
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    outWrite.close();
-    errWrite.close();
-    if (rc != 0) return result;
-    result.started = true;
+    if (rc != 0) return;
+    pid_ = pid;
+    result_.started = true;
+    out_ = outRead.fd;
+    err_ = errRead.fd;
+    outRead.fd = errRead.fd = -1;
+}
 
+StartedProcess::~StartedProcess() {
+    // A test that did not wait for the program has no more use for it.
+    if (pid_ > 0 && !finished_) kill(pid_, SIGKILL);
+    finish();
+}
+
+bool StartedProcess::waitForOutput(std::string_view text) {
+    char buffer[4096];
+    while (out_ >= 0 && result_.out.find(text) == std::string::npos) {
+        ssize_t n = read(out_, buffer, sizeof buffer);
+        if (n > 0) {
+            result_.out.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            ::close(out_);
+            out_ = -1;
+        }
+    }
+    return result_.out.find(text) != std::string::npos;
+}
+
+void StartedProcess::signal(int signal) {
+    if (pid_ > 0 && !finished_) kill(pid_, signal);
+}
+
+ProcessResult StartedProcess::finish() {
+    if (finished_ || pid_ <= 0) return result_;
+    finished_ = true;
     // Drain both pipes together so that a chatty child never blocks on a full pipe.
-    pollfd fds[2] = {{outRead.fd, POLLIN, 0}, {errRead.fd, POLLIN, 0}};
-    std::string *sinks[2] = {&result.out, &result.err};
-    int open = 2;
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    std::string *sinks[2] = {&result_.out, &result_.err};
+    int open = (out_ >= 0) + (err_ >= 0);
     char buffer[65536];
     while (open > 0) {
         if (poll(fds, 2, -1) < 0) {
@@ -94,15 +126,23 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOpti
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<size_t>(n));
             } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
             }
         }
     }
+    out_ = err_ = -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result_.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return result_;
+}
+
+ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOptions &options) {
+    StartedProcess process(argv, options);
+    return process.finish();
 }
 
 bool haveProgram(const std::string &name) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@ namespace docmint::test {
 struct ProcessResult {
     bool started = false;  // false when the program could not be started (not installed, ...)
     int exitCode = -1;     // the exit status; -1 when the program was ended by a signal
+    int signal = 0;        // the signal that ended it, 0 when it exited
     std::string out;       // everything it wrote to standard output
     std::string err;       // everything it wrote to standard error
     bool ok() const { return started && exitCode == 0; }
@@ -27,6 +29,31 @@ struct ProcessOptions {
 // Runs argv[0] (looked up on PATH) with the given arguments, standard input from /dev/null, and
 // waits for it to end.
 ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOptions &options = {});
+
+// A program started as runProcess starts it, left running so that the test can act on it (send it
+// a signal, read what it has printed so far) before it waits for the end.
+class StartedProcess {
+public:
+    StartedProcess(const std::vector<std::string> &argv, const ProcessOptions &options = {});
+    ~StartedProcess();  // ends a program not waited for with SIGKILL
+    StartedProcess(const StartedProcess &) = delete;
+    StartedProcess &operator=(const StartedProcess &) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Reads standard output until it holds `text` or the output ends; true when it was found.
+    // What was read stays part of the result.
+    bool waitForOutput(std::string_view text);
+    void signal(int signal);
+    // Reads the rest of both outputs and waits for the program to end.
+    ProcessResult finish();
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    ProcessResult result_;
+    bool finished_ = false;
+};
 
 // True when a program of that name is found on PATH.
 bool haveProgram(const std::string &name);

@@ -1,8 +1,11 @@
 // Test helpers: private temporary folders and settings folders that never touch a user's files.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace docmint::test {
 
@@ -32,6 +35,21 @@ private:
     TempDir dir_;
     std::string oldProfile_, oldProgram_;
     bool hadProfile_ = false, hadProgram_ = false;
+};
+
+// Limits the size of the files this process writes, for the lifetime of the object: a write beyond
+// the limit fails with EFBIG (SIGXFSZ is ignored meanwhile), as a write to a full disk fails with
+// ENOSPC. For a real full disk see SmallFilesystem (tests/support/small_filesystem.h).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit old_ {};
+    void (*oldHandler_)(int) = SIG_DFL;
 };
 
 // Reads a whole file; empty when it cannot be read.

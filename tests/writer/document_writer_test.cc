@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -185,29 +183,6 @@ TEST(DocumentWriter, UnwritableTargetFailsAndLeavesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
-// Limits the size of the files this process writes, for as long as it lives: a write beyond the
-// limit fails with EFBIG (SIGXFSZ is ignored meanwhile), as a write to a full disk fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    struct rlimit old_ {};
-    void (*oldHandler_)(int) = SIG_DFL;
-};
-
 // A document that cannot be written whole is a write failure, whichever page it happens on; the
 // interchange file is not blamed for it.
 TEST(DocumentWriter, FailedWritesAreReportedAsSuch) {
@@ -224,7 +199,7 @@ TEST(DocumentWriter, FailedWritesAreReportedAsSuch) {
     writeFile(dir / "old.doc", "previous document");
     DocumentWriteResult result;
     {
-        FileSizeLimit limit(16 * 1024);  // far below the document's size
+        test::FileSizeLimit limit(16 * 1024);  // far below the document's size
         result = writeDocument(*path, dir / "old.doc", latin1Options());
     }
     EXPECT_EQ(result.exitCode, kExitCannotWrite) << result.error;

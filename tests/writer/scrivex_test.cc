@@ -2,12 +2,15 @@
 #include "config/exit_codes.h"
 #include "interchange/interchange_file.h"
 #include "tests/support/run_process.h"
+#include "tests/support/small_filesystem.h"
 #include "tests/support/test_env.h"
 #include "tests/writer/sample_chain.h"
 #include "writer/document_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,6 +78,58 @@ TEST(Scrivex, ExitCodesAndMessages) {
         EXPECT_NE(doc.find("page 3"), std::string::npos);
     }
 }
+
+// A disk that fills up under the document is a write failure (exit 3), not a damaged interchange
+// file, and nothing is left on it.
+TEST(Scrivex, AFullDiskIsAWriteFailure) {
+    test::SmallFilesystem disk(32 * 1024);
+    if (!disk.available()) GTEST_SKIP() << disk.whyUnavailable();
+    test::IsolatedSettings settings;
+    test::TempDir dir;
+    std::vector<PageLayout> chain;
+    for (int p = 0; p < 40; ++p) {
+        std::vector<LayoutEntry> entries;
+        for (int i = 0; i < 60; ++i)
+            entries.push_back(test::sampleText(100, 100 + 40 * i, 40, "line of page text"));
+        chain.push_back(test::samplePage(std::move(entries)));
+    }
+    std::optional<fs::path> interchange = writeInterchangeFile(chain, dir / "in.doc");
+    ASSERT_TRUE(interchange);
+    test::ProcessResult run = scrivex({interchange->string(), (disk.path() / "out.doc").string()});
+    EXPECT_EQ(run.exitCode, kExitCannotWrite) << run.err;
+    EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(disk.path()));
+}
+
+class ScrivexSignalTest : public ::testing::TestWithParam<int> {};
+
+// A signal while the document is being written removes the temporary document. The writer is
+// held part way by its status lines, which fill the pipe that the test stops reading.
+TEST_P(ScrivexSignalTest, RemovesTheTemporaryDocument) {
+    test::IsolatedSettings settings;
+    test::TempDir dir;
+    std::vector<PageLayout> chain(20000);
+    for (PageLayout &page : chain) page = test::samplePage({});
+    std::optional<fs::path> interchange = writeInterchangeFile(chain, dir / "in.doc");
+    ASSERT_TRUE(interchange);
+    test::writeFile(dir / "out.doc", "previous document");
+
+    test::StartedProcess writer({(test::binaryDir() / "writer" / "scrivex").string(),
+                                 interchange->string(), (dir / "out.doc").string()});
+    ASSERT_TRUE(writer.started());
+    ASSERT_TRUE(writer.waitForOutput("Page 1/20000\n"));
+    writer.signal(GetParam());
+    const test::ProcessResult result = writer.finish();
+    EXPECT_EQ(result.signal, GetParam()) << result.err;
+    // The interchange file and the old document, nothing else.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(readFile(dir / "out.doc"), "previous document");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ScrivexSignalTest, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto &info) {
+                             return std::string(info.param == SIGINT ? "Interrupt" : "Terminate");
+                         });
 
 }  // namespace
 }  // namespace docmint
