@@ -72,8 +72,11 @@ bool ConversionWorker::start() {
 }
 
 void ConversionWorker::stop() {
-    state->flags.stopRequested = true;
+    // The queue is emptied before the flag is set, and the worker clears the flag before it takes
+    // a job: a Stop then either finds the queue empty for the worker or sets the flag after the
+    // worker cleared it, never the other way round, and is never lost.
     state->queue->clear();
+    state->flags.stopRequested = true;
 }
 
 void ConversionWorker::pause() { state->gate->pause(); }
@@ -127,11 +130,11 @@ int ConversionWorker::runWorker(State &state) {
             flags.conversionActive = true;
             view.setWindowState(WindowState::Converting);
 
+            // A Stop from here on belongs to the job taken next, however long the question or the
+            // opening of the PDF takes; one that came before emptied the queue and is over.
+            flags.stopRequested = false;
             std::optional<JobQueue::Taken> taken = queue.front();
             if (!taken) break;  // a Stop emptied the queue meanwhile
-            // A Stop from here on belongs to this job, however long the question or the opening
-            // of the PDF takes; one that came before emptied the queue and is over.
-            flags.stopRequested = false;
             ConversionJob job = taken->job;
             state.lastDocPath = job.docPath;
 
