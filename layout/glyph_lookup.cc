@@ -4,6 +4,17 @@
 
 namespace docmint {
 
+bool isDrawnSpace(const TextItem &glyph) {
+    if (glyph.chars == nullptr || glyph.charCount <= 0) return false;
+    for (int32_t k = 0; k < glyph.charCount; ++k) {
+        const auto unit = static_cast<char16_t>(glyph.chars[2 * k] | glyph.chars[2 * k + 1] << 8);
+        const bool blank = unit == u' ' || unit == u'\t' || unit == 0x00A0 || unit == 0x3000 ||
+                           (unit >= 0x2000 && unit <= 0x200B);
+        if (!blank) return false;
+    }
+    return true;
+}
+
 GlyphLookup::GlyphLookup(const PageObject &page) {
     const int32_t count = page.items != nullptr ? std::max(page.itemCount, 0) : 0;
     std::span<const GlyphPlacement> placements = glyphPlacements(page);

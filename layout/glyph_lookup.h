@@ -17,6 +17,10 @@ struct GlyphSpan {
     double fontHeight = 0;
 };
 
+// True when the glyph draws white space only (a space, a no-break space, an ideographic space, one
+// of the typographic spaces): it stands for a word gap itself. A glyph without text is none.
+bool isDrawnSpace(const TextItem &glyph);
+
 class GlyphLookup {
 public:
     // Pairs each text item of the page with its placement; memory for one pointer per item.

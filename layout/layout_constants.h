@@ -31,6 +31,13 @@ inline constexpr int64_t kGlyphTopInset = 2;
 // current glyph below the current glyph's top.
 inline constexpr int64_t kNextLineReachEms = 2;
 
+// ... and while its baseline step from the line before stays the block's first step, within this
+// many pixels (baselines are whole pixels, so lines 12.6 pixels apart step 12 or 13) plus the em
+// height divided by kLineStepSlackDivisor: a paragraph gap ends the block, so that each line of a
+// text box can sit on its own baseline at the box's one line height.
+inline constexpr int64_t kLineStepSlack = 1;
+inline constexpr int64_t kLineStepSlackDivisor = 10;
+
 // ---- Columns ------------------------------------------------------------------------------------
 // Sizes in ems are multiples of the page's body text height: the em height most glyphs have.
 

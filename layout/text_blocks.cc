@@ -136,6 +136,9 @@ bool wantsSpace(const TextItem &previous, const TextItem &current) {
 
 bool wantsSpace(const TextItem &previous, const GlyphPlacement *previousPlacement,
                 const TextItem &current, const GlyphPlacement *currentPlacement) {
+    // A drawn space is the word gap already: justified text sets one between two widened gaps,
+    // and a space beside it would make three.
+    if (isDrawnSpace(previous) || isDrawnSpace(current)) return false;
     if (previousPlacement == nullptr || currentPlacement == nullptr)
         return wantsSpace(previous, current);
     if (previous.fontHeight == 0) return false;
@@ -186,6 +189,14 @@ NextGlyph classifyNextGlyph(const TextItem &current, const TextItem &next, int32
     return NextGlyph::EndsBlock;
 }
 
+bool keepsLinePitch(const BlockUnderAssembly &block, const TextItem &current,
+                    const TextItem &next) {
+    const int64_t step = int64_t{next.y} - current.y;
+    if (block.lineStep == 0) return true;
+    const int64_t slack = kLineStepSlack + std::max(current.fontHeight, 0) / kLineStepSlackDivisor;
+    return std::llabs(step - block.lineStep) <= slack;
+}
+
 std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layoutScale) {
     if (block.text.empty()) return std::nullopt;
     TextBlock out;
@@ -227,11 +238,13 @@ std::vector<TextBlock> BlockList::take() {
 // The text pass walks the page's items once, in drawing order:
 // 1. Each horizontal glyph not yet taken starts a block at its position and style.
 // 2. The glyph is taken: skipped when it repeats the last glyph taken on the page, else a space is
-//    wanted when it stands apart from that glyph, and its text is converted and appended, its
-//    advance added to the width and its em height averaged into the running height.
+//    wanted when it stands apart from that glyph and neither of the two is a drawn space, and its
+//    text is converted and appended, its advance added to the width and its em height averaged into
+//    the running height.
 // 3. The next text item decides: a rotated glyph, one out of reach (CharSpaces), one neither on
 //    the same line to the right nor starting the next line of the same style at the block's x, or
-//    one on the same line across a column gutter ends the block, and the walk goes on from that
+//    one on the same line across a column gutter, or one that starts a line at another pitch than
+//    the block's lines before (a paragraph gap) ends the block, and the walk goes on from that
 //    item; otherwise it becomes the current glyph (behind a line separator when it starts a new
 //    line) and step 2 repeats.
 // 4. The finished block is scaled and put in the top-ordered block list, where blocks of one top
@@ -273,11 +286,14 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
                 columns.separate(lookup.spanAt(*glyph, current).x, glyph->y,
                                  lookup.spanAt(next, j).x, next.y))
                 relation = NextGlyph::EndsBlock;
+            if (relation == NextGlyph::NextLine && !keepsLinePitch(block, *glyph, next))
+                relation = NextGlyph::EndsBlock;
             if (relation == NextGlyph::EndsBlock) {
                 resumeAt = j;
                 break;
             }
             if (relation == NextGlyph::NextLine) {
+                if (block.lineStep == 0) block.lineStep = int64_t{next.y} - glyph->y;
                 block.text += separator;
                 block.height += glyph->fontHeight;
             }

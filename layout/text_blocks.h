@@ -39,8 +39,9 @@ struct BlockUnderAssembly {
     int32_t italic = 0;
     uint32_t color = 0;
     std::string text;
-    int64_t width = 0;   // sum of the advances taken
-    int64_t height = 0;  // running height
+    int64_t width = 0;     // sum of the advances taken
+    int64_t height = 0;    // running height
+    int64_t lineStep = 0;  // baseline distance from its first line to its second, 0 before that
 };
 
 // The block a glyph item starts: position and style from the item, nothing taken yet.
@@ -51,7 +52,8 @@ bool repeatsGlyph(const TextItem &previous, const TextItem &current);
 
 // True when `current` starts far enough right of the end of `previous` to want a space before it.
 bool wantsSpace(const TextItem &previous, const TextItem &current);
-// The same, measured on the capture's unrounded placements when both glyphs have one.
+// The same, measured on the capture's unrounded placements when both glyphs have one; never next
+// to a drawn space (isDrawnSpace), which stands for the gap itself.
 bool wantsSpace(const TextItem &previous, const GlyphPlacement *previousPlacement,
                 const TextItem &current, const GlyphPlacement *currentPlacement);
 
@@ -63,6 +65,12 @@ std::string convertGlyph(CodePageConverter &converter, const TextItem &glyph, in
 enum class NextGlyph { EndsBlock, SameLine, NextLine };
 NextGlyph classifyNextGlyph(const TextItem &current, const TextItem &next, int32_t blockX,
                             const LayoutSettings &settings);
+
+// True when a following line (its first glyph `next`, the current glyph `current`) keeps the
+// block's line pitch: its baseline lies the block's line step below the current one, within
+// kLineStepSlack pixels and a tenth of the em height. Any step keeps it while the block has one
+// line. A larger step is the gap between two paragraphs, a smaller one a line of another text.
+bool keepsLinePitch(const BlockUnderAssembly &block, const TextItem &current, const TextItem &next);
 
 // The block in output units, or nothing when no text was taken.
 std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layoutScale);

@@ -61,15 +61,9 @@ char16_t unitAt(const TextItem &glyph, int32_t k) {
     return static_cast<char16_t>(glyph.chars[2 * k] | glyph.chars[2 * k + 1] << 8);
 }
 
+// A glyph that puts no ink on the page.
 bool isBlank(const TextItem &glyph) {
-    if (glyph.chars == nullptr || glyph.charCount <= 0) return true;
-    for (int32_t k = 0; k < glyph.charCount; ++k) {
-        const char16_t unit = unitAt(glyph, k);
-        const bool blank = unit == u' ' || unit == u'\t' || unit == 0x00A0 || unit == 0x3000 ||
-                           (unit >= 0x2000 && unit <= 0x200B);
-        if (!blank) return false;
-    }
-    return true;
+    return glyph.chars == nullptr || glyph.charCount <= 0 || isDrawnSpace(glyph);
 }
 
 // Scripts written without spaces between words: kana, ideographs, hangul.

@@ -2,9 +2,10 @@
 // code go through docmint and scrivex, and headless LibreOffice renders each document to a PDF
 // that is compared with the original: the paper's size and orientation, where the first baseline
 // of a line or a text box lands, a masked picture that is transparent and lies behind the text,
-// and a page in two columns that reads column by column. AbiWord renders the same documents for
-// their page count and places, and pandoc reads their text in order. Every document of the table
-// is rendered by one run of each program, since each start takes seconds.
+// pages in two columns that read column by column, and small print whose words stay whole. AbiWord
+// renders the same documents for their page count and places, and pandoc reads their text in order.
+// Every document of the table is rendered by one run of each program, since each start takes
+// seconds.
 #include "tests/support/pdf_writer.h"
 #include "tests/support/run_process.h"
 #include "tests/support/test_env.h"
@@ -167,6 +168,8 @@ struct Case {
     bool picture = false;
     // Lines that must be read in this order (their first words), column by column.
     std::vector<std::string> readingOrder = {};
+    // Every word of every line must come whole and in order.
+    bool wholeWords = false;
 };
 
 std::vector<Case> cases() {
@@ -191,6 +194,27 @@ std::vector<Case> cases() {
                  columns,
                  false,
                  {"Left1", "Left8", "Right1", "Right8", "Footline"}});
+    // Two columns whose lines share their baselines, as a paper sets them.
+    std::vector<Line> sideBySide = prose(60, 100, 10, 12.5, 8, "West");
+    for (Line &l : prose(320, 100, 10, 12.5, 8, "East")) sideBySide.push_back(l);
+    c.push_back({"two-columns-level",
+                 595.28,
+                 841.89,
+                 false,
+                 sideBySide,
+                 false,
+                 {"West1", "West8", "East1", "East8"}});
+    // Small print from 5 to 9 points, started between whole points.
+    std::vector<Line> small;
+    double baseline = 80;
+    for (double size : {5.0, 5.5, 6.0, 6.5, 7.0, 7.5, 8.0, 9.0}) {
+        small.push_back({"Print" + std::to_string(small.size() + 1) +
+                             " Solar Energy Materials Octave session quartz meadow",
+                         size, 72.3, baseline});
+        baseline += 2.2 * size;
+    }
+    c.push_back({"small-print", 612, 792, false, small});
+    c.back().wholeWords = true;
     return c;
 }
 
@@ -283,6 +307,13 @@ TEST_F(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
         Rendered r = readPdf(pdf);
         expectPlaced(c, r, "LibreOffice", kPaperTolerance);
         expectOrder(c, r.order, "LibreOffice");
+        if (c.wholeWords) {
+            std::vector<std::string> expected;
+            for (const Line &l : c.lines) {
+                for (const std::string &w : splitWords(l.text)) expected.push_back(w);
+            }
+            EXPECT_EQ(r.order, expected) << c.name;
+        }
         if (c.picture) {
             // Both pictures keep their transparency (a soft mask each) ...
             test::ProcessResult images = test::runProcess({"pdfimages", "-list", pdf.string()});
@@ -312,8 +343,9 @@ TEST_F(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
 }
 
 // AbiWord keeps every page a page of its own with its shapes. It sets a text box's text a few
-// points lower than LibreOffice does (and cuts it short), and starts the columns of a band at the
-// page's top, so only flowing text in one column is held to its place.
+// points lower than LibreOffice does (and cuts it short), starts the columns of a band at the
+// page's top, and sets lines in sizes between whole points up to 2 points high, so only flowing
+// text in one column in whole-point sizes is held to its place.
 TEST_F(OfficeFidelity, AbiWordKeepsThePagesAndPlaces) {
     if (!test::haveProgram("abiword")) GTEST_SKIP() << "AbiWord is not installed";
     for (size_t i = 0; i < cases_.size(); ++i) {
@@ -324,7 +356,7 @@ TEST_F(OfficeFidelity, AbiWordKeepsThePagesAndPlaces) {
         ASSERT_TRUE(run.ok()) << run.err;
         const Case &c = cases_[i];
         Rendered r = readPdf(pdf);
-        if (c.textBoxes || !c.readingOrder.empty()) {
+        if (c.textBoxes || !c.readingOrder.empty() || c.wholeWords) {
             EXPECT_EQ(r.pages.size(), 1u) << c.name;
             continue;
         }

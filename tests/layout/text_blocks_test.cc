@@ -99,6 +99,10 @@ const JoinCase kJoinCases[] = {
      },
      plainRules(),
      {"abcd"}},
+    {"DrawnSpaceIsTheOnlySpaceOfItsGap",  // justified: 3 pixels either side of the space glyph
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u" ", 115, 200).word(u"cd", 124, 200); },
+     plainRules(),
+     {"ab cd"}},
     {"RepeatedGlyphTakenOnce",
      [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"b", 106, 200); },
      plainRules(),
@@ -119,6 +123,18 @@ const JoinCase kJoinCases[] = {
      [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); },
      textBoxes(),
      {"ab\ncd"}},
+    {"LinesAtOnePitchJoin",  // steps 14, 14 and 15: whole pixels of one pitch
+     [](PageBuilder &p) {
+         p.word(u"ab", 100, 200).word(u"cd", 100, 214).word(u"ef", 100, 228).word(u"gh", 100, 243);
+     },
+     textBoxes(),
+     {"ab\ncd\nef\ngh"}},
+    {"ParagraphGapEndsBlock",  // step 18 after 14: beyond 1 + 12 / 10 pixels
+     [](PageBuilder &p) {
+         p.word(u"ab", 100, 200).word(u"cd", 100, 214).word(u"ef", 100, 232).word(u"gh", 100, 246);
+     },
+     textBoxes(),
+     {"ab\ncd", "ef\ngh"}},
     {"NextLineJoinsWithSpaceWhenDeletingBreaks",
      [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 214); },
      textBoxes(true, true),
