@@ -1,109 +1,150 @@
 #!/usr/bin/env bash
-# Times the docmint program against pdftotext on the same pages.
+# Times the docmint program against pdftotext on the same files.
 #
-#   bench/cli_bench.sh [-B build-dir] [file.pdf ...]
+#   bench/cli_bench.sh [-B build-dir] [-R reference-build-dir] [-n runs] [file.pdf ...]
 #
-# Converts a generated 100-page text document, and every PDF named on the command line, with
-# `docmint -q -m -r`, and runs `pdftotext` on the same pages. For each document it prints the
-# pages per second of both, the time ratio docmint / pdftotext and docmint's peak resident memory.
-# It then converts generated documents of 50 and 500 pages and compares their peak memory.
-# Targets: a ratio of at most 2 on text-heavy documents; the 500-page document needs no more than
-# the 50-page one plus 20%. Use a Release build (the default build folder is build-release).
+# Generates three documents (bench/bench_pdfs.py): 1,000 pages of running text, a page of it
+# alone, and eight pages full of photographs. Each of them, and every PDF named on the command
+# line, is converted with `docmint -q -m -r` and extracted with `pdftotext`, in turn, `runs` times
+# each (5 by default) after one run of each that is not counted. For every document it prints the
+# medians of wall time, CPU time (user + system, the writer program included) and peak resident
+# memory (the larger of docmint's and the writer's, which run one after the other), for both
+# programs and as ratios docmint / pdftotext. With -R it also converts the documents with the
+# docmint of another build (say, an earlier commit) and prints the wall time ratio against it.
+#
+# It then converts longer and shorter documents of both kinds and compares their peak memory,
+# which must not grow with the page count.
+#
+# Targets: the 1,000-page document in at most 0.9 x pdftotext's wall time and 1.2 x its CPU time;
+# the one-page document in at most 2 x pdftotext's wall time; the photographs in at most half
+# the wall time of the reference build; peak memory at most 100 MB on every document, the longer
+# document within 20% of the shorter one. Use a Release build (the default folder build-release)
+# on a machine that is otherwise idle: wall times of a busy machine mean little, CPU times less so.
 set -euo pipefail
 export LC_ALL=C
 
 build=build-release
-if [ "${1:-}" = "-B" ]; then build=$2; shift 2; fi
+reference=""
+runs=5
+while getopts "B:R:n:" option; do
+  case $option in
+    B) build=$OPTARG ;;
+    R) reference=$OPTARG ;;
+    n) runs=$OPTARG ;;
+    *) echo "usage: $0 [-B build-dir] [-R reference-build-dir] [-n runs] [file.pdf ...]" >&2
+       exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
 root=$(cd "$(dirname "$0")/.." && pwd)
-docmint="$root/$build/frontend/docmint"
+program() { case $1 in /*) echo "$1/frontend/docmint" ;; *) echo "$root/$1/frontend/docmint" ;; esac; }
+docmint=$(program "$build")
 [ -x "$docmint" ] || { echo "no docmint at $docmint (build first, or give -B build-dir)" >&2; exit 1; }
-for tool in pdftotext pdfinfo /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (poppler-utils, time)" >&2; exit 1; }
+if [ -n "$reference" ]; then
+  reference=$(program "$reference")
+  [ -x "$reference" ] || { echo "no docmint at $reference" >&2; exit 1; }
+fi
+for tool in pdftotext pdfinfo python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed (poppler-utils, python3, time)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/profile"
+generate() { python3 "$root/bench/bench_pdfs.py" "$@"; }
 
-# A text-heavy PDF of $1 pages: 60 lines of prose in two fonts per page.
-make_pdf() {
-  awk -v pages="$1" '
-  function emit(text) { printf "%s", text; written += length(text) }
-  function object(number, body) { offset[number] = written; emit(number " 0 obj\n" body "\nendobj\n") }
-  BEGIN {
-    words = "the quick brown fox jumps over a lazy dog while seven wizards quietly judge boxing matches near the river"
-    n = split(words, w, " ")
-    emit("%PDF-1.4\n")
-    # Objects: 1 catalog, 2 page tree, 3 and 4 fonts, then a page and its content per page.
-    kids = ""
-    for (p = 0; p < pages; p++) kids = kids (5 + 2 * p) " 0 R "
-    object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    object(2, "<< /Type /Pages /Kids [" kids "] /Count " pages " >>")
-    object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>")
-    object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>")
-    for (p = 0; p < pages; p++) {
-      page = 5 + 2 * p; content = page + 1
-      s = "BT /F2 16 Tf 72 750 Td (Section " p + 1 ") Tj ET\nBT /F1 10 Tf 12 TL 72 720 Td\n"
-      for (l = 0; l < 60; l++) {
-        line = ""
-        for (k = 0; k < 14; k++) line = line w[(p * 7 + l * 3 + k) % n + 1] " "
-        s = s "(" line ") '\''\n"
-      }
-      s = s "ET\n"
-      object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents " content " 0 R >>")
-      object(content, "<< /Length " length(s) " >>\nstream\n" s "endstream")
-    }
-    count = 4 + 2 * pages
-    xref = written
-    emit("xref\n0 " count + 1 "\n0000000000 65535 f \n")
-    for (i = 1; i <= count; i++) emit(sprintf("%010d 00000 n \n", offset[i]))
-    emit("trailer\n<< /Size " count + 1 " /Root 1 0 R >>\nstartxref\n" xref "\n%%EOF\n")
-  }'
-}
-
-# Runs a command; prints "wall-seconds peak-kilobytes cpu-seconds": wall time to the microsecond,
-# peak resident memory and user + system time (children included) from GNU time.
+# Runs a command; prints "wall-seconds cpu-seconds peak-kilobytes": wall time to the microsecond,
+# user + system time and peak resident memory from GNU time (waited-for children included).
 measure() {
   local start=$EPOCHREALTIME
-  /usr/bin/time -f '%M %U %S' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || true
+  /usr/bin/time -f '%U %S %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || true
   local end=$EPOCHREALTIME
-  tail -n 1 "$work/time" | awk -v s="$start" -v e="$end" '{ printf "%.6f %d %.2f\n", e - s, $1, $2 + $3 }'
+  tail -n 1 "$work/time" | awk -v s="$start" -v e="$end" '{ printf "%.6f %.2f %d\n", e - s, $1 + $2, $3 }'
 }
 
 pages_of() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
 
-convert() {
-  DOCMINT_PROFILE_DIR="$work/profile" measure "$docmint" -q -m -r -i "$1" -o "$work/out.doc"
+convert_with() {
+  DOCMINT_PROFILE_DIR="$work/profile" measure "$1" -q -m -r -i "$2" -o "$work/out.doc"
+}
+
+# The median of each column of the lines read.
+medians() {
+  awk '{ for (i = 1; i <= NF; i++) v[i, NR] = $i; n = NR; f = NF }
+    END {
+      for (i = 1; i <= f; i++) {
+        for (a = 1; a <= n; a++) c[a] = v[i, a]
+        for (a = 2; a <= n; a++) for (b = a; b > 1 && c[b - 1] > c[b]; b--) { t = c[b]; c[b] = c[b - 1]; c[b - 1] = t }
+        m = n % 2 ? c[(n + 1) / 2] : (c[n / 2] + c[n / 2 + 1]) / 2
+        printf "%s%s", m, i < f ? " " : "\n"
+      }
+    }'
 }
 
 bench_file() {
-  local pdf=$1 pages dm pt
+  local pdf=$1 pages
   pages=$(pages_of "$pdf")
   [ -n "$pages" ] && [ "$pages" -gt 0 ] || { echo "$pdf: not a readable PDF" >&2; return; }
-  dm=$(convert "$pdf")
-  [ -s "$work/out.doc" ] || echo "$pdf: docmint wrote no document: $(cat "$work/stderr")" >&2
-  rm -f "$work/out.doc"
-  pt=$(measure pdftotext -f 1 -l "$pages" "$pdf" "$work/out.txt")
-  awk -v name="$(basename "$pdf")" -v pages="$pages" -v dm="$dm" -v pt="$pt" 'BEGIN {
-    split(dm, d, " "); split(pt, t, " ")
-    ds = d[1] > 0 ? d[1] : 1e-6; ts = t[1] > 0 ? t[1] : 1e-6
-    dc = d[3] > 0 ? d[3] : 0.01; tc = t[3] > 0 ? t[3] : 0.01
-    printf "%-24s %6d %10.1f %11.1f %7.2f %9.2f %10d\n", name, pages, pages / ds, pages / ts, ds / ts, dc / tc, d[2]
+  : > "$work/dm" ; : > "$work/pt" ; : > "$work/ref"
+  for ((i = 0; i <= runs; i++)); do
+    local dm pt ref
+    dm=$(convert_with "$docmint" "$pdf")
+    [ -s "$work/out.doc" ] || echo "$pdf: docmint wrote no document: $(cat "$work/stderr")" >&2
+    [ "$i" -eq 0 ] && size=$(stat -c %s "$work/out.doc" 2>/dev/null || echo 0)
+    rm -f "$work/out.doc"
+    pt=$(measure pdftotext -f 1 -l "$pages" "$pdf" "$work/out.txt")
+    if [ -n "$reference" ]; then
+      ref=$(convert_with "$reference" "$pdf")
+      [ "$i" -eq 0 ] && refsize=$(stat -c %s "$work/out.doc" 2>/dev/null || echo 0)
+      rm -f "$work/out.doc"
+      [ "$i" -gt 0 ] && echo "$ref" >> "$work/ref"
+    fi
+    [ "$i" -gt 0 ] && { echo "$dm" >> "$work/dm"; echo "$pt" >> "$work/pt"; }
+  done
+  local d t r=""
+  d=$(medians < "$work/dm")
+  t=$(medians < "$work/pt")
+  [ -n "$reference" ] && r=$(medians < "$work/ref")
+  awk -v name="$(basename "$pdf")" -v pages="$pages" -v d="$d" -v t="$t" -v r="$r" \
+      -v size="$size" -v refsize="${refsize:-0}" 'BEGIN {
+    split(d, a, " "); split(t, b, " ")
+    tw = b[1] > 0 ? b[1] : 1e-6; tc = b[2] > 0 ? b[2] : 0.01
+    printf "%-18s %5d  wall %8.3f %8.3f %5.2f   cpu %7.2f %7.2f %5.2f   peak MB %6.1f %6.1f",
+      name, pages, a[1], b[1], a[1] / tw, a[2], b[2], (a[2] > 0 ? a[2] : 0.01) / tc, a[3] / 1024, b[3] / 1024
+    if (r != "") {
+      split(r, c, " ")
+      printf "   reference wall %8.3f, docmint / reference %5.2f, document %.1f MB / %.1f MB",
+        c[1], a[1] / (c[1] > 0 ? c[1] : 1e-6), size / 1048576, refsize / 1048576
+    } else {
+      printf "   document %.1f MB", size / 1048576
+    }
+    printf "\n"
   }'
 }
 
-# ratio: wall time docmint / pdftotext; cpu ratio: the same in user + system time, which other
-# work on the machine disturbs less.
-printf "%-24s %6s %10s %11s %7s %9s %10s\n" document pages "docmint/s" "pdftotext/s" ratio "cpu ratio" "peak KB"
-make_pdf 100 > "$work/text-100.pdf"
-bench_file "$work/text-100.pdf"
-for pdf in "$@"; do bench_file "$pdf"; done
+echo "Generating the documents ..." >&2
+generate text 1000 "$work/text-1000.pdf"
+generate text 1 "$work/text-1.pdf"
+generate pictures 8 "$work/pictures-8.pdf"
+
+echo "medians of $runs runs; seconds, docmint then pdftotext, then docmint / pdftotext"
+printf "%-18s %5s  %-24s   %-23s   %s\n" document pages "wall (s)" "cpu (s)" "peak memory"
+for pdf in "$work/text-1000.pdf" "$work/text-1.pdf" "$work/pictures-8.pdf" "$@"; do
+  bench_file "$pdf"
+done
 
 echo
-make_pdf 50 > "$work/text-50.pdf"
-make_pdf 500 > "$work/text-500.pdf"
-small=$(convert "$work/text-50.pdf" | awk '{ print $2 }')
-large=$(convert "$work/text-500.pdf" | awk '{ print $2 }')
-awk -v s="$small" -v l="$large" 'BEGIN {
-  printf "peak memory: 50 pages %d KB, 500 pages %d KB, ratio %.2f (target at most 1.20)\n", s, l, l / s
-}'
+generate text 50 "$work/text-50.pdf"
+generate text 500 "$work/text-500.pdf"
+generate pictures 2 "$work/pictures-2.pdf"
+generate pictures 16 "$work/pictures-16.pdf"
+peak() { convert_with "$docmint" "$1" | awk '{ print $3 }'; }
+for pair in "text-50 text-500" "pictures-2 pictures-16"; do
+  set -- $pair
+  small=$(peak "$work/$1.pdf")
+  large=$(peak "$work/$2.pdf")
+  awk -v a="$1" -v b="$2" -v s="$small" -v l="$large" 'BEGIN {
+    printf "peak memory: %s %.1f MB, %s %.1f MB, ratio %.2f (target at most 1.20)\n",
+      a, s / 1024, b, l / 1024, l / s
+  }'
+done

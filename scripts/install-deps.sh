@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libjpeg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qpdf
+  python3  # the benchmarks generate their documents with it
   clang-format  # the formatting check
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
   fonts-dejavu-core fonts-liberation
