@@ -51,12 +51,6 @@ constexpr DmColor kWhite = 0xFFFFFF;
 
 CaptureSurface::~CaptureSurface() { releaseCanvas(); }
 
-bool CaptureSurface::appendOrDrop(PageItem *item) {
-    if (appendPageItem(page_, item)) return true;
-    destroyPageItem(item);
-    return false;
-}
-
 // ---- Paint context ----------------------------------------------------------------------------
 
 CaptureSurface::PaintContext::PaintContext(const CaptureSurface &surface) {
@@ -84,16 +78,11 @@ int32_t CaptureSurface::drawLines(GfxState * /*state*/, const Region *clip, DmCo
 
     if (page_ != nullptr) {
         for (int32_t i = 0; i + 1 < count; ++i) {
-            PageItem *item = newPageItem(ITEM_LINE);
+            PageItem *item = items_.line();
             if (item == nullptr) continue;
-            item->line = static_cast<LineItem *>(std::malloc(sizeof(LineItem)));
-            if (item->line == nullptr) {
-                destroyPageItem(item);
-                continue;
-            }
             *item->line = LineItem{points[i].x, points[i].y, points[i + 1].x, points[i + 1].y,
                                    penWidth,    color,       penStyle};
-            appendOrDrop(item);
+            items_.append(item);
         }
         return 0;
     }
@@ -129,25 +118,16 @@ int32_t CaptureSurface::fillPolygon(GfxState *state, const Region *clip, DmColor
     const int32_t fillMode = winding == 0 ? 1 : winding == 1 ? 2 : winding;
 
     if (page_ != nullptr) {
-        PageItem *item = newPageItem(ITEM_POLYGON);
+        PageItem *item = items_.polygon(count);
         if (item == nullptr) return 0;
-        item->polygon = static_cast<PolygonItem *>(std::calloc(1, sizeof(PolygonItem)));
-        if (item->polygon != nullptr)
-            item->polygon->points =
-                static_cast<DmPoint *>(std::malloc(sizeof(DmPoint) * static_cast<size_t>(count)));
-        if (item->polygon == nullptr || item->polygon->points == nullptr) {
-            destroyPageItem(item);
-            return 0;
-        }
         PolygonItem &polygon = *item->polygon;
         std::memcpy(polygon.points, points, sizeof(DmPoint) * static_cast<size_t>(count));
-        polygon.pointCount = count;
         polygon.shape = shape;
         polygon.fillMode = fillMode;
         polygon.reserved1 = 0;
         polygon.color = color;
         polygon.reserved2 = 1;
-        appendOrDrop(item);
+        items_.append(item);
         return 0;
     }
 
@@ -167,23 +147,10 @@ int32_t CaptureSurface::fillPolygon(GfxState *state, const Region *clip, DmColor
 
 int32_t CaptureSurface::setClip(const Region *region) {
     if (page_ == nullptr) return 0;  // painting uses each call's own region
-    // Converted before the item exists, so that running out of memory here loses nothing.
-    const std::vector<uint8_t> data =
-        region != nullptr ? region->toRegionData() : std::vector<uint8_t>();
-    PageItem *item = newPageItem(ITEM_CLIP);
+    PageItem *item = items_.clip(region != nullptr ? region->regionDataSize() : 0);
     if (item == nullptr) return 0;
-    if (region != nullptr) {
-        item->clip = static_cast<ClipItem *>(std::calloc(1, sizeof(ClipItem)));
-        if (item->clip != nullptr)
-            item->clip->regionData = static_cast<uint8_t *>(std::malloc(data.size()));
-        if (item->clip == nullptr || item->clip->regionData == nullptr) {
-            destroyPageItem(item);
-            return 0;
-        }
-        std::memcpy(item->clip->regionData, data.data(), data.size());
-        item->clip->regionDataSize = static_cast<uint32_t>(data.size());
-    }
-    appendOrDrop(item);
+    if (region != nullptr) region->writeRegionData(item->clip->regionData);
+    items_.append(item);
     return 0;
 }
 
@@ -205,15 +172,8 @@ int32_t CaptureSurface::putImage(int32_t /*unused*/, const Region *clip, int32_t
     if (destWidth <= 0 || destHeight <= 0) return 0;
     const int64_t bytes = packedRowBytes(bitsPerPixel, pixelWidth) * pixelHeight;
     if (bytes > int64_t{UINT32_MAX}) return 0;
-    PageItem *item = newPageItem(ITEM_PICTURE);
+    PageItem *item = items_.picture(static_cast<size_t>(bytes));
     if (item == nullptr) return 0;
-    item->picture = static_cast<PictureItem *>(std::calloc(1, sizeof(PictureItem)));
-    if (item->picture != nullptr)
-        item->picture->pixels = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(bytes)));
-    if (item->picture == nullptr || item->picture->pixels == nullptr) {
-        destroyPageItem(item);
-        return 0;
-    }
     PictureItem &picture = *item->picture;
     picture.bitmapHeader.size = sizeof(DmBitmapInfoHeader);
     picture.bitmapHeader.width = pixelWidth;
@@ -227,15 +187,14 @@ int32_t CaptureSurface::putImage(int32_t /*unused*/, const Region *clip, int32_t
     picture.destWidth = destWidth;
     picture.destHeight = destHeight;
     std::memcpy(picture.pixels, pixels, static_cast<size_t>(bytes));
-    picture.pixelsSize = static_cast<uint32_t>(bytes);
     if (attachedText != nullptr) {
         if (!copyTextItem(*attachedText, picture.attachedText)) {
-            destroyPageItem(item);
+            items_.discard(item);
             return 0;
         }
         picture.hasAttachedText = 1;
     }
-    appendOrDrop(item);
+    items_.append(item);
     return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "capture/os_fonts.h"
 #include "capture/run_font.h"
 #include "model/memory_block.h"
+#include "model/page_object.h"
 #include "model/region.h"
 #include "docmint/pdflib.h"
 
@@ -54,7 +55,12 @@ public:
     // The page object being recorded, or null while painting. The library sets it around the
     // interpretation of a page and clears it afterwards; the surface never owns it.
     PageObject *currentPageObject() const { return page_; }
-    void setCurrentPageObject(PageObject *page) { page_ = page; }
+    void setCurrentPageObject(PageObject *page) {
+        page_ = page;
+        items_ = PageItemMaker(page);
+    }
+    // Makes the items recorded into the current page object.
+    PageItemMaker &pageItems() { return items_; }
 
     // ---- Drawing primitives. Each but setClip takes the clip region of the call (null: none),
     // which restricts painting for the duration of the call. Colours are 0x00BBGGRR.
@@ -162,12 +168,11 @@ private:
                     int32_t pixelHeight, int32_t destX, int32_t destY, int32_t destWidth,
                     int32_t destHeight);
 
-    bool appendOrDrop(PageItem *item);
-
     cairo_surface_t *canvas_ = nullptr;
     DmBitmapInfoHeader description_{};
     const Region *clip_ = nullptr;
     PageObject *page_ = nullptr;
+    PageItemMaker items_;
     RunFonts runFonts_;
     OsFaceCache osFaces_;
     // One description kept for every run: its face string keeps its storage from glyph to glyph.

@@ -72,28 +72,20 @@ std::string utf8Of(const uint16_t *units, int32_t count) {
     return out;
 }
 
-TextItem *recordText(PageObject *page, const PlacedRun &placed, int32_t bold, int32_t italic,
+TextItem *recordText(PageItemMaker &items, const PlacedRun &placed, int32_t bold, int32_t italic,
                      DmColor color, int32_t advance, const uint16_t *units, int32_t count) {
-    PageItem *item = newPageItem(ITEM_TEXT);
+    const std::string &face = placed.font.face;
+    PageItem *item = items.text(count, face.size());
     if (!item) {
         return nullptr;
     }
-    auto *text = static_cast<TextItem *>(std::calloc(1, sizeof(TextItem)));
-    item->text = text;
-    const size_t bytes = static_cast<size_t>(count) * 2 + 1;
-    if (text) {
-        text->chars = static_cast<uint8_t *>(std::malloc(bytes));
-        text->faceName = strdup(placed.font.face.c_str());
-    }
-    if (!text || !text->chars || !text->faceName) {
-        destroyPageItem(item);
-        return nullptr;
-    }
+    TextItem *text = item->text;
     for (int32_t i = 0; i < count; ++i) {  // little-endian code units, then one zero byte
         text->chars[2 * i] = static_cast<uint8_t>(units[i] & 0xFF);
         text->chars[2 * i + 1] = static_cast<uint8_t>(units[i] >> 8);
     }
-    text->chars[bytes - 1] = 0;
+    text->chars[2 * count] = 0;
+    std::memcpy(text->faceName, face.c_str(), face.size() + 1);
     text->x = placed.x;
     text->y = placed.y;
     text->charCount = count;
@@ -103,11 +95,7 @@ TextItem *recordText(PageObject *page, const PlacedRun &placed, int32_t bold, in
     text->italic = italic;
     text->orientation = placed.font.orientation;
     text->color = color;
-    if (!appendPageItem(page, item)) {
-        destroyPageItem(item);
-        return nullptr;
-    }
-    return text;
+    return items.append(item) ? text : nullptr;
 }
 
 // The font's average character width per unit of em, as the classic width field measures it.
@@ -271,7 +259,7 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
 
     if (page_) {
         const TextItem *text =
-            recordText(page_, placed, run.bold, placed.font.italic, fill, advance, units, count);
+            recordText(items_, placed, run.bold, placed.font.italic, fill, advance, units, count);
         if (text && exact) {
             // The item's x may carry a whole-pixel offset for vertical faces; the exact start
             // carries the same offset. The em height is the same matrix length, untruncated.

@@ -1,6 +1,15 @@
 // Creation and appending for the page object model. The records themselves are plain C structs
-// declared in the public header; everything here allocates with malloc so that the C-side
-// destroy function can release what any part of the capture made.
+// declared in the public header; whatever a caller adds to a page object is released with it, so
+// everything here that callers see allocates with malloc.
+//
+// Capture records thousands of glyphs per page, so a page object made by createPageObject has a
+// store of its own: large blocks from which the capture takes each item with its payload (a text
+// item, its text record, its characters and its face name are one allocation), released all at
+// once by destroyPageObject. The records keep the public layout and their pointers, so readers
+// see no difference. destroyPageObject frees every pointer that does not lie in the page's
+// store, so items a caller builds with malloc and appends (or strings it replaces) are released
+// one by one as before. What lies in a store must not be freed on its own: those parts go only
+// with the whole page object.
 #pragma once
 
 #include "docmint/pdflib.h"
@@ -11,19 +20,21 @@
 
 namespace docmint {
 
-// A new empty page object (resolution and sizes zero), or null when memory is short. Its private
-// part holds the glyph placements (model/glyph_placement.h), so every page object the program
-// reads must come from here.
+struct PageStore;
+
+// A new empty page object (resolution and sizes zero) with its own store, or null when memory is
+// short. Its private part holds the glyph placements (model/glyph_placement.h), so every page
+// object the program reads must come from here.
 PageObject *createPageObject();
 
 // Appends an item that takes ownership of its payload. Returns false (and leaves the page
 // unchanged, the item still the caller's) when the array cannot grow.
 bool appendPageItem(PageObject *page, PageItem *item);
 
-// A zeroed item of the given kind, or null.
+// A zeroed item of the given kind (malloc'ed, no payload), or null.
 PageItem *newPageItem(PageItemKind kind);
 
-// Releases one item and its payload by kind.
+// Releases one item and its payload by kind (all of it malloc'ed).
 void destroyPageItem(PageItem *item);
 
 // Releases the strings a text record owns and zeroes them (the record itself stays).
@@ -33,8 +44,41 @@ void releaseTextStrings(TextItem &text);
 // memory is short.
 bool copyTextItem(const TextItem &in, TextItem &out);
 
-// Releases the whole page object; null is ignored.
+// Releases the whole page object; null is ignored. Safe from any thread, one call per page.
 void destroyPageObject(PageObject *page);
+
+// Makes the items of one page object: in the page's store when it has one (createPageObject),
+// otherwise part by part with malloc, as a caller would. Every item comes zeroed, with its
+// payload record (and the arrays asked for) in place and the other slots null; none is appended
+// yet. Null when memory is short. One maker per page, used from one thread at a time.
+class PageItemMaker {
+public:
+    explicit PageItemMaker(PageObject *page = nullptr);
+
+    PageObject *page() const { return page_; }
+
+    // A text item with room for `charCount` code units in `chars` (2 × charCount + 1 bytes) and
+    // for a face name of `faceLength` characters in `faceName` (faceLength + 1 bytes).
+    PageItem *text(int32_t charCount, size_t faceLength);
+    PageItem *line();
+    // A polygon with room for `pointCount` points in `points` (pointCount set).
+    PageItem *polygon(int32_t pointCount);
+    // A clip change; with a region of `regionBytes` bytes (size set), or no payload for 0.
+    PageItem *clip(size_t regionBytes);
+    // A picture whose `pixels` has room for `pixelBytes` bytes (size set). Pixels are always
+    // malloc'ed: they are large and few.
+    PageItem *picture(size_t pixelBytes);
+
+    // Appends the item to the page; when that fails the item is discarded. False then.
+    bool append(PageItem *item);
+    // Releases an item of this maker that was not appended (parts in the store stay until the
+    // page object goes).
+    void discard(PageItem *item);
+
+private:
+    PageObject *page_ = nullptr;
+    PageStore *store_ = nullptr;  // the page's store, null for other page objects
+};
 
 // A page object released with its scope, whether it came from createPageObject or from the
 // library's PDF_GetPageObject (whose PDF_DestroyPageObject is destroyPageObject). The other

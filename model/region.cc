@@ -227,12 +227,15 @@ constexpr uint32_t kRegionRectSize = 16;
 
 }  // namespace
 
-std::vector<uint8_t> Region::toRegionData() const {
+size_t Region::regionDataSize() const {
+    return kRegionHeaderSize + size_t(kRegionRectSize) * rectangleCount();
+}
+
+void Region::writeRegionData(uint8_t *out) const {
     int count = 0;
     const pixman_box32_t *boxes =
         pixman_region32_rectangles(const_cast<pixman_region32_t *>(&region_), &count);
-    std::vector<uint8_t> data(kRegionHeaderSize + size_t(kRegionRectSize) * size_t(count));
-    uint8_t *at = data.data();
+    uint8_t *at = out;
     storeLe32(at, kRegionHeaderSize);
     storeLe32(at + 4, kRegionTypeRectangles);
     storeLe32(at + 8, static_cast<uint32_t>(count));
@@ -242,6 +245,11 @@ std::vector<uint8_t> Region::toRegionData() const {
     at += kRegionHeaderSize;
     for (int i = 0; i < count; ++i, at += kRegionRectSize)
         putRect(at, boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2);
+}
+
+std::vector<uint8_t> Region::toRegionData() const {
+    std::vector<uint8_t> data(regionDataSize());
+    writeRegionData(data.data());
     return data;
 }
 

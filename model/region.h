@@ -60,6 +60,10 @@ public:
     // The region in the classic region-data byte layout (see ClipItem in the public header):
     // a 32-byte little-endian header followed by 16 bytes per rectangle.
     std::vector<uint8_t> toRegionData() const;
+    // The same without a vector: its byte count, and the bytes written to `out`, which has room
+    // for regionDataSize() of them.
+    size_t regionDataSize() const;
+    void writeRegionData(uint8_t *out) const;
 
     friend bool operator==(const Region &a, const Region &b);
 
