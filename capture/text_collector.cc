@@ -30,6 +30,8 @@ constexpr double kInsertLow = 0.8;
 constexpr double kJoinOverlap = 0.5;
 // ... and must start less than one run height after it; a gap above this fraction gets a space.
 constexpr double kJoinSpaceGap = 0.1;
+// Code units a new run has room for before its arrays grow.
+constexpr size_t kRunCapacity = 16;
 // A Type 3 font's size is scaled so that its "m" is as wide as a typical 0.6 em.
 constexpr double kType3MWidth = 0.6;
 
@@ -61,9 +63,8 @@ int gapLines(double gap, double height) {
 }  // namespace
 
 void TextCollector::clearPage() {
-    current_ = TextRun();
-    open_ = false;
-    runs_.clear();
+    spare_.splice(spare_.end(), current_);
+    spare_.splice(spare_.end(), runs_);
     lastInserted_ = runs_.end();
     insertBefore_ = runs_.end();
 }
@@ -86,7 +87,7 @@ void TextCollector::setFontSize(GfxState *state) {
 }
 
 void TextCollector::beginRun(GfxState *state) {
-    if (open_) {
+    if (hasOpenRun()) {
         ++nestLevel_;
         return;
     }
@@ -101,14 +102,24 @@ void TextCollector::beginRun(GfxState *state) {
 }
 
 void TextCollector::beginRunAt(double yMin, double yMax) {
-    if (open_) {
+    if (hasOpenRun()) {
         ++nestLevel_;
         return;
     }
-    current_ = TextRun();
-    current_.yMin = yMin;
-    current_.yMax = yMax;
-    open_ = true;
+    if (spare_.empty()) {
+        current_.emplace_back();
+    } else {
+        current_.splice(current_.end(), spare_, spare_.begin());
+    }
+    TextRun &run = current();
+    run.codes.clear();
+    run.rightEdges.clear();
+    run.codes.reserve(kRunCapacity);
+    run.rightEdges.reserve(kRunCapacity);
+    run.xMin = 0;
+    run.xMax = 0;
+    run.yMin = yMin;
+    run.yMax = yMax;
 }
 
 void TextCollector::addGlyphs(GfxState *state, double x, double y, double dx, double dy,
@@ -117,9 +128,9 @@ void TextCollector::addGlyphs(GfxState *state, double x, double y, double dx, do
     double x1 = 0, y1 = 0;
     state->transform(x, y, &x1, &y1);
     // A character shown outside a text-showing operator still gets a run.
-    if (!open_) beginRun(state);
-    if (!current_.codes.empty() &&
-        x1 - current_.rightEdges.back() > kRunBreakGap * (current_.yMax - current_.yMin)) {
+    if (!hasOpenRun()) beginRun(state);
+    const TextRun &run = current();
+    if (!run.codes.empty() && x1 - run.rightEdges.back() > kRunBreakGap * (run.yMax - run.yMin)) {
         endRun();
         beginRun(state);
     }
@@ -133,13 +144,14 @@ void TextCollector::addGlyphs(GfxState *state, double x, double y, double dx, do
 }
 
 void TextCollector::addUnitsAt(double x1, double unitWidth, const uint16_t *units, int count) {
-    if (!open_) beginRunAt(0, 0);
+    if (!hasOpenRun()) beginRunAt(0, 0);
+    TextRun &run = current();
     for (int i = 0; i < count; ++i) {
         const double x = x1 + i * unitWidth;
-        if (current_.codes.empty()) current_.xMin = x;
-        current_.codes.push_back(units[i]);
-        current_.rightEdges.push_back(x + unitWidth);
-        current_.xMax = x + unitWidth;
+        if (run.codes.empty()) run.xMin = x;
+        run.codes.push_back(units[i]);
+        run.rightEdges.push_back(x + unitWidth);
+        run.xMax = x + unitWidth;
     }
 }
 
@@ -148,14 +160,16 @@ void TextCollector::endRun() {
         --nestLevel_;
         return;
     }
-    if (!open_) return;
-    open_ = false;
-    if (current_.codes.empty()) return;
-    insertRun(std::move(current_));
-    current_ = TextRun();
+    if (!hasOpenRun()) return;
+    if (current().codes.empty()) {
+        spare_.splice(spare_.end(), current_);
+        return;
+    }
+    insertRun();
 }
 
-void TextCollector::insertRun(TextRun &&run) {
+void TextCollector::insertRun() {
+    const TextRun &run = current();
     const double height = run.yMax - run.yMin;
     const double y1 = run.yMin + kInsertMiddle * height;
     const double y2 = run.yMin + kInsertLow * height;
@@ -170,12 +184,13 @@ void TextCollector::insertRun(TextRun &&run) {
     if (!(afterLast && beforeNext)) {
         insertBefore_ = std::find_if(runs_.begin(), runs_.end(), goesBefore);
     }
-    lastInserted_ = runs_.insert(insertBefore_, std::move(run));
+    lastInserted_ = current_.begin();
+    runs_.splice(insertBefore_, current_);
 }
 
 void TextCollector::joinRuns() {
     // A run still open at the end of the page (a text operator cut short) keeps its text.
-    if (open_) {
+    if (hasOpenRun()) {
         nestLevel_ = 0;
         endRun();
     }
@@ -200,7 +215,7 @@ void TextCollector::joinRuns() {
         // The cursors keep pointing at neighbouring runs of the list.
         if (lastInserted_ == q) lastInserted_ = p;
         if (insertBefore_ == q) insertBefore_ = std::next(q);
-        runs_.erase(q);
+        spare_.splice(spare_.end(), runs_, q);
     }
 }
 

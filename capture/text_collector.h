@@ -75,18 +75,21 @@ public:
     std::string formatText(std::string_view lineEnd, CodePageConverter &converter) const;
 
     const std::list<TextRun> &runs() const { return runs_; }
-    bool hasOpenRun() const { return open_; }
+    bool hasOpenRun() const { return !current_.empty(); }
     double fontSize() const { return fontSize_; }
     int32_t nestLevel() const { return nestLevel_; }
 
 private:
-    void insertRun(TextRun &&run);
+    TextRun &current() { return current_.front(); }
+    void insertRun();
 
-    // The run being filled, valid while open_.
-    TextRun current_;
-    bool open_ = false;
+    // The run being filled: one node while a run is open, none otherwise.
+    std::list<TextRun> current_;
     double fontSize_ = 0;
     std::list<TextRun> runs_;
+    // Nodes of runs that were dropped, joined or cleared, kept with their arrays for the runs
+    // to come: a page's runs then cost no allocation once the pages before it had as many.
+    std::list<TextRun> spare_;
     // Insertion cursors: the run inserted last (end() when none) and the run that followed it
     // (end() when none). Text arriving in reading order goes straight between them.
     std::list<TextRun>::iterator lastInserted_ = runs_.end();

@@ -222,8 +222,6 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
     GfxRGB rgb;
     state->getFillRGB(&rgb);
     const DmColor fill = colorOf(rgb);
-    state->getStrokeRGB(&rgb);
-    const DmColor stroke = colorOf(rgb);
     const int32_t render = state->getRender();
     if (render == 3 || render == 7) {
         return 0;  // invisible text
@@ -270,6 +268,9 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
     }
     PaintContext context(*this);
     if (context) {
+        // The stroke colour is only painted, never recorded.
+        state->getStrokeRGB(&rgb);
+        const DmColor stroke = colorOf(rgb);
         paintText(context.get(), face, placed, render, fill, stroke, x, y, utf8Of(units, count));
     }
     return 0;
