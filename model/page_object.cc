@@ -40,7 +40,8 @@ size_t aligned(size_t bytes) { return (bytes + kPartAlignment - 1) & ~(kPartAlig
 }  // namespace
 
 // The blocks of one page object, released with it. Parts are taken from the newest block in
-// order and come zeroed (the blocks are allocated zeroed and never reused).
+// order and come zeroed (each part is cleared as it is taken: clearing whole blocks would clear
+// the room a page never uses).
 struct PageStore {
     struct Block {
         Block *next;
@@ -69,7 +70,7 @@ struct PageStore {
     // A new zeroed block with room for `bytes`, linked in second place when `keepCurrent` (the
     // newest block goes on serving small parts) and first otherwise.
     Block *addBlock(size_t bytes, bool keepCurrent) {
-        auto *raw = static_cast<char *>(std::calloc(1, kHeaderBytes + bytes));
+        auto *raw = static_cast<char *>(std::malloc(kHeaderBytes + bytes));
         if (raw == nullptr) return nullptr;
         auto *block = reinterpret_cast<Block *>(raw);
         block->begin = reinterpret_cast<uintptr_t>(raw + kHeaderBytes);
@@ -87,21 +88,24 @@ struct PageStore {
     void *allocate(size_t bytes) {
         if (bytes > kMaxPartBytes) return nullptr;
         bytes = aligned(bytes == 0 ? 1 : bytes);
+        char *part = nullptr;
         if (static_cast<size_t>(limit - cursor) >= bytes) {
-            void *part = cursor;
+            part = cursor;
             cursor += bytes;
-            return part;
-        }
-        if (bytes > kOwnBlockBytes) {
+        } else if (bytes > kOwnBlockBytes) {
             Block *block = addBlock(bytes, true);
-            return block != nullptr ? reinterpret_cast<void *>(block->begin) : nullptr;
+            if (block == nullptr) return nullptr;
+            part = reinterpret_cast<char *>(block->begin);
+        } else {
+            Block *block = addBlock(nextBlockBytes, false);
+            if (block == nullptr) return nullptr;
+            if (nextBlockBytes < kLargestBlockBytes) nextBlockBytes *= 2;
+            part = reinterpret_cast<char *>(block->begin);
+            cursor = part + bytes;
+            limit = reinterpret_cast<char *>(block->end);
         }
-        Block *block = addBlock(nextBlockBytes, false);
-        if (block == nullptr) return nullptr;
-        if (nextBlockBytes < kLargestBlockBytes) nextBlockBytes *= 2;
-        cursor = reinterpret_cast<char *>(block->begin) + bytes;
-        limit = reinterpret_cast<char *>(block->end);
-        return reinterpret_cast<void *>(block->begin);
+        std::memset(part, 0, bytes);
+        return part;
     }
 
     // Whether `part` lies in one of the blocks. Items are read in the order they were made, so
