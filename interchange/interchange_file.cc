@@ -3,7 +3,9 @@
 #include "model/bytes.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <vector>
 #include <unistd.h>
 
 namespace docmint {
@@ -16,56 +18,95 @@ constexpr int kMaxAlternativeNames = 1000;
 constexpr uint32_t kLinkPresent = 1;
 constexpr uint32_t kLinkAbsent = 0;
 
-void putI32(std::string &out, int32_t value) { appendLe32(out, static_cast<uint32_t>(value)); }
 uint32_t link(bool present) { return present ? kLinkPresent : kLinkAbsent; }
 
-void putTextRecord(std::string &out, const TextRecord *record) {
+// Little-endian words into a buffer sized for them beforehand.
+class Words {
+public:
+    explicit Words(uint8_t *at) : at_(at) {}
+    void put(uint32_t value) {
+        storeLe32(at_, value);
+        at_ += 4;
+    }
+    void put(int32_t value) { put(static_cast<uint32_t>(value)); }
+    void bytes(const void *data, size_t size) {
+        if (size > 0) std::memcpy(at_, data, size);
+        at_ += size;
+    }
+    uint8_t *at() const { return at_; }
+
+private:
+    uint8_t *at_;
+};
+
+void putTextRecord(Words &out, const TextRecord *record) {
     static const TextRecord defaults = [] {
         TextRecord r;
         r.lineHeight = 48;
         return r;
     }();
     const TextRecord &r = record ? *record : defaults;
-    putI32(out, r.x);
-    putI32(out, r.y);
-    appendLe32(out, r.color);
-    appendLe32(out, r.flags);
-    putI32(out, r.width);
-    putI32(out, r.height);
-    putI32(out, r.reserved24);
-    putI32(out, r.lineHeight);
-    appendLe32(out, r.reserved32);
-    putI32(out, r.reserved36);
-    putI32(out, r.reserved40);
-    appendLe32(out, kLinkAbsent);  // reserved44 is a link field that is always empty
-    appendLe32(out, static_cast<uint32_t>(r.text.size()));
-    appendLe32(out, link(record != nullptr));
+    out.put(r.x);
+    out.put(r.y);
+    out.put(r.color);
+    out.put(r.flags);
+    out.put(r.width);
+    out.put(r.height);
+    out.put(r.reserved24);
+    out.put(r.lineHeight);
+    out.put(r.reserved32);
+    out.put(r.reserved36);
+    out.put(r.reserved40);
+    out.put(kLinkAbsent);  // reserved44 is a link field that is always empty
+    out.put(static_cast<uint32_t>(r.text.size()));
+    out.put(link(record != nullptr));
 }
 
-void putPictureRecord(std::string &out, const PictureRecord *record) {
+void putPictureRecord(Words &out, const PictureRecord *record) {
     PictureRecord defaults;
     defaults.format = 1;
     const PictureRecord &r = record ? *record : defaults;
-    putI32(out, r.x);
-    putI32(out, r.y);
-    putI32(out, r.format);
-    putI32(out, r.width);
-    putI32(out, r.height);
-    appendLe32(out, static_cast<uint32_t>(r.data.size()));
-    appendLe32(out, link(record != nullptr));
+    out.put(r.x);
+    out.put(r.y);
+    out.put(r.format);
+    out.put(r.width);
+    out.put(r.height);
+    out.put(static_cast<uint32_t>(r.data.size()));
+    out.put(link(record != nullptr));
 }
 
-void putLineRecord(std::string &out, const LineRecord *record) {
+void putLineRecord(Words &out, const LineRecord *record) {
     LineRecord defaults;
     defaults.penWidth = 1;
     const LineRecord &r = record ? *record : defaults;
-    putI32(out, r.x);
-    putI32(out, r.y);
-    putI32(out, r.dx);
-    putI32(out, r.dy);
-    putI32(out, r.penWidth);
-    appendLe32(out, r.color);
-    putI32(out, r.penStyle);
+    out.put(r.x);
+    out.put(r.y);
+    out.put(r.dx);
+    out.put(r.dy);
+    out.put(r.penWidth);
+    out.put(r.color);
+    out.put(r.penStyle);
+}
+
+// The bytes of a page section other than the pictures' bitmaps.
+size_t sectionBytes(const PageLayout &page) {
+    size_t bytes = kPageHeadSize + kEntryHeadSize * page.entries.size();
+    for (const LayoutEntry &entry : page.entries) {
+        switch (entry.type) {
+            case ENTRY_TEXT:
+                bytes += kTextRecordSize + (entry.text ? entry.text->text.size() : 0);
+                break;
+            case ENTRY_PICTURE:
+                bytes += kPictureRecordSize;
+                break;
+            case ENTRY_LINE:
+                bytes += kLineRecordSize;
+                break;
+            default:
+                break;
+        }
+    }
+    return bytes;
 }
 
 bool writeBytes(std::FILE *out, const void *data, size_t size) {
@@ -96,45 +137,50 @@ std::filesystem::path interchangePathFor(const std::filesystem::path &docPath) {
 }
 
 bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext) {
-    std::string head;
-    head.reserve(kPageHeadSize + kEntryHeadSize + kTextRecordSize);
-    putI32(head, page.width);
-    putI32(head, page.height);
-    putI32(head, page.pageDpi);
-    appendLe32(head, static_cast<uint32_t>(page.entries.size()));
-    appendLe32(head, link(page.laidOut));
-    appendLe32(head, link(hasNext));
+    // The section is built in one buffer and written with one call; a picture's bitmap goes
+    // straight from its record to the file.
+    std::vector<uint8_t> buffer(sectionBytes(page));
+    Words words(buffer.data());
+    const uint8_t *flushed = buffer.data();
+    auto flush = [&] {
+        const size_t size = static_cast<size_t>(words.at() - flushed);
+        if (!writeBytes(out, flushed, size)) return false;
+        flushed = words.at();
+        return true;
+    };
+    words.put(page.width);
+    words.put(page.height);
+    words.put(page.pageDpi);
+    words.put(static_cast<uint32_t>(page.entries.size()));
+    words.put(link(page.laidOut));
+    words.put(link(hasNext));
     for (const LayoutEntry &entry : page.entries) {
-        putI32(head, entry.type);
+        words.put(entry.type);
         switch (entry.type) {
             case ENTRY_TEXT:
-                appendLe32(head, kLinkPresent);
-                putTextRecord(head, entry.text.get());
-                if (!writeBytes(out, head.data(), head.size())) return false;
-                head.clear();
-                if (entry.text &&
-                    !writeBytes(out, entry.text->text.data(), entry.text->text.size()))
-                    return false;
+                words.put(kLinkPresent);
+                putTextRecord(words, entry.text.get());
+                if (entry.text) words.bytes(entry.text->text.data(), entry.text->text.size());
                 break;
             case ENTRY_PICTURE:
-                appendLe32(head, kLinkPresent);
-                putPictureRecord(head, entry.picture.get());
-                if (!writeBytes(out, head.data(), head.size())) return false;
-                head.clear();
-                if (entry.picture &&
-                    !writeBytes(out, entry.picture->data.data(), entry.picture->data.size()))
-                    return false;
+                words.put(kLinkPresent);
+                putPictureRecord(words, entry.picture.get());
+                if (entry.picture && !entry.picture->data.empty()) {
+                    if (!flush() ||
+                        !writeBytes(out, entry.picture->data.data(), entry.picture->data.size()))
+                        return false;
+                }
                 break;
             case ENTRY_LINE:
-                appendLe32(head, kLinkPresent);
-                putLineRecord(head, entry.line.get());
+                words.put(kLinkPresent);
+                putLineRecord(words, entry.line.get());
                 break;
             default:
-                appendLe32(head, kLinkAbsent);
+                words.put(kLinkAbsent);
                 break;
         }
     }
-    return writeBytes(out, head.data(), head.size());
+    return flush();
 }
 
 InterchangeFileWriter::InterchangeFileWriter(std::filesystem::path path, std::FILE *file)

@@ -4,6 +4,7 @@
 
 #include "interchange/interchange_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,8 +13,28 @@
 
 namespace docmint {
 
+namespace {
+
+// Bytes read from the file at a time for the records; a page of text takes a few of these.
+constexpr size_t kBufferBytes = 256 * 1024;
+
+// Reads `size` bytes at `offset` whole; false at the end of the file or on an error.
+bool readWhole(int fd, uint64_t offset, uint8_t *out, size_t size) {
+    while (size > 0) {
+        ssize_t got = ::pread(fd, out, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
 InterchangeReader::~InterchangeReader() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool InterchangeReader::fail(const std::string &message) {
@@ -29,13 +50,10 @@ bool InterchangeReader::open(const std::filesystem::path &path) {
         ::close(fd);
         return fail(path.string() + " is not a regular file");
     }
-    file_ = ::fdopen(fd, "rb");
-    if (file_ == nullptr) {
-        ::close(fd);
-        return fail("cannot read " + path.string());
-    }
+    fd_ = fd;
     size_ = static_cast<uint64_t>(info.st_size);
     if (size_ == 0) return fail(path.string() + " is empty");
+    buffer_.resize(static_cast<size_t>(std::min<uint64_t>(size_, kBufferBytes)));
     return true;
 }
 
@@ -43,45 +61,65 @@ bool InterchangeReader::read(void *out, size_t size, const char *what) {
     if (remaining() < size) {
         return fail(std::string("truncated ") + what + " at offset " + std::to_string(pos_));
     }
-    if (std::fread(out, 1, size, file_) != size) {
-        return fail(std::string("cannot read ") + what + " at offset " + std::to_string(pos_));
+    auto *bytes = static_cast<uint8_t *>(out);
+    while (size > 0) {
+        if (pos_ >= bufferAt_ && pos_ < bufferAt_ + buffered_) {
+            const size_t at = static_cast<size_t>(pos_ - bufferAt_);
+            const size_t take = std::min(size, buffered_ - at);
+            std::memcpy(bytes, buffer_.data() + at, take);
+            bytes += take;
+            size -= take;
+            pos_ += take;
+            continue;
+        }
+        bool ok;
+        if (size >= buffer_.size()) {  // a long text goes straight to its place
+            ok = readWhole(fd_, pos_, bytes, size);
+            if (ok) {
+                pos_ += size;
+                size = 0;
+            }
+        } else {
+            buffered_ = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), remaining()));
+            bufferAt_ = pos_;
+            ok = readWhole(fd_, pos_, buffer_.data(), buffered_);
+            if (!ok) buffered_ = 0;
+        }
+        if (!ok) {
+            return fail(std::string("cannot read ") + what + " at offset " + std::to_string(pos_));
+        }
     }
-    pos_ += size;
     return true;
 }
 
 bool InterchangeReader::readWords(int32_t *out, size_t count, const char *what) {
-    uint8_t bytes[64];
-    if (count * 4 > sizeof bytes || !read(bytes, count * 4, what)) return false;
+    const size_t size = count * 4;
+    const uint8_t *bytes;
+    uint8_t copy[64];
+    if (pos_ >= bufferAt_ && pos_ - bufferAt_ + size <= buffered_ && size <= remaining()) {
+        // The usual case: the words lie in the buffer and are decoded where they are.
+        bytes = buffer_.data() + (pos_ - bufferAt_);
+        pos_ += size;
+    } else {
+        if (size > sizeof copy || !read(copy, size, what)) return false;
+        bytes = copy;
+    }
     for (size_t i = 0; i < count; ++i) out[i] = loadLe32Signed(bytes + 4 * i);
     return true;
 }
 
 bool InterchangeReader::skip(uint64_t size) {
-    if (size == 0) return true;
-    if (std::fseek(file_, static_cast<long>(pos_ + size), SEEK_SET) != 0) {
-        return fail("cannot seek to offset " + std::to_string(pos_ + size));
-    }
-    pos_ += size;
+    pos_ += size;  // the callers have checked that the bytes are there
     return true;
 }
 
 bool InterchangeReader::readAt(uint64_t offset, void *out, size_t size) {
     if (offset > size_ || size > size_ - offset) return false;
-    auto *bytes = static_cast<uint8_t *>(out);
-    while (size > 0) {
-        ssize_t got = ::pread(fileno(file_), bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        offset += static_cast<uint64_t>(got);
-        size -= static_cast<size_t>(got);
-    }
-    return true;
+    return readWhole(fd_, offset, static_cast<uint8_t *>(out), size);
 }
 
 bool InterchangeReader::nextPage(PageHead &head) {
-    if (failed() || file_ == nullptr) return false;
+    if (failed() || fd_ < 0) return false;
     if (entriesLeft_ != 0)
         return fail("page " + std::to_string(pages_) + " was not read to its end");
     if (remaining() == 0) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace docmint {
 
@@ -69,9 +70,13 @@ private:
     bool skip(uint64_t size);
     uint64_t remaining() const { return size_ - pos_; }
 
-    std::FILE *file_ = nullptr;
+    int fd_ = -1;
     uint64_t size_ = 0;
     uint64_t pos_ = 0;
+    // The records are read through this buffer, which holds the file's bytes from bufferAt_ on.
+    std::vector<uint8_t> buffer_;
+    uint64_t bufferAt_ = 0;
+    size_t buffered_ = 0;
     uint32_t pages_ = 0;
     uint32_t entriesLeft_ = 0;
     bool moreAnnounced_ = true;  // a page is expected: the file's start or `next` non-zero
