@@ -129,9 +129,18 @@ std::u16string utf8ToUtf16(std::string_view bytes) {
 
 }  // namespace
 
-std::string configuredCodePage() {
-    std::string name = readText(setting::kCodePage);
+namespace {
+
+std::string codePageOrDefault(std::string name) {
     return name.empty() ? std::string(setting::kCodePage.defaultText) : name;
+}
+
+}  // namespace
+
+std::string configuredCodePage() { return codePageOrDefault(readText(setting::kCodePage)); }
+
+std::string configuredCodePage(const SettingsSnapshot &settings) {
+    return codePageOrDefault(settings.readText(setting::kCodePage));
 }
 
 struct CodePageConverter::Impl {

@@ -10,8 +10,12 @@
 
 namespace docmint {
 
+class SettingsSnapshot;
+
 // The code page's name as configured now (reads config.ini); UTF-8 when none is set.
 std::string configuredCodePage();
+// The same from settings read at one moment.
+std::string configuredCodePage(const SettingsSnapshot &settings);
 
 // A converter for one code page, opened once and reused (conversions are per glyph in the
 // layout, so opening a converter per call would be too slow). Not thread-safe: one per thread.

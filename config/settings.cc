@@ -210,14 +210,19 @@ std::string_view unquote(std::string_view value) {
     return value;
 }
 
-std::optional<std::string> lookUp(const std::filesystem::path &path, std::string_view section,
-                                  std::string_view key) {
-    std::string file;
-    if (readWholeFile(path, file) != ReadStatus::Ok) return std::nullopt;
+std::optional<std::string> lookUpIn(std::string_view file, std::string_view section,
+                                    std::string_view key) {
     std::vector<Line> lines = splitLines(file);
     Position at = locate(lines, section, key);
     if (at.entry == npos) return std::nullopt;
     return std::string(unquote(lines[at.entry].value));
+}
+
+std::optional<std::string> lookUp(const std::filesystem::path &path, std::string_view section,
+                                  std::string_view key) {
+    std::string file;
+    if (readWholeFile(path, file) != ReadStatus::Ok) return std::nullopt;
+    return lookUpIn(file, section, key);
 }
 
 // Text to number the way the private-profile functions do it: leading blanks are skipped, then
@@ -252,6 +257,11 @@ int parseProfileInteger(std::string_view text) {
     }
     if (negative) value = 0u - value;
     return static_cast<int>(value);
+}
+
+int integerOrDefault(const std::optional<std::string> &text, int defaultValue) {
+    if (!text || text->empty()) return defaultValue;
+    return parseProfileInteger(*text);
 }
 
 // Names and values that the file can hold: a name cannot contain a line end, and a section
@@ -413,9 +423,7 @@ std::string readConfigText(std::string_view section, std::string_view key,
 
 int readIntFrom(const std::filesystem::path &file, std::string_view section, std::string_view key,
                 int defaultValue) {
-    std::optional<std::string> text = lookUp(file, trim(section), trim(key));
-    if (!text || text->empty()) return defaultValue;
-    return parseProfileInteger(*text);
+    return integerOrDefault(lookUp(file, trim(section), trim(key)), defaultValue);
 }
 
 std::string readTextFrom(const std::filesystem::path &file, std::string_view section,
@@ -427,6 +435,21 @@ std::string readTextFrom(const std::filesystem::path &file, std::string_view sec
 bool writeTextTo(const std::filesystem::path &file, std::string_view section, std::string_view key,
                  std::string_view text) {
     return writeValue(file, section, key, text);
+}
+
+SettingsFileText::SettingsFileText(const std::filesystem::path &file) {
+    if (readWholeFile(file, bytes_) != ReadStatus::Ok) bytes_.clear();
+}
+
+int SettingsFileText::readInt(std::string_view section, std::string_view key,
+                              int defaultValue) const {
+    return integerOrDefault(lookUpIn(bytes_, trim(section), trim(key)), defaultValue);
+}
+
+std::string SettingsFileText::readText(std::string_view section, std::string_view key,
+                                       std::string_view defaultValue, size_t maxChars) const {
+    std::optional<std::string> text = lookUpIn(bytes_, trim(section), trim(key));
+    return limitText(text ? std::move(*text) : std::string(defaultValue), maxChars);
 }
 
 }  // namespace docmint

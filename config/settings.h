@@ -47,4 +47,20 @@ std::string readTextFrom(const std::filesystem::path &file, std::string_view sec
 bool writeTextTo(const std::filesystem::path &file, std::string_view section, std::string_view key,
                  std::string_view text);
 
+// A settings file read once, for an entry point that reads several keys at one moment: each read
+// gives what the functions above would have given at the moment the file was read. A file that
+// is missing or cannot be read gives every key its default.
+class SettingsFileText {
+public:
+    explicit SettingsFileText(const std::filesystem::path &file);
+
+    int readInt(std::string_view section, std::string_view key, int defaultValue) const;
+    std::string readText(std::string_view section, std::string_view key,
+                         std::string_view defaultValue,
+                         size_t maxChars = static_cast<size_t>(-1)) const;
+
+private:
+    std::string bytes_;  // empty for a file that could not be read
+};
+
 }  // namespace docmint

@@ -2,6 +2,8 @@
 
 #include "config/settings.h"
 
+#include <optional>
+
 namespace docmint {
 
 namespace {
@@ -26,6 +28,38 @@ std::string readText(const Setting &setting) {
 std::string readText(const Setting &setting, int number) {
     return readTextFrom(fileOf(setting), setting.section, numberedKey(setting, number),
                         setting.defaultText, setting.maxBytes);
+}
+
+struct SettingsSnapshot::Files {
+    std::optional<SettingsFileText> profile;
+    std::optional<SettingsFileText> config;
+};
+
+SettingsSnapshot::SettingsSnapshot() : files_(std::make_unique<Files>()) {}
+
+SettingsSnapshot::~SettingsSnapshot() = default;
+
+const SettingsFileText &SettingsSnapshot::file(const Setting &setting) const {
+    std::optional<SettingsFileText> &text =
+        setting.file == SettingsFile::Profile ? files_->profile : files_->config;
+    if (!text) text.emplace(fileOf(setting));
+    return *text;
+}
+
+int SettingsSnapshot::readInteger(const Setting &setting) const {
+    return file(setting).readInt(setting.section, setting.key, setting.defaultNumber);
+}
+
+bool SettingsSnapshot::readFlag(const Setting &setting) const { return readInteger(setting) != 0; }
+
+std::string SettingsSnapshot::readText(const Setting &setting) const {
+    return file(setting).readText(setting.section, setting.key, setting.defaultText,
+                                  setting.maxBytes);
+}
+
+std::string SettingsSnapshot::readText(const Setting &setting, int number) const {
+    return file(setting).readText(setting.section, numberedKey(setting, number),
+                                  setting.defaultText, setting.maxBytes);
 }
 
 std::string numberedKey(const Setting &setting, int number) {

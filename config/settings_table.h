@@ -19,10 +19,13 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace docmint {
+
+class SettingsFileText;
 
 // The application profile (options, window state, conversion settings) or "config.ini" in the
 // program directory (character spacing, code page, font name mapping).
@@ -145,6 +148,29 @@ inline constexpr std::array kEverySetting = {
     setting::kLastOpenPath,     setting::kSaveDirectory,    setting::kCharSpaces,
     setting::kCodePage,         setting::kFontCount,        setting::kDefaultFontName,
     setting::kPdfFontName,      setting::kOsFontName,
+};
+
+// ---- Reading several settings at one moment -----------------------------------------------------
+
+// The settings files as they stand, each read at most once (at its first use): for an entry point
+// that reads several settings at one moment, such as the conversion's start or the start of a
+// page. Reads give what the functions below would have given at that moment.
+class SettingsSnapshot {
+public:
+    SettingsSnapshot();
+    ~SettingsSnapshot();
+    SettingsSnapshot(const SettingsSnapshot &) = delete;
+    SettingsSnapshot &operator=(const SettingsSnapshot &) = delete;
+
+    int readInteger(const Setting &setting) const;
+    bool readFlag(const Setting &setting) const;
+    std::string readText(const Setting &setting) const;
+    std::string readText(const Setting &setting, int number) const;
+
+private:
+    struct Files;
+    const SettingsFileText &file(const Setting &setting) const;
+    std::unique_ptr<Files> files_;
 };
 
 // ---- Reading and writing by entry --------------------------------------------------------------

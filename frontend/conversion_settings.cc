@@ -6,40 +6,53 @@
 
 namespace docmint {
 
+namespace {
+
+LayoutSettings layoutSettingsFrom(const SettingsSnapshot &settings, const JobSettings &job) {
+    LayoutSettings raw;
+    raw.deleteGraphics = settings.readFlag(setting::kDeleteGraphics);
+    raw.deletePictures = settings.readFlag(setting::kDeletePictures);
+    raw.useTextBox = settings.readFlag(setting::kUseTextBox);
+    raw.autoSpace = settings.readFlag(setting::kAutoSpace);
+    raw.language = settings.readInteger(setting::kLanguage);
+    raw.mergeRows = settings.readFlag(setting::kMergeRows);
+    raw.deleteLineBreaks = settings.readFlag(setting::kDeleteLineBreaks);
+    raw.charSpaces = job.charSpaces ? *job.charSpaces : settings.readInteger(setting::kCharSpaces);
+    raw.detectColumns = settings.readFlag(setting::kDetectColumns);
+    return effectiveSettings(raw);
+}
+
+}  // namespace
+
+// Each reads every file it needs once: the settings of one moment come from one reading. The
+// values of the job's own command line stand in for the stored ones.
 ConversionSettings readConversionSettings(const JobSettings &job) {
+    const SettingsSnapshot snapshot;
     ConversionSettings settings;
-    settings.zoomRatio = job.zoomRatio.value_or(std::clamp(
-        readInteger(setting::kZoomRatio), setting::kZoomRatio.low, setting::kZoomRatio.high));
+    settings.zoomRatio =
+        job.zoomRatio.value_or(std::clamp(snapshot.readInteger(setting::kZoomRatio),
+                                          setting::kZoomRatio.low, setting::kZoomRatio.high));
     if (job.pageRange) {
         settings.selectedPages = job.pageRange->selectedPages;
         settings.from = job.pageRange->from;
         settings.to = job.pageRange->to;
         return settings;
     }
-    settings.selectedPages = readInteger(setting::kPageRangeType) == 1;
+    settings.selectedPages = snapshot.readInteger(setting::kPageRangeType) == 1;
     if (settings.selectedPages) {
-        settings.from = readInteger(setting::kPageFrom);
-        settings.to = readInteger(setting::kPageTo);
+        settings.from = snapshot.readInteger(setting::kPageFrom);
+        settings.to = snapshot.readInteger(setting::kPageTo);
     }
     return settings;
 }
 
 LayoutSettings readLayoutSettings(const JobSettings &job) {
-    LayoutSettings raw;
-    raw.deleteGraphics = readFlag(setting::kDeleteGraphics);
-    raw.deletePictures = readFlag(setting::kDeletePictures);
-    raw.useTextBox = readFlag(setting::kUseTextBox);
-    raw.autoSpace = readFlag(setting::kAutoSpace);
-    raw.language = readInteger(setting::kLanguage);
-    raw.mergeRows = readFlag(setting::kMergeRows);
-    raw.deleteLineBreaks = readFlag(setting::kDeleteLineBreaks);
-    raw.charSpaces = job.charSpaces ? *job.charSpaces : readInteger(setting::kCharSpaces);
-    raw.detectColumns = readFlag(setting::kDetectColumns);
-    return effectiveSettings(raw);
+    return layoutSettingsFrom(SettingsSnapshot(), job);
 }
 
 PageSettings readPageSettings(const JobSettings &job) {
-    return {readLayoutSettings(job), configuredCodePage()};
+    const SettingsSnapshot snapshot;
+    return {layoutSettingsFrom(snapshot, job), configuredCodePage(snapshot)};
 }
 
 }  // namespace docmint

@@ -6,8 +6,8 @@
 
 namespace docmint {
 
-// Pairs read at most. Each pair costs two reads of config.ini, and a count far beyond any real
-// table (a typo, a damaged file) must not stall the page or exhaust memory.
+// Pairs read at most: a count far beyond any real table (a typo, a damaged file) must not stall
+// the page or exhaust memory.
 inline constexpr int kMaxFontMappings = 1024;
 
 // Looks for the table unless one is loaded: reads "FontCount" and, when it is not 0, the whole

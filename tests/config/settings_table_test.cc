@@ -94,6 +94,38 @@ TEST(SettingsTable, NumberedKeysAndLengthLimits) {
     EXPECT_EQ(readText(setting::kDefaultFontName), std::string(31, 'B'));
 }
 
+// A snapshot reads every entry as the entry's own read does, and keeps what each file held when
+// it first looked at it.
+TEST(SettingsTable, ASnapshotReadsLikeEachEntryAndKeepsItsMoment) {
+    IsolatedSettings settings;
+    test::writeFile(
+        profilePath(),
+        "[ZoomRatio]\nZoom=150\n[m_bAutoSpace]\nFlag=0\n[FilePath]\nLastOpenPath=/tmp\n");
+    test::writeFile(configPath(), "[Docmint]\nCharSpaces=0x20\n[FontNameMapping]\nPdfFontName2=" +
+                                      std::string(40, 'A') + "\n");
+    const SettingsSnapshot snapshot;
+    for (const Setting &s : kEverySetting) {
+        if (s.type == SettingType::Text) {
+            EXPECT_EQ(s.numbered ? snapshot.readText(s, 2) : snapshot.readText(s),
+                      s.numbered ? readText(s, 2) : readText(s))
+                << nameOf(s);
+        } else {
+            EXPECT_EQ(snapshot.readInteger(s), readInteger(s)) << nameOf(s);
+            EXPECT_EQ(snapshot.readFlag(s), readFlag(s)) << nameOf(s);
+        }
+    }
+    ASSERT_TRUE(writeInteger(setting::kZoomRatio, 80));
+    ASSERT_TRUE(writeInteger(setting::kCharSpaces, 7));
+    EXPECT_EQ(snapshot.readInteger(setting::kZoomRatio), 150);
+    EXPECT_EQ(snapshot.readInteger(setting::kCharSpaces), 32);
+    EXPECT_EQ(SettingsSnapshot().readInteger(setting::kZoomRatio), 80);
+
+    // A file is read at its first use, not before.
+    const SettingsSnapshot later;
+    ASSERT_TRUE(writeInteger(setting::kCharSpaces, 9));
+    EXPECT_EQ(later.readInteger(setting::kCharSpaces), 9);
+}
+
 struct RangeCase {
     const Setting *setting;
     int value;
