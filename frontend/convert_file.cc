@@ -1,16 +1,23 @@
 #include "frontend/convert_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "config/codepage.h"
+#include "config/cores.h"
 #include "docmint/pdflib.h"
 #include "frontend/conversion_settings.h"
 #include "frontend/job_queue.h"
@@ -44,14 +51,13 @@ void tell(const ConversionContext &context, const std::string &text) {
         context.view.showMessage({text, kProgramTitle, Buttons::Ok, Icon::None});
 }
 
-// The layout of the captured pages, with the settings read afresh for each page. The code-page
+// The layout of the captured pages with the settings read for each of them. The code-page
 // converter is kept from page to page while the configured code page stays the same.
 class PageLayouter {
 public:
-    PageLayouter(float layoutScale, const JobSettings &job) : layoutScale(layoutScale), job(job) {}
+    explicit PageLayouter(float layoutScale) : layoutScale(layoutScale) {}
 
-    void layOut(PageLayout &pageLayout, const PageObject &page) {
-        const PageSettings settings = readPageSettings(job);
+    void layOut(PageLayout &pageLayout, const PageObject &page, const PageSettings &settings) {
         try {
             if (!converter || converterPage != settings.codePage) {
                 converter.reset();
@@ -70,9 +76,114 @@ public:
 
 private:
     const float layoutScale;
-    const JobSettings &job;
     std::optional<CodePageConverter> converter;
     std::string converterPage;  // the name the converter was made for
+};
+
+// The pages on their way from capture to the interchange file. Each captured page is laid out
+// (with the settings read when its capture ended, as if it were laid out then), released, and
+// written to the file, in the order the pages came. With a second core this happens on a thread
+// of its own while the next page is captured; at most one captured page waits meanwhile, so the
+// conversion holds three pages at most, however long the document. Without it, each page goes
+// through at once on the calling thread. The pages and the file are the same either way.
+class PagePipeline {
+public:
+    PagePipeline(float layoutScale, InterchangeFileWriter &file, bool ownThread)
+        : layouter_(layoutScale), file_(file) {
+        if (ownThread) thread_ = std::thread([this] { run(); });
+    }
+    ~PagePipeline() { join(); }
+    PagePipeline(const PagePipeline &) = delete;
+    PagePipeline &operator=(const PagePipeline &) = delete;
+
+    // A page in the file's order: a captured page with the settings to lay it out with, or a
+    // page that keeps its defaults (no page object, no settings). False once a page could not be
+    // written to the file: no page after it can reach the document.
+    bool add(ScopedPageObject page, std::optional<PageSettings> settings) {
+        Job job{std::move(page), std::move(settings)};
+        if (!thread_.joinable()) {
+            process(job);
+            return !writeFailed_;
+        }
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return !waiting_ || failure_ || writeFailed_; });
+        if (failure_ || writeFailed_) return false;  // the thread has stopped; finish() says why
+        waiting_.emplace(std::move(job));
+        changed_.notify_all();
+        return true;
+    }
+
+    // Whether a page could not be written to the file; read after finish.
+    bool writeFailed() const { return writeFailed_; }
+
+    // Waits until every page added is in the file. What went wrong on the thread is thrown here,
+    // on the calling thread, as it would have been thrown without one.
+    void finish() {
+        join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+    // Whether the page laid out last had text boxes on; read after finish.
+    bool textBoxes() const { return layouter_.textBoxes; }
+
+private:
+    struct Job {
+        ScopedPageObject page;
+        std::optional<PageSettings> settings;
+    };
+
+    void process(Job &job) {
+        PageLayout layout;
+        if (job.page && job.settings) layouter_.layOut(layout, *job.page, *job.settings);
+        job.page.reset();
+        if (writeFailed_) return;
+        if (!file_.addPage(std::move(layout))) {
+            std::lock_guard<std::mutex> hold(lock_);
+            writeFailed_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    void join() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void run() {
+        for (;;) {
+            std::optional<Job> job;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                changed_.wait(hold, [this] { return waiting_ || ending_; });
+                if (!waiting_ || writeFailed_) return;
+                job.swap(waiting_);
+            }
+            changed_.notify_all();  // room for the next page while this one is laid out
+            try {
+                process(*job);
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(lock_);
+                failure_ = std::current_exception();
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    PageLayouter layouter_;
+    InterchangeFileWriter &file_;
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::optional<Job> waiting_;             // the page captured last, not yet taken by the thread
+    bool ending_ = false;                    // no more pages come
+    std::atomic<bool> writeFailed_ = false;  // a page could not be written to the file
+    std::exception_ptr failure_;
 };
 
 // The hand-over shows its titles, the hidden window and the writer's status through the view.
@@ -179,8 +290,8 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
         return {false, false};
     }
 
-    // Each page goes to the interchange file as soon as the next one begins, so the conversion
-    // holds two pages at most, however long the document.
+    // Pages go to the interchange file as they are laid out, so the conversion holds a few pages
+    // at most, however long the document.
     int createError = 0;
     std::unique_ptr<InterchangeFileWriter> interchange =
         InterchangeFileWriter::create(docPath, &createError);
@@ -192,10 +303,9 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     }
 
     const std::string interchangePath = interchange->path().string();  // for the messages
-    PageLayouter layouter(layoutScale, context.job);
-    PageLayout tail;
+    PagePipeline pipeline(layoutScale, *interchange, !oneCoreRequested());
     const int pages = last - first + 1;
-    bool writing = true;
+    int handedOn = first - 1;  // the last page given to the pipeline
     for (int i = first; flags.running && i <= last; ++i) {
         if (context.gate) context.gate->pass();
         // After a Stop the queue is empty; the file under way still counts as one.
@@ -208,18 +318,20 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
 
         ScopedPageObject page(PDF_GetPageObject(document.get(), i));
         if (page) view.setField(Field::Version, versionText(page->pdfVersion));
-        if (!flags.stopRequested && flags.running && page) layouter.layOut(tail, *page);
-        page.reset();
-        if (i < last) {
-            // A page that cannot be written (a full disk) ends the capture: nothing after it
-            // could reach the document.
-            writing = interchange->addPage(std::move(tail));
-            tail = PageLayout();
-            if (!writing) break;
-        }
+        // The page is laid out with the settings of this moment, wherever that happens.
+        std::optional<PageSettings> settings;
+        if (!flags.stopRequested && flags.running && page) settings = readPageSettings(context.job);
+        // A page that cannot be written (a full disk) ends the capture: nothing after it could
+        // reach the document.
+        if (!pipeline.add(std::move(page), std::move(settings))) break;
+        handedOn = i;
         if (flags.stopRequested) break;
     }
-    if (writing) writing = interchange->addPage(std::move(tail));
+    // A conversion that ended early still hands over the page set up for the next one, which keeps
+    // its defaults.
+    if (handedOn < last) pipeline.add(nullptr, std::nullopt);
+    pipeline.finish();
+    const bool writing = !pipeline.writeFailed();
     document.reset();
     if (!writing) {
         tell(context, notWrittenText(interchangePath, interchange->error(), docPath));
@@ -232,7 +344,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     HandOverThroughView handOverView(view);
     const HandOverResult handedOver =
         handOverToWriter(*interchange, docPath, handOverView, view.windowId(),
-                         WriterArguments{settings.zoomRatio, layouter.textBoxes});
+                         WriterArguments{settings.zoomRatio, pipeline.textBoxes()});
     view.setTitle(kProgramTitle);
 
     std::error_code existsError;
