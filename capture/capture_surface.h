@@ -29,8 +29,11 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <cstdint>
+#include <string>
 
+class GfxFont;
 class GfxState;
 
 namespace docmint {
@@ -177,6 +180,26 @@ private:
     OsFaceCache osFaces_;
     // One description kept for every run: its face string keeps its storage from glyph to glyph.
     PlacedRun placedRun_;
+    // What the run in placedRun_ was placed from, with the OS face made for it. Consecutive
+    // glyphs nearly always share their font, matrix and face; a glyph that shares all of them with
+    // the one before takes that placement at its own position. Vertical runs are placed anew each
+    // time: their placement depends on their first character.
+    struct Placement {
+        struct Key {
+            const GfxFont *font = nullptr;  // the graphics state's font, held by the run fonts
+            uint64_t runFontsVersion = 0;
+            uint64_t mappingGeneration = 0;  // of the font name table the face was mapped by
+            uint64_t facesVersion = 0;
+            std::array<uint64_t, 4> matrix{};  // the font matrix as bit patterns
+            uint8_t charset = 0;               // `charset` as the placement left it
+            friend bool operator==(const Key &, const Key &) = default;
+        };
+        bool valid = false;
+        Key key;
+        const RunFont *run = nullptr;
+        cairo_font_face_t *osFace = nullptr;
+    };
+    Placement lastPlacement_;
 };
 
 }  // namespace docmint

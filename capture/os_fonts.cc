@@ -143,6 +143,7 @@ void OsFaceCache::clear() {
     faces_.clear();
     lastKey_ = nullptr;
     lastFace_ = nullptr;
+    ++version_;
 }
 
 }  // namespace docmint

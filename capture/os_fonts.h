@@ -63,6 +63,8 @@ public:
 
     size_t size() const { return faces_.size(); }
     void clear();
+    // Changes whenever faces handed out before may have been destroyed (clear, setFactory).
+    uint64_t version() const { return version_; }
 
 private:
     struct Key {
@@ -90,6 +92,7 @@ private:
     const Key *lastKey_ = nullptr;
     cairo_font_face_t *lastFace_ = nullptr;
     FontFaceFactory factory_ = nullptr;  // null: fontconfig
+    uint64_t version_ = 1;
 };
 
 }  // namespace docmint

@@ -130,6 +130,7 @@ RunFonts::CachedFont &RunFonts::add(const std::shared_ptr<GfxFont> &font, XRef *
     run.face = applyFontNameRules(std::move(run.face), run.bold, run.italic);
     entries_.push_back(std::move(entry));
     last_ = entries_.size() - 1;
+    ++version_;
     return entries_.back();
 }
 
@@ -143,12 +144,14 @@ void RunFonts::noteRunFontSource(const std::shared_ptr<GfxFont> &font, XRef *xre
     } else if (!entry->charsetRead && xref) {
         entry->run.charset = fontCharset(*font, xref);
         entry->charsetRead = true;
+        ++version_;
     }
 }
 
 void RunFonts::forgetRunFonts() {
     entries_.clear();
     last_ = 0;
+    ++version_;
 }
 
 RunFont RunFonts::resolveRunFont(const GfxState *state) {
@@ -252,6 +255,13 @@ void FontMatrixFacts::update(double m11, double m12, double m21, double m22) {
 
 namespace {
 
+// A run much wider or narrower than its height asks for a stretched font of half the advance;
+// within 3 pixels the font keeps its natural width (0).
+int32_t runWidth(int32_t advance, int32_t fontHeight) {
+    const int64_t difference = int64_t{advance} - fontHeight;
+    return (difference > 3 || difference < -3) ? advance / 2 : 0;
+}
+
 void placeRun(PlacedRun &placed, FontMatrixFacts &facts, const RunFont &run, bool vertical,
               std::string_view mappedFace, double m11, double m12, double m21, double m22,
               int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset) {
@@ -268,10 +278,7 @@ void placeRun(PlacedRun &placed, FontMatrixFacts &facts, const RunFont &run, boo
     placed.y = y;
 
     font.height = geometry.fontHeight;
-    // A run much wider or narrower than its height asks for a stretched font; within 3 pixels the
-    // font keeps its natural width.
-    const int64_t difference = int64_t{advance} - geometry.fontHeight;
-    font.width = (difference > 3 || difference < -3) ? advance / 2 : 0;
+    font.width = runWidth(advance, geometry.fontHeight);
     font.weight = run.bold ? 700 : 0;
     font.charset = charset;
 
@@ -302,6 +309,12 @@ void placeRun(PlacedRun &placed, FontMatrixFacts &facts, const RunFont &run, boo
 }
 
 }  // namespace
+
+void movePlacedRun(PlacedRun &placed, int32_t x, int32_t y, int32_t advance) {
+    placed.x = x;
+    placed.y = y;
+    placed.font.width = runWidth(advance, placed.fontHeight);
+}
 
 PlacedRun placeTextRun(const RunFont &run, double m11, double m12, double m21, double m22,
                        int32_t x, int32_t y, int32_t advance, char16_t first, uint8_t charset) {

@@ -133,6 +133,10 @@ public:
                         double m21, double m22, int32_t x, int32_t y, int32_t advance,
                         char16_t first, uint8_t charset);
 
+    // Changes whenever a pointer of a RunFontView may change what it points to (a font remembered
+    // or forgotten, a character set read), so that a caller may keep a view with the number.
+    uint64_t version() const { return version_; }
+
     // Forgets the remembered fonts and with them the engine fonts they keep alive.
     void forgetRunFonts();
     // The engine fonts held, oldest first.
@@ -176,6 +180,11 @@ private:
 
     std::vector<bool> verticalPointText_;  // one entry per open marked-content sequence
     size_t verticalCount_ = 0;
+    uint64_t version_ = 1;
 };
+
+// A horizontal run placed by placeTextRun, moved to (x, y) with another advance: what the same run
+// gets there (the width follows the advance).
+void movePlacedRun(PlacedRun &placed, int32_t x, int32_t y, int32_t advance);
 
 }  // namespace docmint

@@ -17,6 +17,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -227,13 +228,48 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
         return 0;  // invisible text
     }
 
-    const RunFontView view = runFonts_.resolveMappedRunFont(state);
-    const RunFont &run = *view.run;
-    if (run.hasFont) {
-        charset = run.charset;
-    }
-    if (!units || count <= 0) {
-        return 0;
+    double m11, m12, m21, m22;
+    state->getFontTransMat(&m11, &m12, &m21, &m22);
+    Placement::Key key;
+    key.font = state->getFont().get();
+    key.runFontsVersion = runFonts_.version();
+    key.mappingGeneration = fontMappingGeneration();
+    key.facesVersion = osFaces_.version();
+    key.matrix = {std::bit_cast<uint64_t>(m11), std::bit_cast<uint64_t>(m12),
+                  std::bit_cast<uint64_t>(m21), std::bit_cast<uint64_t>(m22)};
+    key.charset = charset;
+
+    PlacedRun &placed = placedRun_;
+    const RunFont *run = nullptr;
+    cairo_font_face_t *face = nullptr;
+    if (lastPlacement_.valid && lastPlacement_.key == key && !runFonts_.markedContentIsVertical()) {
+        // The same font, matrix and face as the glyph before (which set the character set): the
+        // run keeps that placement at its own position.
+        if (!units || count <= 0) {
+            return 0;
+        }
+        run = lastPlacement_.run;
+        movePlacedRun(placed, x, y, advance);
+        face = lastPlacement_.osFace;
+    } else {
+        lastPlacement_.valid = false;
+        const RunFontView view = runFonts_.resolveMappedRunFont(state);
+        run = view.run;
+        if (run->hasFont) {
+            charset = run->charset;
+        }
+        if (!units || count <= 0) {
+            return 0;
+        }
+        // Only the first code unit of a vertical run decides its placement; others keep theirs.
+        runFonts_.placeMappedRun(placed, view, m11, m12, m21, m22, x, y, advance,
+                                 units[0] == 0xFB01 ? u'f' : units[0], charset);
+        face = osFaces_.face(placed.font);
+        if (face && !view.vertical) {
+            key.facesVersion = osFaces_.version();
+            key.charset = charset;
+            lastPlacement_ = {true, key, run, face};
+        }
     }
     static const uint16_t kFi[] = {u'f', u'i'};
     if (count == 1 && units[0] == 0xFB01) {
@@ -241,12 +277,6 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
         count = 2;
     }
 
-    double m11, m12, m21, m22;
-    state->getFontTransMat(&m11, &m12, &m21, &m22);
-    PlacedRun &placed = placedRun_;
-    runFonts_.placeMappedRun(placed, view, m11, m12, m21, m22, x, y, advance, units[0], charset);
-
-    cairo_font_face_t *face = osFaces_.face(placed.font);
     if (!face) {
         placed.font.face = fontNameMap().defaultFace;
         face = osFaces_.face(placed.font);
@@ -257,7 +287,7 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
 
     if (page_) {
         const TextItem *text =
-            recordText(items_, placed, run.bold, placed.font.italic, fill, advance, units, count);
+            recordText(items_, placed, run->bold, placed.font.italic, fill, advance, units, count);
         if (text && exact) {
             // The item's x may carry a whole-pixel offset for vertical faces; the exact start
             // carries the same offset. The em height is the same matrix length, untruncated.
