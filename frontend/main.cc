@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/exit_codes.h"
+#include "config/memory_policy.h"
 #include "config/signal_cleanup.h"
 #include "frontend/command_line.h"
 #include "frontend/convert_file.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv) {
     // First, before any thread starts: SIGINT and SIGTERM then remove the interchange file and end
     // the writer (which removes its temporary document) before the program ends.
     startSignalCleanup();
+    keepFreedMemoryForTheNextPage();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     CommandLine commandLine;
     if (!arguments.empty()) {

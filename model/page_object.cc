@@ -37,6 +37,14 @@ constexpr size_t kMaxPartBytes = size_t{1} << 40;
 
 size_t aligned(size_t bytes) { return (bytes + kPartAlignment - 1) & ~(kPartAlignment - 1); }
 
+// Blocks of each standard size kept for the next page objects when one is released, so that a
+// conversion reuses the same few blocks page after page instead of returning them to the system
+// and touching fresh memory for every page. Each size keeps this many at most: a conversion has
+// two or three pages alive at a time.
+constexpr size_t kSpareBlocksPerSize = 2;
+constexpr size_t kBlockSizes = 5;  // 64 KiB to 1 MiB
+static_assert(kFirstBlockBytes << (kBlockSizes - 1) == kLargestBlockBytes);
+
 }  // namespace
 
 // The blocks of one page object, released with it. Parts are taken from the newest block in
@@ -62,19 +70,67 @@ struct PageStore {
     ~PageStore() {
         while (blocks != nullptr) {
             Block *next = blocks->next;
-            std::free(blocks);
+            releaseBlock(blocks);
             blocks = next;
         }
     }
 
-    // A new zeroed block with room for `bytes`, linked in second place when `keepCurrent` (the
-    // newest block goes on serving small parts) and first otherwise.
+    // The spare blocks, process-wide (page objects are made and released on any thread) and
+    // never destroyed, since page objects may be released while the process ends.
+    struct Spares {
+        std::mutex lock;
+        Block *lists[kBlockSizes] = {};
+        size_t counts[kBlockSizes] = {};
+    };
+    static Spares &spares() {
+        static Spares *s = new Spares;
+        return *s;
+    }
+    // The spare list of blocks of `bytes`, or kBlockSizes for a size that is not kept.
+    static size_t sizeClass(size_t bytes) {
+        size_t size = kFirstBlockBytes;
+        for (size_t c = 0; c < kBlockSizes; ++c, size *= 2)
+            if (bytes == size) return c;
+        return kBlockSizes;
+    }
+    static void releaseBlock(Block *block) {
+        const size_t c = sizeClass(block->end - block->begin);
+        if (c < kBlockSizes) {
+            Spares &s = spares();
+            std::lock_guard<std::mutex> hold(s.lock);
+            if (s.counts[c] < kSpareBlocksPerSize) {
+                block->next = s.lists[c];
+                s.lists[c] = block;
+                ++s.counts[c];
+                return;
+            }
+        }
+        std::free(block);
+    }
+    static Block *spareBlock(size_t bytes) {
+        const size_t c = sizeClass(bytes);
+        if (c == kBlockSizes) return nullptr;
+        Spares &s = spares();
+        std::lock_guard<std::mutex> hold(s.lock);
+        Block *block = s.lists[c];
+        if (block != nullptr) {
+            s.lists[c] = block->next;
+            --s.counts[c];
+        }
+        return block;
+    }
+
+    // A block with room for `bytes`, linked in second place when `keepCurrent` (the newest block
+    // goes on serving small parts) and first otherwise.
     Block *addBlock(size_t bytes, bool keepCurrent) {
-        auto *raw = static_cast<char *>(std::malloc(kHeaderBytes + bytes));
-        if (raw == nullptr) return nullptr;
-        auto *block = reinterpret_cast<Block *>(raw);
-        block->begin = reinterpret_cast<uintptr_t>(raw + kHeaderBytes);
-        block->end = block->begin + bytes;
+        Block *block = spareBlock(bytes);
+        if (block == nullptr) {
+            auto *raw = static_cast<char *>(std::malloc(kHeaderBytes + bytes));
+            if (raw == nullptr) return nullptr;
+            block = reinterpret_cast<Block *>(raw);
+            block->begin = reinterpret_cast<uintptr_t>(raw + kHeaderBytes);
+            block->end = block->begin + bytes;
+        }
         if (keepCurrent && blocks != nullptr) {
             block->next = blocks->next;
             blocks->next = block;

@@ -10,6 +10,7 @@
 // damaged, 3 the document could not be written. An existing document is replaced only by a
 // complete one, and SIGINT or SIGTERM leave no temporary file behind.
 #include "config/exit_codes.h"
+#include "config/memory_policy.h"
 #include "writer/document_writer.h"
 
 #include "config/codepage.h"
@@ -53,6 +54,7 @@ bool parseOptions(const std::vector<std::string_view> &options, docmint::Arrange
 int main(int argc, char **argv) {
     // SIGINT and SIGTERM remove the document's temporary file before the program ends.
     docmint::startSignalCleanup();
+    docmint::keepFreedMemoryForTheNextPage();
     std::setlocale(LC_ALL, "C");
     std::vector<std::string_view> positional, options;
     for (int i = 1; i < argc; ++i) {
