@@ -6,10 +6,13 @@
 
 #include "writer/document_page.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace docmint {
@@ -39,6 +42,51 @@ public:
 
 private:
     std::vector<uint8_t> fileRow_, pngRow_;  // kept between pictures
+};
+
+// The pictures of one page encoded in their order, with a second thread that encodes the next
+// picture into memory while the calling thread encodes one straight to its sink. Every picture
+// gets the bytes it would get alone, so the output does not depend on which thread made them.
+// The second thread holds one encoded picture at most, and takes none whose rows exceed
+// kMaxAheadPictureBytes; those the calling thread encodes as it comes to them.
+class PagePictureEncoder {
+public:
+    struct Job {
+        const PictureBitmap *bitmap;
+        BitmapLayout layout;
+    };
+
+    // Without `secondThread` every picture is encoded on the calling thread.
+    explicit PagePictureEncoder(bool secondThread) : secondThread_(secondThread) {}
+    ~PagePictureEncoder() { end(); }
+    PagePictureEncoder(const PagePictureEncoder &) = delete;
+    PagePictureEncoder &operator=(const PagePictureEncoder &) = delete;
+
+    // The page's pictures, in the order they are written; the bitmaps must stay readable until
+    // end(). A second thread starts when there are two pictures or more.
+    void begin(std::vector<Job> jobs);
+    // Picture `index` (every index in turn, from 0) to `sink`; the result is encode()'s.
+    bool write(size_t index, const PngEncoder::Sink &sink);
+    // Stops taking pictures ahead and waits for the one under way. The page's pictures not
+    // written by then are dropped.
+    void end();
+
+private:
+    bool takesAhead(size_t index) const;
+    void runAhead();
+
+    const bool secondThread_;
+    std::vector<Job> jobs_;
+    PngEncoder encoder_;  // the calling thread's
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    size_t next_ = 0;               // the first picture neither thread has taken
+    std::vector<bool> ahead_;       // taken by the second thread
+    std::optional<size_t> ready_;   // the picture in `encoded_`
+    std::vector<uint8_t> encoded_;  // its bytes
+    bool encodedWhole_ = false;     // encode()'s result for it
+    bool ending_ = false;
 };
 
 }  // namespace docmint

@@ -5,6 +5,8 @@
 #include "writer/png_picture.h"
 #include "writer/rtf_syntax.h"
 
+#include "config/cores.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -79,11 +81,21 @@ public:
         if (pages_ > 0) out().put("\\pagebb ");
         ++pages_;
         shapeCount_ = 0;
-        bool readable = true;
+        // The pictures this writer can show are encoded in their order, the next one ahead on a
+        // second thread while one is written.
+        std::vector<PagePictureEncoder::Job> jobs;
         for (const PictureShape &p : placed.pictures) {
-            readable = picture(p);
+            if (std::optional<BitmapLayout> layout = showableBitmap(p.picture->bitmap))
+                jobs.push_back({&p.picture->bitmap, *layout});
+        }
+        pictures_.begin(std::move(jobs));
+        bool readable = true;
+        size_t shown = 0;
+        for (const PictureShape &p : placed.pictures) {
+            readable = picture(p, shown);
             if (!readable) break;
         }
+        pictures_.end();
         if (readable) {
             for (const LineShape &l : placed.lines) line(l);
             for (const TextBoxShape &t : placed.textBoxes) textBox(t);
@@ -216,8 +228,9 @@ private:
         shapeEnd();
     }
 
-    // False only when the bitmap could not be read while writing.
-    bool picture(const PictureShape &shape) {
+    // False only when the bitmap could not be read while writing. `shown` counts the pictures
+    // of the page shown so far.
+    bool picture(const PictureShape &shape, size_t &shown) {
         const Picture &picture = *shape.picture;
         std::optional<BitmapLayout> layout = showableBitmap(picture.bitmap);
         if (!layout) return true;  // not a bitmap this writer can show: the picture is left out
@@ -231,9 +244,8 @@ private:
         out().word("pichgoal", shape.height);
         out().put('\n');
         out().resetHex();
-        bool encoded =
-            png_.encode(picture.bitmap, *layout,
-                        [this](const uint8_t *data, size_t size) { out().hex(data, size); });
+        bool encoded = pictures_.write(
+            shown++, [this](const uint8_t *data, size_t size) { out().hex(data, size); });
         out().put("}}}");
         shapeEnd();
         return encoded;
@@ -259,7 +271,7 @@ private:
     std::vector<uint32_t> colours_;
     std::unordered_map<uint32_t, int> colourIndex_;
     std::optional<RtfOut> out_;  // between beginDocument() and endDocument()
-    PngEncoder png_;
+    PagePictureEncoder pictures_{!oneCoreRequested()};
     int64_t sections_ = 0;
     int64_t pages_ = 0;
     int64_t shapeCount_ = 0;

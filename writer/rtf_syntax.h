@@ -42,17 +42,25 @@ public:
         put("}}");
     }
     // Binary data as hex digits, kRtfHexPerLine to a line; resetHex() starts a new piece of data.
+    // The digits are made a buffer at a time and written at once.
     void hex(const uint8_t *data, size_t size) {
         static const char digits[] = "0123456789abcdef";
+        char buffer[4096];
+        size_t used = 0;
         for (size_t i = 0; i < size; ++i) {
-            put(digits[data[i] >> 4]);
-            put(digits[data[i] & 15]);
+            buffer[used++] = digits[data[i] >> 4];
+            buffer[used++] = digits[data[i] & 15];
             hexColumn_ += 2;
             if (hexColumn_ >= kRtfHexPerLine) {
-                put('\n');
+                buffer[used++] = '\n';
                 hexColumn_ = 0;
             }
+            if (used > sizeof buffer - 3) {
+                std::fwrite(buffer, 1, used, file_);
+                used = 0;
+            }
         }
+        if (used != 0) std::fwrite(buffer, 1, used, file_);
     }
     void resetHex() { hexColumn_ = 0; }
 

@@ -1,6 +1,6 @@
 // The docmint program on a second core (pages laid out and written while the next is captured,
-// pictures encoded on worker threads by the writer) and on one core (DOCMINT_ONE_CORE=1) makes the
-// same document, byte for byte.
+// the next picture of a page encoded on a second thread by the writer) and on one core
+// (DOCMINT_ONE_CORE=1) makes the same document, byte for byte.
 #include <filesystem>
 #include <string>
 
