@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <mutex>
 #include <unordered_set>
 
 namespace docmint {
@@ -59,8 +60,15 @@ void enumerateFamilies(OsFontList &list) {
     }
 }
 
+// One thread at a time builds the list; the others wait for it.
+std::mutex &listLock() {
+    static std::mutex *lock = new std::mutex;
+    return *lock;
+}
+
 OsFontList &builtList() {
     OsFontList &list = fontList();
+    std::lock_guard<std::mutex> hold(listLock());
     if (list.names.empty()) {
         enumerateFamilies(list);
     }
@@ -103,6 +111,8 @@ cairo_font_face_t *fontconfigFace(const FontDescription &font) {
 }  // namespace
 
 const std::vector<std::string> &osFontList() { return builtList().names; }
+
+void prepareOsFontList() { builtList(); }
 
 bool isOsFontFamily(std::string_view name) { return builtList().folded.count(foldCase(name)) != 0; }
 

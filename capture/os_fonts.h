@@ -18,6 +18,10 @@ namespace docmint {
 // is set by the fonts installed); enumerated again only while it is empty.
 const std::vector<std::string> &osFontList();
 
+// Builds osFontList() now if it is empty. Any thread may call it, for example while the document
+// is opened, so that the first text run finds the list made; a run that comes first waits for it.
+void prepareOsFontList();
+
 // Whether the name equals an entry of osFontList() without regard to (ASCII) case. One hash
 // lookup: the list is folded once when it is built.
 bool isOsFontFamily(std::string_view name);

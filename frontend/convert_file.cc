@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "config/codepage.h"
+#include "capture/os_fonts.h"
 #include "config/cores.h"
 #include "docmint/pdflib.h"
 #include "frontend/conversion_settings.h"
@@ -225,6 +226,29 @@ std::string notWrittenText(HandOverResult result, const std::string &docPath) {
     }
 }
 
+// The installed font families, listed on a second thread while the document is opened and its
+// first page read (fontconfig takes longer to start than a short document to capture). The list
+// is the same whichever thread makes it.
+class FontListOnSecondThread {
+public:
+    FontListOnSecondThread() {
+        if (oneCoreRequested()) return;
+        try {
+            thread_ = std::thread(prepareOsFontList);
+        } catch (const std::system_error &) {
+            // no thread to spare: the first text run builds the list
+        }
+    }
+    ~FontListOnSecondThread() {
+        if (thread_.joinable()) thread_.join();
+    }
+    FontListOnSecondThread(const FontListOnSecondThread &) = delete;
+    FontListOnSecondThread &operator=(const FontListOnSecondThread &) = delete;
+
+private:
+    std::thread thread_;
+};
+
 }  // namespace
 
 std::string sizeText(uintmax_t bytes) {
@@ -244,6 +268,7 @@ int currentProgress(int index, int pageCount) {
 
 FileOutcome convertFile(const ConversionContext &context, const std::string &pdfPath,
                         const std::string &docPath) {
+    const FontListOnSecondThread fontList;
     ConversionView &view = context.view;
     WorkerFlags &flags = context.flags;
     view.setField(Field::PdfName, pdfPath);
