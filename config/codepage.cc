@@ -2,6 +2,8 @@
 // directly; any other code page goes through iconv, opened once per converter.
 #include "config/codepage.h"
 
+#include <array>
+#include <bitset>
 #include <cerrno>
 #include <cstdint>
 
@@ -148,6 +150,11 @@ struct CodePageConverter::Impl {
     iconv_t toCodePage = reinterpret_cast<iconv_t>(-1);
     iconv_t fromCodePage = reinterpret_cast<iconv_t>(-1);
     bool utf8 = true;
+    // What fromUtf16 made of each single code unit below kRememberedUnits, once asked: a page
+    // converts its text a glyph at a time, and most glyphs are a unit of these.
+    static constexpr size_t kRememberedUnits = 256;
+    std::array<std::string, kRememberedUnits> single;
+    std::bitset<kRememberedUnits> singleKnown;
 };
 
 CodePageConverter::CodePageConverter(std::string codePage) : impl_(std::make_unique<Impl>()) {
@@ -176,8 +183,22 @@ CodePageConverter::~CodePageConverter() {
 const std::string &CodePageConverter::codePage() const { return impl_->name; }
 
 std::string CodePageConverter::fromUtf16(const char16_t *units, size_t count) {
-    if (impl_->utf8) return utf16ToUtf8(units, count);
+    if (impl_->utf8) {
+        if (count == 1 && units[0] < 0x80) return std::string(1, static_cast<char>(units[0]));
+        return utf16ToUtf8(units, count);
+    }
+    if (count == 1 && units[0] < Impl::kRememberedUnits) {
+        const size_t unit = units[0];
+        if (!impl_->singleKnown[unit]) {
+            impl_->single[unit] = convertWithIconv(units, count);
+            impl_->singleKnown[unit] = true;
+        }
+        return impl_->single[unit];
+    }
+    return convertWithIconv(units, count);
+}
 
+std::string CodePageConverter::convertWithIconv(const char16_t *units, size_t count) {
     // iconv reads bytes: lay the units out as UTF-16LE whatever the host's byte order.
     std::string input;
     input.resize(count * 2);

@@ -37,6 +37,8 @@ public:
     std::u16string toUtf16(std::string_view bytes);
 
 private:
+    std::string convertWithIconv(const char16_t *units, size_t count);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

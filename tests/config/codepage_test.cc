@@ -37,6 +37,12 @@ const FromUtf16Case kFromUtf16[] = {
     {"ISO-8859-1", u"\u00ff\u20ac", "\xFF?"},
     {"GBK", u"a\u4e2d\U0001F600", "a\xD6\xD0?"},
     {"no-such-code-page", u"\u00e9", "\xC3\xA9"},  // unknown: converted as UTF-8
+    // Single units, which the converter remembers once converted.
+    {"UTF-8", u"A", "A"},
+    {"UTF-8", std::u16string(1, u'\0'), std::string(1, '\0')},
+    {"CP1252", u"\u00e9", "\xE9"},
+    {"CP1252", std::u16string{char16_t(0x81)}, "?"},  // no form in that code page
+    {"GBK", u"\u00b7", "\xA1\xA4"},
 };
 
 TEST(CodePage, FromUtf16) {
