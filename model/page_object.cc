@@ -329,6 +329,10 @@ void destroyPageObject(PageObject *page) {
     }
     for (int32_t i = 0; i < page->itemCount; ++i) releaseItem(store.get(), page->items[i]);
     std::free(page->items);
+    if (store == nullptr) {
+        std::free(page);  // a page object a caller made: the public record alone
+        return;
+    }
     PageObjectBody &body = bodyOf(*page);
     std::free(body.placements);
     std::free(&body);
