@@ -348,8 +348,11 @@ TEST_F(ConvertFileTest, AnInterchangeFileThatCannotBeWrittenStopsTheCapture) {
     }
     EXPECT_TRUE(outcome.result);
     EXPECT_FALSE(outcome.documentWritten);
-    // Page 1 is written when page 2 begins; the failure ends the loop there.
-    EXPECT_EQ(view.linesStartingWith("field 1017 page").size(), 2u);
+    // Page 1 fails. With a second core it is written while pages 2 and 3 are captured, so the
+    // capture ends at page 3 at the latest, far before the sixth.
+    const size_t shownPages = view.linesStartingWith("field 1017 page").size();
+    EXPECT_GE(shownPages, 1u);
+    EXPECT_LE(shownPages, 3u);
     const std::vector<std::string> shown = view.linesStartingWith("message ");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("could not be written: writing '"), std::string::npos) << shown[0];
