@@ -111,10 +111,10 @@ inline constexpr Setting kDeletePictures = profileFlag("CGraphicsDlg", "m_bDelet
 // Text set in columns: lines are never joined across the gutter between two columns.
 inline constexpr Setting kDetectColumns = profileFlag("m_bDetectColumns", "Flag", true);
 
-// The main window: kept on top (read once at start), the folder of the PDF opened last, and the
-// output folder chosen for several files.
+// The main window: kept on top (read once at start), the folder of the PDF opened last (empty:
+// the user's home folder), and the output folder chosen for several files.
 inline constexpr Setting kWindowsTopMost = profileFlag("WindowsTopMost", "Flag", false);
-inline constexpr Setting kLastOpenPath = profileText("FilePath", "LastOpenPath", "C:\\");
+inline constexpr Setting kLastOpenPath = profileText("FilePath", "LastOpenPath", "");
 inline constexpr Setting kSaveDirectory = profileText("htmSaveDefaultDirectory", "Path", "");
 
 // ---- "config.ini" ------------------------------------------------------------------------------

@@ -104,13 +104,16 @@ const std::string &usageText() {
 }
 
 std::string outputPathFor(const CommandLine &commandLine) {
-    const std::string &from = commandLine.output.empty() ? commandLine.input : commandLine.output;
+    return withDocExtension(commandLine.output.empty() ? commandLine.input : commandLine.output);
+}
+
+std::string withDocExtension(const std::string &path) {
     // The extension starts at the last dot of the file name (not of a folder name).
-    const size_t slash = from.find_last_of('/');
+    const size_t slash = path.find_last_of('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = from.find_last_of('.');
-    const size_t baseEnd = dot != std::string::npos && dot >= nameStart ? dot : from.size();
-    return from.substr(0, baseEnd) + ".doc";
+    const size_t dot = path.find_last_of('.');
+    const size_t baseEnd = dot != std::string::npos && dot >= nameStart ? dot : path.size();
+    return path.substr(0, baseEnd) + ".doc";
 }
 
 JobSettings jobSettingsOf(const CommandLine &commandLine) {

@@ -49,6 +49,9 @@ std::string outputPathFor(const CommandLine &commandLine);
 // when neither is given).
 JobSettings jobSettingsOf(const CommandLine &commandLine);
 
+// The path with its extension (from the last dot of the file name on, if any) replaced by ".doc".
+std::string withDocExtension(const std::string &path);
+
 // Everything after a successful parse but the run options, which the caller hands to the worker:
 // stores the zoom, the character spacing and the page range for later runs, and queues the job
 // for -i with its own settings (jobSettingsOf), so that it converts with them whatever the store

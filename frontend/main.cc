@@ -1,15 +1,20 @@
-// docmint: converts PDF files into Word documents from the command line.
+// docmint: converts PDF files into Word documents, in its window or from the command line.
 //
-// Exit status: 0 when every queued file produced its document, 1 after the usage text (a bad
-// command line, -h or -?), 2 when a file produced no document (unreadable PDF, wrong page range,
-// output that could not be written, an existing document not replaced).
+// With a display and without -m the window module shows the main window; with -m, without a
+// display, or when the window cannot be shown, the run uses the headless view, which prints
+// messages to standard error and ends the program once the queue has been worked off.
 //
-// There is no window yet: the run uses the headless view, which prints messages to standard
-// error and ends the program once the queue has been worked off. SIGINT and SIGTERM end the run
-// without leaving the interchange file or the writer's temporary document behind.
+// SIGINT and SIGTERM end the run without leaving the interchange file or the writer's temporary
+// document behind.
+//
+// Exit status: 0 when every queued file produced its document (and when the window is closed),
+// 1 after the usage text (a bad command line, -h or -?), 2 when a file produced no document
+// (unreadable PDF, wrong page range, output that could not be written, an existing document not
+// replaced).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@
 #include "frontend/headless_view.h"
 #include "frontend/job_queue.h"
 #include "frontend/pause_gate.h"
+#include "frontend/window_module.h"
 #include "frontend/worker.h"
 
 // Leak reports a sanitizer build of the program ignores: fontconfig keeps a few blocks from parsing
@@ -41,13 +47,19 @@ int main(int argc, char **argv) {
     keepFreedMemoryForTheNextPage();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     CommandLine commandLine;
-    if (!arguments.empty()) {
-        commandLine = parseCommandLine(arguments);
-        if (commandLine.failed || commandLine.help) {
-            const std::string &usage = usageText();
-            std::fwrite(usage.data(), 1, usage.size(), stdout);
-            return kExitUsage;
-        }
+    if (!arguments.empty()) commandLine = parseCommandLine(arguments);
+
+    if (!commandLine.run.runWithoutWindow && displayNamed()) {
+        const WindowStart start{argc, argv, &commandLine, !arguments.empty(), convertFile};
+        std::string whyNot;
+        if (std::optional<int> status = runWindow(start, whyNot)) return *status;
+        std::fprintf(stderr, "docmint: no window (%s); running without window.\n", whyNot.c_str());
+    }
+
+    if (commandLine.failed || commandLine.help) {
+        const std::string &usage = usageText();
+        std::fwrite(usage.data(), 1, usage.size(), stdout);
+        return kExitUsage;
     }
 
     auto queue = std::make_shared<JobQueue>();

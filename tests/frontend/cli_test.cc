@@ -94,8 +94,9 @@ RunResult &runDocmint(const std::string &name, std::vector<std::string> args, co
     auto [profile, program] = freshFolders(name);
     args.insert(args.begin(), (test::binaryDir() / "frontend" / "docmint").string());
     test::ProcessOptions options;
+    // No display: a run without -m must never open a window and wait for a user.
     options.env = {"DOCMINT_PROFILE_DIR=" + profile.string(),
-                   "DOCMINT_PROGRAM_DIR=" + program.string()};
+                   "DOCMINT_PROGRAM_DIR=" + program.string(), "DISPLAY=", "WAYLAND_DISPLAY="};
     test::ProcessResult process = test::runProcess(args, options);
     RunResult &run = results->runs[name];
     run = {
