@@ -6,7 +6,8 @@
 namespace docmint {
 
 // Both programs.
-inline constexpr int kExitOk = 0;     // docmint: every job produced its document; scrivex: written
+// docmint: every job produced its document, or the window was closed; scrivex: written.
+inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;  // the command line was refused (docmint also for -h and -?)
 
 // docmint, the converter.

@@ -33,7 +33,9 @@
 // its configuration for the life of the process, which no caller can free. Weak, so that a
 // definition elsewhere in the program wins.
 extern "C" __attribute__((weak)) const char *__lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    // The window toolkit's session bus library keeps its connection's buffers for the process
+    // likewise.
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 extern "C" __attribute__((weak)) const char *__lsan_default_options() {
     return "print_suppressions=0";

@@ -1,11 +1,11 @@
 #include "ui/about_dialog.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "frontend/view.h"
 #include "ui/dialog_units.h"
+#include "ui/group_frame.h"
 #include "ui/hyperlink_control.h"
 #include "ui/product_links.h"
 
@@ -22,7 +22,7 @@ AboutDialog::AboutDialog(QWidget *owner, WindowDialogs &dialogs) : QDialog(owner
     name->setAlignment(Qt::AlignCenter);
     name->setGeometry(units.rect(7, 12, 193, 10));
 
-    auto *group = new QGroupBox(QStringLiteral("Web"), this);
+    auto *group = new GroupFrame(QStringLiteral("Web"), this);
     group->setGeometry(units.rect(7, 32, 193, 60));
 
     web = new HyperlinkControl(dialogs, this);

@@ -39,6 +39,8 @@ CFolderDialog::CFolderDialog(QWidget *owner, const QString &prompt)
     tree->setRootIndex(model->index(QDir::rootPath()));
     for (int column = 1; column < model->columnCount(); ++column) tree->hideColumn(column);
     tree->header()->hide();
+    tree->setSortingEnabled(true);
+    tree->sortByColumn(0, Qt::AscendingOrder);
     tree->setObjectName(QStringLiteral("tree"));
 
     auto *promptLabel = new QLabel(prompt, this);

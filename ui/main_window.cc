@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include "frontend/command_line.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_units.h"
+#include "ui/group_frame.h"
 #include "ui/options_sheet.h"
 #include "ui/picture_button.h"
 #include "ui/product_links.h"
@@ -114,7 +114,7 @@ void MainWindow::buildControls() {
     client->setFixedSize(units.size(kClientWidth, kClientHeight));
     setCentralWidget(client);
 
-    auto *information = new QGroupBox(QStringLiteral("PDF Information"), client);
+    auto *information = new GroupFrame(QStringLiteral("PDF Information"), client);
     information->setGeometry(units.rect(7, 4, 291, 74));
     caption(QStringLiteral("PDF Name:"), client, units.rect(14, 17, 44, 8));
     caption(QStringLiteral("PDF Size:"), client, units.rect(14, 31, 44, 8));
@@ -133,7 +133,7 @@ void MainWindow::buildControls() {
     decoration->setObjectName(QStringLiteral("1046"));
     decoration->move(units.x(232), units.y(13));
 
-    auto *progress = new QGroupBox(QStringLiteral("Progress"), client);
+    auto *progress = new GroupFrame(QStringLiteral("Progress"), client);
     progress->setGeometry(units.rect(7, 80, 291, 22));
     caption(QStringLiteral("Current:"), client, units.rect(14, 90, 34, 8));
     current = new BandedProgressBar(client);
@@ -149,6 +149,8 @@ void MainWindow::buildControls() {
                          units.rect(155, 106, 69, 15));
     stopCloseButton = button("8", QString::fromLatin1(kCloseText), kClosePicture, client,
                              units.rect(229, 106, 69, 15));
+    closePicture = stopCloseButton->picture();
+    stopPicture = keyedPicture(QString::fromLatin1(kStopPicture));
     connect(openButton, &PictureButton::clicked, this, &MainWindow::open);
     connect(optionsButton, &PictureButton::clicked, this, &MainWindow::showOptions);
     connect(pauseButton, &PictureButton::clicked, this, &MainWindow::pauseOrResume);
@@ -363,10 +365,11 @@ void MainWindow::loadDecoration() {
 }
 
 void MainWindow::applyState(WindowState state) {
+    if (shownState == state) return;
+    shownState = state;
     const bool busy = state == WindowState::Converting;
     stopCloseButton->setText(QString::fromLatin1(busy ? kStopText : kCloseText));
-    stopCloseButton->setPicture(
-        keyedPicture(QString::fromLatin1(busy ? kStopPicture : kClosePicture)));
+    stopCloseButton->setPicture(busy ? stopPicture : closePicture);
     pauseButton->setEnabled(busy);
     if (!busy) {
         // The worker has resumed its gate on becoming idle: a pause is over.
@@ -442,23 +445,15 @@ Result MainWindow::ask(std::function<Result()> question, Result unanswered) {
 
 void MainWindow::setField(Field which, const std::string &text) {
     post([this, which, value = QString::fromStdString(text)] {
-        switch (which) {
-            case Field::PdfName:
-                pdfName->setText(value);
-                break;
-            case Field::PdfSize:
-                pdfSize->setText(value);
-                break;
-            case Field::Version:
-                version->setText(value);
-                break;
-            case Field::FilesLeft:
-                filesLeft->setText(value);
-                break;
-            case Field::Pages:
-                pages->setText(value);
-                break;
+        if (which == Field::PdfName) {
+            if (pdfName->text() != value) pdfName->setText(value);
+            return;
         }
+        QLabel *label = which == Field::PdfSize     ? pdfSize
+                        : which == Field::Version   ? version
+                        : which == Field::FilesLeft ? filesLeft
+                                                    : pages;
+        if (label->text() != value) label->setText(value);
     });
 }
 

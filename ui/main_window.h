@@ -8,6 +8,7 @@
 // seconds at its end.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -131,6 +132,9 @@ private:
     PictureButton *pauseButton = nullptr;
     PictureButton *stopCloseButton = nullptr;
     QAction *stayOnTop = nullptr;
+    QIcon closePicture, stopPicture;
+    // The state shown last: the idle worker sets its state at every look at the queue.
+    std::optional<WindowState> shownState;
     bool busyShown = false;
 };
 

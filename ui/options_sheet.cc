@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include "config/settings_table.h"
 #include "frontend/view.h"
 #include "ui/dialog_units.h"
+#include "ui/group_frame.h"
 #include "ui/window_dialogs.h"
 
 namespace docmint::ui {
@@ -46,8 +46,8 @@ QLabel *label(const QString &text, QWidget *parent, const QRect &where) {
     return caption;
 }
 
-QGroupBox *group(const QString &title, QWidget *parent, const QRect &where) {
-    auto *box = new QGroupBox(title, parent);
+GroupFrame *group(const QString &title, QWidget *parent, const QRect &where) {
+    auto *box = new GroupFrame(title, parent);
     box->setGeometry(where);
     box->lower();  // the controls inside are its siblings, drawn over it
     return box;
@@ -379,6 +379,7 @@ CPropertySheetWithLogoDlg::CPropertySheetWithLogoDlg(QWidget *owner, WindowDialo
     const QString captions[] = {QStringLiteral("General"), QStringLiteral("Character position"),
                                 QStringLiteral("Languages"), QStringLiteral("Graphics")};
     for (size_t i = 0; i < sheetPages.size(); ++i) pages->addTab(sheetPages[i], captions[i]);
+    pages->setUsesScrollButtons(false);  // every caption in view: the sheet widens to them
 
     // OK and Cancel only: no Apply, no Help.
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

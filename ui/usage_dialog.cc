@@ -25,8 +25,10 @@ UsageDialog::UsageDialog(QWidget *owner) : QDialog(owner) {
     field = new QPlainTextEdit(this);
     field->setObjectName(QStringLiteral("1004"));
     field->setReadOnly(true);
-    field->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap; the field scrolls vertically only.
+    field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field->setGeometry(units.rect(7, 7, 297, 152));
     field->setTabStopDistance(units.x(kTabStopUnits));
     // The text keeps its line ends for standard output; the field breaks lines at each.

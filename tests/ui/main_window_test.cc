@@ -92,8 +92,9 @@ protected:
         test::writeFile(dir / "in" / "notes.txt", "not a PDF\n");
     }
 
-    // The window with its worker running; `run` are the command line's options.
-    MainWindow &window(RunOptions run = {}) {
+    // The window with its worker running (unless `startWorker` is off); `run` are the command
+    // line's options.
+    MainWindow &window(RunOptions run = {}, bool startWorker = true) {
         mainWindow = std::make_unique<MainWindow>(
             [this](const ConversionContext &context, const std::string &pdf,
                    const std::string &doc) {
@@ -104,7 +105,7 @@ protected:
         mainWindow->show();
         mainWindow->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
-        EXPECT_TRUE(mainWindow->startWorker());
+        if (startWorker) EXPECT_TRUE(mainWindow->startWorker());
         return *mainWindow;
     }
 
@@ -378,7 +379,7 @@ TEST_F(MainWindowTest, OptionsAboutHelpAndSupportGoThroughTheDesktop) {
 }
 
 TEST_F(MainWindowTest, WorkerCallsReachTheWindowFromTheWorkerThread) {
-    window();
+    window({}, false);  // the idle worker would empty the fields
     std::thread worker([&] {
         mainWindow->setField(Field::PdfName, "/tmp/<b>bold</b>.pdf");
         mainWindow->setField(Field::Version, "%PDF-1.4");
