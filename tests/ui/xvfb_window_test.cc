@@ -1,6 +1,8 @@
 // The real program under a virtual X server: its window appears, its client area has the size of
-// its dialog units, and it is not blank; Esc ends it. The screenshots, at scale factors 1 and 2,
-// are kept under the build tree (tests/ui/screenshots/) for a person to look at.
+// its dialog units, and it is not blank; Esc ends it. A bad command line shows the usage dialog,
+// whose OK ends the program with status 1. The screenshots (the main window at scale factors 1
+// and 2, the usage dialog) are kept under the build tree, in tests/ui/screenshots/, for a person
+// to look at.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -125,7 +127,7 @@ std::optional<QImage> fromXwd(const std::string &data) {
     return image;
 }
 
-class XvfbWindowTest : public ::testing::TestWithParam<int> {
+class XvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char *tool : {"Xvfb", "xdotool", "xwd"})
@@ -160,16 +162,57 @@ protected:
         return test::runProcess(argv, options);
     }
 
-    // The id of the window with the program's caption, once it is shown.
-    std::optional<std::string> findWindow() {
+    // The id of the window with this caption, once it is shown.
+    std::optional<std::string> findWindow(const std::string &caption) {
         const auto until = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < until) {
-            test::ProcessResult found = onDisplay(
-                {"xdotool", "search", "--onlyvisible", "--name", "^Varnel PDF to Word Converter$"});
+            test::ProcessResult found =
+                onDisplay({"xdotool", "search", "--onlyvisible", "--name", "^" + caption + "$"});
             if (found.ok() && !found.out.empty()) return found.out.substr(0, found.out.find('\n'));
             std::this_thread::sleep_for(200ms);
         }
         return std::nullopt;
+    }
+
+    // docmint with these arguments on the virtual display, with private settings.
+    std::unique_ptr<Background> startDocmint(std::vector<std::string> args, int scale = 1) {
+        args.insert(args.begin(), (test::binaryDir() / "frontend" / "docmint").string());
+        return std::make_unique<Background>(
+            args, std::vector<std::string>{"DISPLAY=" + display,
+                                           "DOCMINT_PROFILE_DIR=" + (dir / "profile").string(),
+                                           "DOCMINT_PROGRAM_DIR=" + dir.path().string(),
+                                           "QT_SCALE_FACTOR=" + std::to_string(scale)});
+    }
+
+    // The window's picture once it shows its controls (many colours), saved as `name`.png under
+    // the build tree; nothing when xwd fails.
+    std::optional<QImage> photograph(const std::string &window, const std::string &name) {
+        std::optional<QImage> shot;
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        do {
+            std::this_thread::sleep_for(300ms);
+            test::ProcessResult xwd = onDisplay({"xwd", "-silent", "-id", window});
+            if (!xwd.ok()) return std::nullopt;
+            shot = fromXwd(xwd.out);
+            if (!shot) return std::nullopt;
+        } while (colours(*shot) < kMinColours && std::chrono::steady_clock::now() < until);
+        const fs::path folder = test::binaryDir() / "tests" / "ui" / "screenshots";
+        fs::create_directories(folder);
+        shot->save(QString::fromStdString((folder / (name + ".png")).string()));
+        return shot;
+    }
+
+    static int colours(const QImage &image) {
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) seen.insert(image.pixel(x, y));
+        return int(seen.size());
+    }
+
+    // Gives the window the keyboard and presses a key there.
+    void press(const std::string &window, const std::string &key) {
+        onDisplay({"xdotool", "windowfocus", "--sync", window});
+        onDisplay({"xdotool", "key", key});
     }
 
     std::unique_ptr<Background> server;
@@ -177,36 +220,18 @@ protected:
     test::TempDir dir;
 };
 
+class XvfbWindowTest : public XvfbTest, public ::testing::WithParamInterface<int> {};
+
 TEST_P(XvfbWindowTest, TheWindowHasItsSizeInDialogUnitsIsNotBlankAndEscEndsIt) {
     const int scale = GetParam();
-    Background program(
-        {(test::binaryDir() / "frontend" / "docmint").string()},
-        {"DISPLAY=" + display, "DOCMINT_PROFILE_DIR=" + (dir / "profile").string(),
-         "DOCMINT_PROGRAM_DIR=" + dir.path().string(), "QT_SCALE_FACTOR=" + std::to_string(scale)});
-    ASSERT_TRUE(program.started());
-    const std::optional<std::string> window = findWindow();
+    std::unique_ptr<Background> program = startDocmint({}, scale);
+    ASSERT_TRUE(program->started());
+    const std::optional<std::string> window = findWindow("Varnel PDF to Word Converter");
     ASSERT_TRUE(window) << "no window appeared";
-
-    // The window paints shortly after it is mapped: look until it shows its controls.
-    std::optional<QImage> shot;
-    QSet<QRgb> colours;
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    do {
-        std::this_thread::sleep_for(300ms);
-        test::ProcessResult xwd = onDisplay({"xwd", "-silent", "-id", *window});
-        ASSERT_TRUE(xwd.ok()) << xwd.err;
-        shot = fromXwd(xwd.out);
-        ASSERT_TRUE(shot) << "xwd gave no picture";
-        colours.clear();
-        for (int y = 0; y < shot->height(); y += 2)
-            for (int x = 0; x < shot->width(); x += 2) colours.insert(shot->pixel(x, y));
-    } while (colours.size() < kMinColours && std::chrono::steady_clock::now() < until);
-
-    const fs::path folder = test::binaryDir() / "tests" / "ui" / "screenshots";
-    fs::create_directories(folder);
-    const fs::path file = folder / ("main-window-scale-" + std::to_string(scale) + ".png");
-    EXPECT_TRUE(shot->save(QString::fromStdString(file.string())));
-    EXPECT_GE(colours.size(), kMinColours) << "blank window, see " << file;
+    const std::optional<QImage> shot =
+        photograph(*window, "main-window-scale-" + std::to_string(scale));
+    ASSERT_TRUE(shot) << "xwd gave no picture";
+    EXPECT_GE(colours(*shot), kMinColours) << "blank window";
 
     // The client area below the menu bar: 305 x 126 dialog units of the window's font.
     const QSize client = ui::DialogUnits(ui::standInFont("Arial", 8)).size(305, 126) * scale;
@@ -220,14 +245,27 @@ TEST_P(XvfbWindowTest, TheWindowHasItsSizeInDialogUnitsIsNotBlankAndEscEndsIt) {
         << height << " for " << client.height();
 
     // Esc in the idle window ends the program with status 0.
-    onDisplay({"xdotool", "windowfocus", "--sync", *window});
-    onDisplay({"xdotool", "key", "Escape"});
-    const std::optional<int> status = program.waitFor(60s);
+    press(*window, "Escape");
+    const std::optional<int> status = program->waitFor(60s);
     ASSERT_TRUE(status) << "docmint did not end on Esc";
     EXPECT_EQ(*status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScaleFactors, XvfbWindowTest, ::testing::Values(1, 2));
+
+TEST_F(XvfbTest, ABadCommandLineShowsTheUsageDialogAndEndsWithOne) {
+    std::unique_ptr<Background> program = startDocmint({"-f", "abc"});
+    ASSERT_TRUE(program->started());
+    const std::optional<std::string> usage = findWindow("Command line usage");
+    ASSERT_TRUE(usage) << "no usage dialog appeared";
+    const std::optional<QImage> shot = photograph(*usage, "usage-dialog");
+    ASSERT_TRUE(shot);
+    EXPECT_GE(colours(*shot), kMinColours);
+    press(*usage, "Return");  // OK is the default button
+    const std::optional<int> status = program->waitFor(60s);
+    ASSERT_TRUE(status) << "docmint did not end when the usage dialog closed";
+    EXPECT_EQ(*status, 1);
+}
 
 }  // namespace
 }  // namespace docmint
