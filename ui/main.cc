@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "config/exit_codes.h"
+#include "frontend/command_line.h"
 #include "frontend/window_module.h"
 #include "ui/main_window.h"
 #include "ui/resources.h"
@@ -82,8 +84,12 @@ extern "C" __attribute__((visibility("default"))) int docmint_window_main(
                      [](int status) { QCoreApplication::exit(status); });
     window.show();
     // Without a worker the command line is not read.
-    if (window.startWorker() && start->hasArguments)
-        applyCommandLine(commandLine, window.jobQueue());
+    if (window.startWorker() && start->hasArguments) {
+        // A store that cannot be written changes nothing of this run's job, which converts with
+        // the command line's values; the window has no place for the message, the terminal may.
+        for (const std::string &failure : applyCommandLine(commandLine, window.jobQueue()))
+            std::fprintf(stderr, "%s\n", failure.c_str());
+    }
     const int status = QApplication::exec();
     if (!window.shutDown()) {
         // The worker is stuck in a step that does not return; the process ends without it.

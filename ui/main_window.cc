@@ -85,7 +85,8 @@ MainWindow::MainWindow(ConvertFunction convert, RunOptions run, WindowDialogs &d
                        QWidget *parent)
     : QMainWindow(parent),
       dialogs(dialogs),
-      worker(queue, *this, gate, std::move(convert), WorkerOptions{.run = run}) {
+      forwarder(std::make_shared<WindowView>(*this)),
+      worker(queue, forwarder, gate, std::move(convert), WorkerOptions{.run = run}) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -105,7 +106,10 @@ MainWindow::MainWindow(ConvertFunction convert, RunOptions run, WindowDialogs &d
     loadDecoration();
 }
 
-MainWindow::~MainWindow() { shutDown(); }
+MainWindow::~MainWindow() {
+    shutDown();
+    forwarder->detach();
+}
 
 void MainWindow::buildControls() {
     auto *client = new QWidget(this);
@@ -252,7 +256,7 @@ void MainWindow::open() {
             this, {QString(), QStringLiteral("Word Files (*.doc)|*.doc|All Files (*.*)|*.*||"),
                    QStringLiteral("rtf"), pdf.absolutePath(), pdf.completeBaseName(), false});
         if (!chosen) return;
-        queue.append({bytesOf(pdf.filePath()), withDocExtension(bytesOf(*chosen))});
+        queue->append({bytesOf(pdf.filePath()), withDocExtension(bytesOf(*chosen))});
     } else {
         const std::optional<QString> folder = dialogs.chooseFolder(
             this, QStringLiteral("Please select directory to save word files:"),
@@ -266,7 +270,7 @@ void MainWindow::open() {
         for (const QString &file : files)
             jobs.push_back(
                 {bytesOf(file), out + withDocExtension(bytesOf(QFileInfo(file).fileName()))});
-        queue.appendAll(jobs);
+        queue->appendAll(jobs);
     }
     updateBusyCursor();
 }
@@ -276,7 +280,7 @@ void MainWindow::dropFiles(const QStringList &paths) {
     std::vector<ConversionJob> jobs;
     for (const QString &path : paths)
         jobs.push_back({bytesOf(path), withDocExtension(bytesOf(path))});
-    queue.appendAll(jobs);
+    queue->appendAll(jobs);
     updateBusyCursor();
 }
 
@@ -383,7 +387,7 @@ void MainWindow::applyState(WindowState state) {
 
 void MainWindow::updateBusyCursor() {
     // Busy while jobs wait or run and the conversion is not paused.
-    const bool busy = !queue.empty() && pauseButton->text() == QString::fromLatin1(kPauseText);
+    const bool busy = !queue->empty() && pauseButton->text() == QString::fromLatin1(kPauseText);
     if (busy == busyShown) return;
     busyShown = busy;
     if (busy)
@@ -514,6 +518,65 @@ void MainWindow::openDocument(const std::string &path) {
 
 void MainWindow::endProgram(int exitStatus) {
     post([this, exitStatus] { emit programEndRequested(exitStatus); });
+}
+
+// ---- WindowView --------------------------------------------------------------------------------
+
+void WindowView::detach() {
+    std::lock_guard hold(lock);
+    window = nullptr;
+}
+
+template <typename Result, typename Call>
+Result WindowView::forward(Call call, Result gone) const {
+    std::lock_guard hold(lock);
+    return window != nullptr ? call(*window) : gone;
+}
+
+void WindowView::setField(Field field, const std::string &text) {
+    forward([&](MainWindow &w) { return (w.setField(field, text), true); }, false);
+}
+
+void WindowView::setProgress(ProgressBar bar, int position) {
+    forward([&](MainWindow &w) { return (w.setProgress(bar, position), true); }, false);
+}
+
+Answer WindowView::showMessage(const Message &message) {
+    const Answer unanswered = message.buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::Ok;
+    return forward([&](MainWindow &w) { return w.showMessage(message); }, unanswered);
+}
+
+std::optional<std::string> WindowView::askSavePath(const SaveDialog &dialog) {
+    return forward([&](MainWindow &w) { return w.askSavePath(dialog); },
+                   std::optional<std::string>());
+}
+
+void WindowView::setWindowState(WindowState state) {
+    forward([&](MainWindow &w) { return (w.setWindowState(state), true); }, false);
+}
+
+void WindowView::setTitle(const std::string &title) {
+    forward([&](MainWindow &w) { return (w.setTitle(title), true); }, false);
+}
+
+void WindowView::hideWindow() {
+    forward([](MainWindow &w) { return (w.hideWindow(), true); }, false);
+}
+
+void WindowView::showWindow() {
+    forward([](MainWindow &w) { return (w.showWindow(), true); }, false);
+}
+
+void WindowView::openDocument(const std::string &path) {
+    forward([&](MainWindow &w) { return (w.openDocument(path), true); }, false);
+}
+
+long WindowView::windowId() const {
+    return forward([](MainWindow &w) { return w.windowId(); }, 0L);
+}
+
+void WindowView::endProgram(int exitStatus) {
+    forward([&](MainWindow &w) { return (w.endProgram(exitStatus), true); }, false);
 }
 
 }  // namespace docmint::ui

@@ -1,11 +1,12 @@
 // The main window: the details of the PDF being converted, its progress, and the buttons Open,
-// Options, Pause and Close/Stop, with the menu, the keys and dropped files. It owns the job queue,
-// the pause gate and the worker, and is the worker's view.
+// Options, Pause and Close/Stop, with the menu, the keys and dropped files. It makes the job queue,
+// the pause gate, the worker and the worker's view of the window (WindowView), and shares the
+// first two and the view with the worker.
 //
 // The worker calls the view from its own thread. Every call is handed to the window thread as a
 // queued call; the questions (message boxes and the save dialog) are shown there while the worker
 // waits for the answer, and the window thread never waits on the worker, except for at most five
-// seconds at its end.
+// seconds at its end. What the worker says after the window has gone is dropped.
 #pragma once
 
 #include <QIcon>
@@ -35,7 +36,41 @@ class PictureButton;
 class BandedProgressBar;
 class WindowDialogs;
 
-class MainWindow : public QMainWindow, public ConversionView {
+class MainWindow;
+
+// The worker's view of the window. The worker may outlive the window (when it does not end within
+// five seconds of the window's end), so it holds this small object rather than the window: it
+// forwards each call while the window exists, and afterwards drops what it is told and gives each
+// question the answer that changes nothing.
+class WindowView final : public ConversionView {
+public:
+    explicit WindowView(MainWindow &window) : window(&window) {}
+    // The window's end: nothing reaches it from now on.
+    void detach();
+
+    void setField(Field field, const std::string &text) override;
+    void setProgress(ProgressBar bar, int position) override;
+    Answer showMessage(const Message &message) override;
+    std::optional<std::string> askSavePath(const SaveDialog &dialog) override;
+    void setWindowState(WindowState state) override;
+    void setTitle(const std::string &title) override;
+    void hideWindow() override;
+    void showWindow() override;
+    void openDocument(const std::string &path) override;
+    long windowId() const override;
+    void endProgram(int exitStatus) override;
+
+private:
+    // Runs `call` with the window while it exists, else returns `gone`. A question waits inside
+    // the call; the window's end first releases every waiting question, then detaches.
+    template <typename Result, typename Call>
+    Result forward(Call call, Result gone) const;
+
+    mutable std::mutex lock;
+    MainWindow *window;
+};
+
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the window with its queue, gate and worker; the worker starts with startWorker().
@@ -49,9 +84,11 @@ public:
     // worker is asked to end and waited for up to five seconds. True when it ended.
     bool shutDown();
 
-    JobQueue &jobQueue() { return queue; }
-    PauseGate &pauseGate() { return gate; }
+    JobQueue &jobQueue() { return *queue; }
+    PauseGate &pauseGate() { return *gate; }
     const WorkerFlags &workerFlags() const { return worker.flags(); }
+    // The view the worker calls, from its own thread.
+    std::shared_ptr<ConversionView> view() const { return forwarder; }
 
     // The commands.
     void open();
@@ -69,18 +106,18 @@ public:
     // Queues each path, as dropping it on the window does.
     void dropFiles(const QStringList &paths);
 
-    // ConversionView: called on the worker thread.
-    void setField(Field field, const std::string &text) override;
-    void setProgress(ProgressBar bar, int position) override;
-    Answer showMessage(const Message &message) override;
-    std::optional<std::string> askSavePath(const SaveDialog &dialog) override;
-    void setWindowState(WindowState state) override;
-    void setTitle(const std::string &title) override;
-    void hideWindow() override;
-    void showWindow() override;
-    void openDocument(const std::string &path) override;
-    long windowId() const override { return nativeId; }
-    void endProgram(int exitStatus) override;
+    // What the worker asks of the window, through WindowView, on the worker thread.
+    void setField(Field field, const std::string &text);
+    void setProgress(ProgressBar bar, int position);
+    Answer showMessage(const Message &message);
+    std::optional<std::string> askSavePath(const SaveDialog &dialog);
+    void setWindowState(WindowState state);
+    void setTitle(const std::string &title);
+    void hideWindow();
+    void showWindow();
+    void openDocument(const std::string &path);
+    long windowId() const { return nativeId; }
+    void endProgram(int exitStatus);
 
 signals:
     // The program is to end with this status (Close, Exit, or the queue worked off with -q).
@@ -109,8 +146,9 @@ private:
     Result ask(std::function<Result()> question, Result unanswered);
 
     WindowDialogs &dialogs;
-    JobQueue queue;
-    PauseGate gate;
+    std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
+    std::shared_ptr<PauseGate> gate = std::make_shared<PauseGate>();
+    std::shared_ptr<WindowView> forwarder;
     ConversionWorker worker;
     long nativeId = 0;
 

@@ -381,11 +381,11 @@ TEST_F(MainWindowTest, OptionsAboutHelpAndSupportGoThroughTheDesktop) {
 TEST_F(MainWindowTest, WorkerCallsReachTheWindowFromTheWorkerThread) {
     window({}, false);  // the idle worker would empty the fields
     std::thread worker([&] {
-        mainWindow->setField(Field::PdfName, "/tmp/<b>bold</b>.pdf");
-        mainWindow->setField(Field::Version, "%PDF-1.4");
-        mainWindow->setWriterStatus("Writing page 2");
-        mainWindow->setProgress(ProgressBar::Current, 49);
-        mainWindow->setTitle("Docmint v1.4");
+        mainWindow->view()->setField(Field::PdfName, "/tmp/<b>bold</b>.pdf");
+        mainWindow->view()->setField(Field::Version, "%PDF-1.4");
+        mainWindow->view()->setWriterStatus("Writing page 2");
+        mainWindow->view()->setProgress(ProgressBar::Current, 49);
+        mainWindow->view()->setTitle("Docmint v1.4");
     });
     worker.join();
     ASSERT_TRUE(test::waitUntil([&] { return mainWindow->windowTitle() == "Docmint v1.4"; }));
@@ -402,7 +402,8 @@ TEST_F(MainWindowTest, AQuestionOfTheWorkerIsAnsweredOnTheWindowThread) {
     std::atomic<bool> answered{false};
     Answer answer = Answer::Ok;
     std::thread worker([&] {
-        answer = mainWindow->showMessage({"x.doc already exists.", "t", Buttons::YesNoCancel});
+        answer =
+            mainWindow->view()->showMessage({"x.doc already exists.", "t", Buttons::YesNoCancel});
         answered = true;
     });
     ASSERT_TRUE(test::waitUntil([&] { return answered.load(); }));
@@ -412,9 +413,37 @@ TEST_F(MainWindowTest, AQuestionOfTheWorkerIsAnsweredOnTheWindowThread) {
 
     // Once the window is ending, a question gets the answer that changes nothing.
     mainWindow->shutDown();
-    std::thread late([&] { answer = mainWindow->showMessage({"?", "t", Buttons::YesNoCancel}); });
+    std::thread late([&] {
+        answer = mainWindow->view()->showMessage({"?", "t", Buttons::YesNoCancel});
+    });
     late.join();
     EXPECT_EQ(answer, Answer::Cancel);
+}
+
+TEST_F(MainWindowTest, AViewOutlivingItsWindowDropsCallsAndAnswersQuestionsUnchanged) {
+    window({}, false);
+    // A worker that did not end with the window keeps the view.
+    const std::shared_ptr<ConversionView> kept = mainWindow->view();
+    mainWindow.reset();
+    Answer answer = Answer::Yes;
+    std::optional<std::string> path = "x";
+    long id = -1;
+    std::thread worker([&] {
+        kept->setField(Field::PdfName, "/tmp/a.pdf");
+        kept->setWindowState(WindowState::Converting);
+        kept->setTitle("Docmint v1.4");
+        kept->endProgram(0);
+        answer = kept->showMessage({"x.doc already exists.", "t", Buttons::YesNoCancel});
+        path = kept->askSavePath({"rtf", "a", "Word Files (*.doc)|*.doc||"});
+        id = kept->windowId();
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer, Answer::Cancel);
+    EXPECT_EQ(path, std::nullopt);
+    EXPECT_EQ(id, 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.saveRequests.empty());
 }
 
 TEST_F(MainWindowTest, ExitAfterConvertEndsTheProgramWhenTheQueueIsDone) {
