@@ -231,7 +231,10 @@ CHtml2pdf::CHtml2pdf(WindowDialogs &dialogs, QWidget *parent) : OptionsPage(dial
               units.rect(26, 69, 158, 10));
     autoSpace = place(new QCheckBox(QStringLiteral("Auto process the spaces"), this), "1037",
                       units.rect(14, 94, 170, 10));
-    // Further check boxes of this page go below, from y = 110 on, each 16 units lower than the
+    // Always enabled: it does not depend on the text boxes.
+    detectColumns = place(new QCheckBox(QStringLiteral("Detect text columns"), this), "1047",
+                          units.rect(14, 110, 170, 10));
+    // Further check boxes of this page go below, from y = 126 on, each 16 units lower than the
     // one before; their settings are written after those above.
 
     connect(useTextBox, &QCheckBox::clicked, this, &CHtml2pdf::textBoxClicked);
@@ -243,6 +246,7 @@ void CHtml2pdf::readSettings() {
     m_bMergeRows = readFlag(setting::kMergeRows);
     m_bDeleteLineBreaks = readFlag(setting::kDeleteLineBreaks);
     m_bAutoSpace = readFlag(setting::kAutoSpace);
+    m_bDetectColumns = readFlag(setting::kDetectColumns);
     // Without text boxes the two options that refine them show unchecked.
     if (!m_bUseTextBox) m_bMergeRows = m_bDeleteLineBreaks = false;
     showValues();
@@ -256,6 +260,7 @@ void CHtml2pdf::showValues() {
     mergeRows->setChecked(m_bMergeRows);
     deleteLineBreaks->setChecked(m_bDeleteLineBreaks);
     autoSpace->setChecked(m_bAutoSpace);
+    detectColumns->setChecked(m_bDetectColumns);
 }
 
 std::optional<IntegerProblem> CHtml2pdf::takeValues() {
@@ -269,6 +274,7 @@ std::optional<IntegerProblem> CHtml2pdf::takeValues() {
     m_bMergeRows = mergeRows->isChecked();
     m_bDeleteLineBreaks = deleteLineBreaks->isChecked();
     m_bAutoSpace = autoSpace->isChecked();
+    m_bDetectColumns = detectColumns->isChecked();
     return std::nullopt;
 }
 
@@ -278,6 +284,7 @@ void CHtml2pdf::writeSettings() const {
     writeFlag(setting::kAutoSpace, m_bAutoSpace);
     writeFlag(setting::kMergeRows, m_bMergeRows);
     writeFlag(setting::kDeleteLineBreaks, m_bDeleteLineBreaks);
+    writeFlag(setting::kDetectColumns, m_bDetectColumns);
 }
 
 void CHtml2pdf::textBoxClicked() {

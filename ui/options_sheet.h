@@ -98,7 +98,8 @@ private:
     bool reading = false;
 };
 
-// "Character position": the spacing between characters and the text-box options.
+// "Character position": the spacing between characters, the text-box options and the detection
+// of text columns.
 class CHtml2pdf : public OptionsPage {
     Q_OBJECT
 public:
@@ -122,12 +123,14 @@ private:
     QCheckBox *mergeRows;
     QCheckBox *deleteLineBreaks;
     QCheckBox *autoSpace;
+    QCheckBox *detectColumns;
 
     int m_nCharSpaces = 100;
     bool m_bUseTextBox = false;
     bool m_bMergeRows = true;
     bool m_bDeleteLineBreaks = false;
     bool m_bAutoSpace = true;
+    bool m_bDetectColumns = true;
 };
 
 // "Languages": the language of the documents.

@@ -249,6 +249,43 @@ TEST_F(OptionsSheetTest, DisabledOptionsKeepTheirCheckMarks) {
     EXPECT_EQ(readInteger(setting::kDeleteLineBreaks), 1);
 }
 
+// A point on a check box's box: it reacts to clicks on its box and text, not on the rest of its
+// width.
+QPoint onItsBox(const QCheckBox *box) { return QPoint(box->height() / 2, box->height() / 2); }
+
+TEST_F(OptionsSheetTest, DetectTextColumnsShowsItsSettingIsAlwaysEnabledAndIsStored) {
+    writeFlag(setting::kDetectColumns, false);
+    writeFlag(setting::kUseTextBox, true);
+    open();
+    show(CharacterPosition);
+    QCheckBox *columns = box(CharacterPosition, "1047");
+    EXPECT_EQ(columns->text(), "Detect text columns");
+    EXPECT_FALSE(columns->isChecked());
+    // Checking or unchecking "Use Text Box" leaves it enabled.
+    QCheckBox *textBox = box(CharacterPosition, "1036");
+    for (bool textBoxes : {true, false, true}) {
+        EXPECT_EQ(textBox->isChecked(), textBoxes);
+        EXPECT_TRUE(columns->isEnabled()) << textBoxes;
+        QTest::mouseClick(textBox, Qt::LeftButton);
+    }
+    QTest::mouseClick(columns, Qt::LeftButton, {}, onItsBox(columns));
+    pressOk();
+    ASSERT_TRUE(closedWithOk());
+    EXPECT_TRUE(readFlag(setting::kDetectColumns));
+
+    // With empty settings it shows checked, and unchecking it stores 0.
+    std::filesystem::remove(profilePath());
+    open();
+    show(CharacterPosition);
+    columns = box(CharacterPosition, "1047");
+    EXPECT_TRUE(columns->isChecked());
+    EXPECT_TRUE(columns->isEnabled());
+    QTest::mouseClick(columns, Qt::LeftButton, {}, onItsBox(columns));
+    pressOk();
+    ASSERT_TRUE(closedWithOk());
+    EXPECT_FALSE(readFlag(setting::kDetectColumns));
+}
+
 TEST_F(OptionsSheetTest, TheUpDownControlStaysWithinItsRange) {
     open();
     show(CharacterPosition);
@@ -299,6 +336,8 @@ TEST_F(OptionsSheetTest, OkWritesEveryShownPageInTheSheetsOrder) {
                               "[CHtml2pdf]",
                               "m_bMergeRows=0",
                               "m_bDeleteLineBreaks=0",
+                              "[m_bDetectColumns]",
+                              "Flag=1",
                               "[CLanguageDlg]",
                               "m_idxLanguage=0",
                               "[CGraphicsDlg]",
@@ -319,8 +358,8 @@ TEST_F(OptionsSheetTest, PagesNeverShownWriteNothing) {
     const std::string written = profile();
     EXPECT_NE(written.find("[ZoomRatio]"), std::string::npos);
     EXPECT_NE(written.find("Quality=60"), std::string::npos);  // written back unchanged
-    for (const char *section :
-         {"[m_bUseTextBox]", "[CHtml2pdf]", "[CLanguageDlg]", "[CGraphicsDlg]"})
+    for (const char *section : {"[m_bUseTextBox]", "[CHtml2pdf]", "[m_bDetectColumns]",
+                                "[CLanguageDlg]", "[CGraphicsDlg]"})
         EXPECT_EQ(written.find(section), std::string::npos) << section;
     EXPECT_FALSE(std::filesystem::exists(configPath()));
 }
