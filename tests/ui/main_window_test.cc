@@ -16,6 +16,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -185,6 +186,34 @@ TEST_F(MainWindowTest, StartsIdleWithItsControlsMenuAndCaption) {
                                   "-", "32774 &About Ostrel PDF to Word Converter..."}));
     // No resizing.
     EXPECT_EQ(mainWindow->minimumSize(), mainWindow->maximumSize());
+}
+
+TEST_F(MainWindowTest, IdleEscCtrlQEnterAndTheCloseBoxEndTheProgramAndCtrlODoesNothing) {
+    struct Case {
+        const char *name;
+        std::function<void(MainWindow &)> act;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"Esc", [](MainWindow &w) { QTest::keyClick(&w, Qt::Key_Escape); }, true},
+        {"Ctrl+Q", [](MainWindow &w) { QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier); },
+         true},
+        {"Enter", [](MainWindow &w) { QTest::keyClick(&w, Qt::Key_Return); }, true},
+        {"close box", [](MainWindow &w) { w.close(); }, true},
+        // The menu shows Ctrl+O and Ctrl+T after its items, but only Ctrl+F opens.
+        {"Ctrl+O", [](MainWindow &w) { QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier); },
+         false},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        window();
+        QSignalSpy ended(mainWindow.get(), &MainWindow::programEndRequested);
+        each.act(*mainWindow);
+        ASSERT_EQ(ended.count(), each.ends ? 1 : 0);
+        if (each.ends) EXPECT_EQ(ended.at(0).at(0).toInt(), 0);
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(dialogs.openRequests.empty());
+    }
 }
 
 TEST_F(MainWindowTest, DroppedPdfAndTextFileAreBothQueuedAndTheTextFileReportedUnreadable) {
