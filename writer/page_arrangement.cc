@@ -101,7 +101,9 @@ double PageArranger::boxLineUnits(const DocumentPage &page, const TextRecord &bo
     double next = 0;
     for (const PageItem &item : page.items) {
         const auto *t = std::get_if<TextRecord>(&item);
-        if (t == nullptr || t == &box || t->x >= box.x + box.width || t->x + t->width <= box.x)
+        // Widened first: a record's x and width come from the file and may add up past int32.
+        if (t == nullptr || t == &box || t->x >= int64_t{box.x} + box.width ||
+            int64_t{t->x} + t->width <= box.x)
             continue;
         const double h = heightPixels(t->height, scale_) * scale_;
         const double b = t->y + 0.5 + kBaselineDrop * h;
