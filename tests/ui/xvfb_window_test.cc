@@ -69,7 +69,11 @@ public:
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Background() {
-        if (pid > 0 && !status) {
+        if (pid <= 0 || status) return;
+        // Asked first, so that a server removes its lock file and socket, which the next
+        // server would otherwise have to step around.
+        ::kill(pid, SIGTERM);
+        if (!waitFor(5s)) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
@@ -138,9 +142,11 @@ protected:
         int fds[2];
         ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         ::fcntl(fds[1], F_SETFD, 0);  // the server keeps the end it writes to
+        // -noreset: a server resets when its last client leaves, and refuses connections while it
+        // does, so that the program starting just as a look at the screen ends could find none.
         server = std::make_unique<Background>(
             std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1280x1024x24", "-dpi", "96", "-nolisten", "tcp"},
+                                     "1280x1024x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"},
             std::vector<std::string>{}, fds[1]);
         ::close(fds[1]);
         std::string number;
