@@ -8,6 +8,9 @@
 #include <poppler/Stream.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
 #include <new>
 #include <vector>
 
@@ -65,11 +68,69 @@ void CaptureDevice::startPage(int pageNum, GfxState *state, XRef * /*xrefA*/) {
 
     bitmapWidth = pagePixelWidth;
     bitmapHeight = pagePixelHeight;
+    picturePixelsLeft_ = kPagePictureBudget;
+    pictureCache_.clear();
     startPageBase();
 }
 
-void CaptureDevice::drawImageMask(GfxState *state, Object * /*ref*/, Stream *str, int width,
-                                  int height, bool invert, bool /*interpolate*/, bool inlineImg) {
+namespace {
+
+// The bytes a stream takes in the file (its base stream), 0 when unknown.
+int64_t storedBytes(Stream *str) {
+    BaseStream *base = str != nullptr ? str->getBaseStream() : nullptr;
+    return base != nullptr ? static_cast<int64_t>(base->getLength()) : 0;
+}
+
+// Reads up to `count` bytes of a stream row while the stream's allowance lasts; returns the
+// bytes read.
+size_t readRow(Stream *str, uint8_t *row, size_t count, int64_t &allowanceLeft) {
+    const auto wanted = static_cast<int>(
+        std::min<int64_t>(static_cast<int64_t>(count), std::max<int64_t>(allowanceLeft, 0)));
+    const int got = wanted > 0 ? std::max(0, str->doGetChars(wanted, row)) : 0;
+    allowanceLeft -= got;
+    return static_cast<size_t>(got);
+}
+
+std::optional<PictureKey> pictureKey(const Object *ref) {
+    if (ref == nullptr || !ref->isRef()) return std::nullopt;  // inline images are never shared
+    PictureKey key;
+    key.objectNumber = ref->getRef().num;
+    key.generation = ref->getRef().gen;
+    return key;
+}
+
+}  // namespace
+
+int64_t CaptureDevice::pictureAllowance() const {
+    if (surface().currentPageObject() == nullptr) return kMaxPicturePixels;
+    return std::min(picturePixelsLeft_, kMaxPicturePixels);
+}
+
+void CaptureDevice::putPicture(const uint8_t *pixels, int width, int height, bool reduced,
+                               const DeviceRect &dest, uint32_t color) {
+    if (reduced) ++reducedPictures_;
+    if (surface().currentPageObject() != nullptr) picturePixelsLeft_ -= int64_t{width} * height;
+    surface().putImage(0, &clipRegion, 32, color, pixels, width, height, dest.x, dest.y, dest.width,
+                       dest.height, nullptr);
+}
+
+bool CaptureDevice::drawCached(const CachedPicture &cached, const DeviceRect &dest,
+                               uint32_t color) {
+    const auto kept = reduceToFit(cached.width, cached.height, pictureAllowance());
+    if (!kept) return false;
+    if (kept->step == 1) {
+        putPicture(cached.pixels->data(), cached.width, cached.height, cached.reduced, dest, color);
+        return true;
+    }
+    const std::vector<uint8_t> pixels =
+        subsamplePixels(cached.pixels->data(), cached.width, cached.height, *kept);
+    if (pixels.empty()) return false;
+    putPicture(pixels.data(), kept->width, kept->height, true, dest, color);
+    return true;
+}
+
+void CaptureDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height,
+                                  bool invert, bool /*interpolate*/, bool inlineImg) {
     auto drop = [&] {
         if (inlineImg) skipInlineData(str, maskDataBytes(width, height));
     };
@@ -83,46 +144,75 @@ void CaptureDevice::drawImageMask(GfxState *state, Object * /*ref*/, Stream *str
 
     if (dumpJpeg && str->getKind() == strDCT) return exportJpeg(str);
 
-    if (!pixelBufferSize(width, height)) return drop();  // too large to record
-    const size_t stride = maskBufferStride(width);
+    std::optional<PictureKey> key = pictureKey(ref);
+    if (key) {
+        key->mask = true;
+        key->color = color;
+        key->invert = invert;
+        key->width = width;
+        key->height = height;
+        key->upright = placement->upright;
+        key->rotated = placement->rotated;
+        if (const CachedPicture *cached = pictureCache_.find(*key)) {
+            if (!drawCached(*cached, placement->dest, color)) ++reducedPictures_;
+            return;
+        }
+    }
+
+    const auto kept = reduceToFit(width, height, pictureAllowance());
+    if (!kept) {
+        ++reducedPictures_;
+        return drop();
+    }
+    PictureRows rows;
+    rows.kept = *kept;  // rows never read paint nothing: the padding stays white
     const size_t rowBytes = maskStreamStride(width);
-    std::vector<uint8_t> mask;
+    std::vector<uint8_t> line;
     try {
-        mask.assign(stride * static_cast<size_t>(height), 0);
+        line.resize(rowBytes);
+        rows.rows.reserve(static_cast<size_t>(kept->pixels()) * 4);
     } catch (const std::bad_alloc &) {
         return drop();
     }
 
     // A set bit always paints: the stream's bits are complemented unless the mask is inverted.
+    int64_t allowanceLeft = streamAllowance(storedBytes(str));
     str->reset();
     for (int row = 0; row < height; ++row) {
-        uint8_t *out =
-            mask.data() + stride * static_cast<size_t>(bufferRow(row, height, placement->upright));
-        const int got = std::max(0, str->doGetChars(static_cast<int>(rowBytes), out));
-        if (!invert) {
-            for (int i = 0; i < got; ++i) out[i] = static_cast<uint8_t>(~out[i]);
+        const size_t got = readRow(str, line.data(), rowBytes, allowanceLeft);
+        if (got == 0) {
+            rows.ended = true;
+            break;
         }
-        if (static_cast<size_t>(got) < rowBytes) {
-            std::fill(out + got, out + rowBytes, 0);  // the stream ended: nothing more painted
+        rows.deliveredSamples += std::min<int64_t>(width, static_cast<int64_t>(got) * 8);
+        if (row % kept->step == 0) {
+            uint8_t *out = rows.appendRow();
+            if (out == nullptr) break;
+            maskRowPixels(line.data(), got, invert, *kept, color, out);
+        }
+        if (got < rowBytes) {  // the stream ended inside the row: the rest paints nothing
+            rows.ended = row + 1 < height;
             break;
         }
     }
     str->close();
+    line = {};
 
-    std::vector<uint8_t> pixels = maskPixels(mask.data(), stride, width, height, color);
-    mask = {};
-    if (pixels.empty()) return;
-    int pixelWidth = width, pixelHeight = height;
+    Picture picture = assemblePicture(rows, placement->upright, false);
+    rows = {};
+    if (picture.pixels.empty()) return;
     if (placement->rotated) {
-        std::vector<uint8_t> turned = rotatePixels(pixels.data(), width, height);
+        std::vector<uint8_t> turned =
+            rotatePixels(picture.pixels.data(), picture.width, picture.height);
         if (!turned.empty()) {
-            pixels = std::move(turned);
-            std::swap(pixelWidth, pixelHeight);
+            picture.pixels = std::move(turned);
+            std::swap(picture.width, picture.height);
         }
     }
-    const DeviceRect &d = placement->dest;
-    surface().putImage(0, &clipRegion, 32, color, pixels.data(), pixelWidth, pixelHeight, d.x, d.y,
-                       d.width, d.height, nullptr);
+    auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(picture.pixels));
+    putPicture(shared->data(), picture.width, picture.height, picture.reduced, placement->dest,
+               color);
+    if (key) pictureCache_.add(*key, {shared, picture.width, picture.height, picture.reduced});
 }
 
 void CaptureDevice::exportJpeg(Stream *str) {
@@ -132,68 +222,110 @@ void CaptureDevice::exportJpeg(Stream *str) {
         raiseEngineDiagnostic("Couldn't open image file '" + jpegFileName(fileRoot, number) + "'");
         return;
     }
-    // The bytes below the JPEG decoder are the JPEG file as stored (after any outer filters).
+    // The bytes below the JPEG decoder are the JPEG file as stored (after any outer filters),
+    // bounded as any decoded stream is.
     Stream *raw = str->getNextStream();
     if (!raw) return;
+    int64_t allowanceLeft = streamAllowance(storedBytes(raw));
     raw->reset();
     unsigned char buffer[kChunk];
-    int n;
-    while ((n = raw->doGetChars(kChunk, buffer)) > 0) {
-        if (!file.write(buffer, static_cast<size_t>(n))) break;
+    size_t n;
+    while ((n = readRow(raw, buffer, kChunk, allowanceLeft)) > 0) {
+        if (!file.write(buffer, n)) break;
     }
     raw->close();
 }
 
-void CaptureDevice::drawImage(GfxState *state, Object * /*ref*/, Stream *str, int width, int height,
+void CaptureDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                               GfxImageColorMap *colorMap, bool /*interpolate*/,
                               const int *maskColors, bool inlineImg) {
     if (width > kMaxImageSamples || height > kMaxImageSamples) return;
     if (width < 1 || height < 1 || !colorMap) return;
     const int components = colorMap->getNumPixelComps();
     const int bits = colorMap->getBits();
+    const int64_t rowBits = static_cast<int64_t>(width) * components * bits;
+    const size_t rowBytes = static_cast<size_t>((rowBits + 7) / 8);
     auto drop = [&] {
-        if (inlineImg) {
-            const int64_t rowBits = static_cast<int64_t>(width) * components * bits;
-            skipInlineData(str, static_cast<int64_t>(height) * ((rowBits + 7) / 8));
-        }
+        if (inlineImg) skipInlineData(str, static_cast<int64_t>(height) * (rowBits + 7) / 8);
     };
+    if (components < 1 || components > gfxColorMaxComps || bits < 1 || bits > 16) return drop();
     const auto placement = placeImage(state->getCTM(), bitmapWidth, bitmapHeight);
     if (!placement) return drop();
 
-    const auto size = pixelBufferSize(width, height);
-    if (!size) return drop();
-    std::vector<uint8_t> pixels;
+    std::optional<PictureKey> key = pictureKey(ref);
+    if (key) {
+        key->width = width;
+        key->height = height;
+        key->upright = placement->upright;
+        key->mirrored = placement->mirrored;
+        if (const CachedPicture *cached = pictureCache_.find(*key)) {
+            if (!drawCached(*cached, placement->dest, 0)) ++reducedPictures_;
+            return;
+        }
+    }
+
+    const auto kept = reduceToFit(width, height, pictureAllowance());
+    if (!kept) {
+        ++reducedPictures_;
+        return drop();
+    }
+    // Each kept sample becomes one pixel: its colour, or the colour-key pixel.
+    auto storePixel = [&](const uint8_t *sample, uint8_t *out) {
+        if (maskColors && colorKeyMatches(sample, components, maskColors)) {
+            storeColorKeyPixel(out);
+            return;
+        }
+        GfxRGB rgb;
+        colorMap->getRGB(sample, &rgb);
+        storeSamplePixel(out, colToDbl(rgb.r), colToDbl(rgb.g), colToDbl(rgb.b));
+    };
+    PictureRows rows;
+    rows.kept = *kept;
+    std::vector<uint8_t> line;
     try {
-        pixels.assign(*size, 0);
+        line.resize(rowBytes);
+        rows.rows.reserve(static_cast<size_t>(kept->pixels()) * 4);
     } catch (const std::bad_alloc &) {
         return drop();
     }
+    // Rows the stream does not give are read as all ones, as the engine pads them.
+    std::array<uint8_t, gfxColorMaxComps> sample{};
+    sample.fill(bits >= 8 ? 0xFF : static_cast<uint8_t>((1 << bits) - 1));
+    storePixel(sample.data(), rows.padding.data());
 
-    ImageStream image(str, width, components, bits);
-    image.reset();
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    int64_t allowanceLeft = streamAllowance(storedBytes(str));
+    str->reset();
     for (int row = 0; row < height; ++row) {
-        const unsigned char *line = image.getLine();
-        if (!line) break;
-        uint8_t *out = pixels.data() +
-                       rowBytes * static_cast<size_t>(bufferRow(row, height, placement->upright));
-        for (int x = 0; x < width; ++x, out += 4) {
-            const unsigned char *sample = line + static_cast<size_t>(x) * components;
-            if (maskColors && colorKeyMatches(sample, components, maskColors)) {
-                storeColorKeyPixel(out);
-                continue;
+        const size_t got = readRow(str, line.data(), rowBytes, allowanceLeft);
+        if (got == 0) {
+            rows.ended = true;
+            break;
+        }
+        rows.deliveredSamples +=
+            std::min<int64_t>(width, static_cast<int64_t>(got) * 8 / (int64_t{components} * bits));
+        std::fill(line.begin() + static_cast<std::ptrdiff_t>(got), line.end(), 0xFF);
+        if (row % kept->step == 0) {
+            uint8_t *out = rows.appendRow();
+            if (out == nullptr) break;
+            for (int i = 0; i < kept->width; ++i, out += 4) {
+                unpackSample(line.data(), i * kept->step, components, bits, sample.data());
+                storePixel(sample.data(), out);
             }
-            GfxRGB rgb;
-            colorMap->getRGB(sample, &rgb);
-            storeSamplePixel(out, colToDbl(rgb.r), colToDbl(rgb.g), colToDbl(rgb.b));
+        }
+        if (got < rowBytes) {
+            rows.ended = row + 1 < height;
+            break;
         }
     }
-    image.close();
+    str->close();
+    line = {};
 
-    if (placement->mirrored) mirrorRows(pixels.data(), width, height);
-    const DeviceRect &d = placement->dest;
-    surface().putImage(0, &clipRegion, 32, 0, pixels.data(), width, height, d.x, d.y, d.width,
-                       d.height, nullptr);
+    Picture picture = assemblePicture(rows, placement->upright, placement->mirrored);
+    rows = {};
+    if (picture.pixels.empty()) return;
+    auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(picture.pixels));
+    putPicture(shared->data(), picture.width, picture.height, picture.reduced, placement->dest, 0);
+    if (key) pictureCache_.add(*key, {shared, picture.width, picture.height, picture.reduced});
 }
 
 }  // namespace docmint

@@ -6,6 +6,8 @@
 // unchanged to a ".jpg" file instead (see capture/jpeg_export.h for where).
 #pragma once
 
+#include "capture/image_pixels.h"
+#include "capture/picture_cache.h"
 #include "capture/rendering_device.h"
 
 #include <cstdint>
@@ -30,6 +32,10 @@ public:
                    GfxImageColorMap *colorMap, bool interpolate, const int *maskColors,
                    bool inlineImg) override;
 
+    // Pictures reduced or left out for the bounds of image_pixels.h since the device was made
+    // (each draw counts).
+    int64_t reducedPictureCount() const { return reducedPictures_; }
+
     // Prefix of the names of exported JPEG files.
     const std::string fileRoot;
     // Image masks stored as JPEG streams are exported to files.
@@ -44,6 +50,20 @@ public:
 private:
     // Writes the undecoded bytes below the JPEG decoder to the next export file.
     void exportJpeg(Stream *str);
+    // Pixels the next picture may take: what the page object has left in record mode, never more
+    // than one picture may take.
+    int64_t pictureAllowance() const;
+    // Draws a cached picture, reduced further when the allowance is smaller; false when it is too
+    // large for what is left (the draw is then dropped).
+    bool drawCached(const CachedPicture &cached, const DeviceRect &dest, uint32_t color);
+    // Hands a picture to the surface and counts its pixels against the page's budget.
+    void putPicture(const uint8_t *pixels, int width, int height, bool reduced,
+                    const DeviceRect &dest, uint32_t color);
+
+    // Pixels of pictures the page object may still take (record mode).
+    int64_t picturePixelsLeft_ = kPagePictureBudget;
+    PictureCache pictureCache_;
+    int64_t reducedPictures_ = 0;
 };
 
 // A device for one document. No display is needed here; the name is accepted and ignored.

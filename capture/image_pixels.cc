@@ -163,28 +163,137 @@ std::optional<size_t> pixelBufferSize(int width, int height) {
     return static_cast<size_t>(bytes);
 }
 
-std::vector<uint8_t> maskPixels(const uint8_t *maskBits, size_t stride, int width, int height,
-                                uint32_t color) {
-    std::vector<uint8_t> pixels;
-    auto size = pixelBufferSize(width, height);
-    if (!size) return pixels;
-    try {
-        pixels.resize(*size);
-    } catch (const std::bad_alloc &) {
-        return {};
+int64_t streamAllowance(int64_t storedBytes) {
+    if (storedBytes <= 0) return kStreamExpansionFloor;
+    if (storedBytes > std::numeric_limits<int64_t>::max() / kMaxStreamExpansion)
+        return std::numeric_limits<int64_t>::max();
+    return std::max(kStreamExpansionFloor, storedBytes * kMaxStreamExpansion);
+}
+
+std::optional<Reduction> reduceToFit(int width, int height, int64_t allowance) {
+    if (width < 1 || height < 1) return std::nullopt;
+    auto keptWith = [&](int step) {
+        return Reduction{step, (width + step - 1) / step, (height + step - 1) / step};
+    };
+    if (int64_t{width} * height <= allowance) return keptWith(1);
+    if (allowance < kMinReducedPixels) return std::nullopt;
+    // The kept size falls as the step grows: the smallest step that fits lies in (low, high].
+    int low = 1, high = std::max(width, height);  // a step of the larger side keeps one pixel
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (keptWith(middle).pixels() <= allowance)
+            high = middle;
+        else
+            low = middle;
     }
+    return keptWith(high);
+}
+
+void maskRowPixels(const uint8_t *bits, size_t bytesRead, bool invert, const Reduction &kept,
+                   uint32_t color, uint8_t *out) {
     const uint8_t paint[4] = {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
                               static_cast<uint8_t>(color), 0};
     const uint8_t white[4] = {255, 255, 255, 0};
-    uint8_t *out = pixels.data();
-    for (int row = 0; row < height; ++row) {
-        const uint8_t *bits = maskBits + static_cast<size_t>(row) * stride;
-        for (int x = 0; x < width; ++x, out += 4) {
-            const bool painted = bits[x / 8] & (0x80 >> (x % 8));
-            std::memcpy(out, painted ? paint : white, 4);
+    for (int i = 0; i < kept.width; ++i, out += 4) {
+        const size_t x = static_cast<size_t>(i) * kept.step;
+        bool painted = false;
+        if (x / 8 < bytesRead) {
+            const uint8_t byte = invert ? bits[x / 8] : static_cast<uint8_t>(~bits[x / 8]);
+            painted = byte & (0x80 >> (x % 8));
+        }
+        std::memcpy(out, painted ? paint : white, 4);
+    }
+}
+
+void unpackSample(const uint8_t *line, int x, int components, int bits, uint8_t *out) {
+    for (int c = 0; c < components; ++c) {
+        const size_t index = static_cast<size_t>(x) * components + c;
+        if (bits == 8) {
+            out[c] = line[index];
+        } else if (bits == 16) {
+            out[c] = line[index * 2];
+        } else {
+            const size_t first = index * bits;
+            unsigned value = 0;
+            for (int b = 0; b < bits; ++b) {
+                const size_t bit = first + b;
+                value = value << 1 | ((line[bit / 8] >> (7 - bit % 8)) & 1);
+            }
+            out[c] = static_cast<uint8_t>(bits > 8 ? value >> (bits - 8) : value);
         }
     }
-    return pixels;
+}
+
+int PictureRows::deliveredRows() const {
+    return kept.width > 0 ? static_cast<int>(rows.size() / (size_t{4} * kept.width)) : 0;
+}
+
+uint8_t *PictureRows::appendRow() {
+    const size_t rowBytes = size_t{4} * static_cast<size_t>(kept.width);
+    try {
+        rows.resize(rows.size() + rowBytes);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return rows.data() + rows.size() - rowBytes;
+}
+
+Picture assemblePicture(const PictureRows &read, bool upright, bool mirrored) {
+    Picture picture;
+    Reduction further{1, read.kept.width, read.kept.height};
+    if (read.ended) {
+        const int64_t worth =
+            std::max(kMinReducedPixels, read.deliveredSamples * kShortStreamPixelsPerSample);
+        if (auto fit = reduceToFit(read.kept.width, read.kept.height, worth)) further = *fit;
+    }
+    picture.width = further.width;
+    picture.height = further.height;
+    picture.reduced = read.kept.step > 1 || further.step > 1;
+    const auto size = pixelBufferSize(picture.width, picture.height);
+    if (!size) return {};
+    try {
+        picture.pixels.resize(*size);
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    const size_t inRow = size_t{4} * static_cast<size_t>(read.kept.width);
+    const size_t outRow = size_t{4} * static_cast<size_t>(picture.width);
+    const int delivered = read.deliveredRows();
+    for (int row = 0; row < picture.height; ++row) {
+        uint8_t *out = picture.pixels.data() +
+                       outRow * static_cast<size_t>(bufferRow(row, picture.height, upright));
+        const int source = row * further.step;  // kept row, in read order
+        if (source >= delivered) {
+            for (int x = 0; x < picture.width; ++x)
+                std::memcpy(out + 4 * x, read.padding.data(), 4);
+            continue;
+        }
+        const uint8_t *in = read.rows.data() + inRow * static_cast<size_t>(source);
+        for (int x = 0; x < picture.width; ++x)
+            std::memcpy(out + 4 * x, in + size_t{4} * static_cast<size_t>(x) * further.step, 4);
+    }
+    if (mirrored) mirrorRows(picture.pixels.data(), picture.width, picture.height);
+    return picture;
+}
+
+std::vector<uint8_t> subsamplePixels(const uint8_t *pixels, int width, int height,
+                                     const Reduction &kept) {
+    std::vector<uint8_t> out;
+    const auto size = pixelBufferSize(kept.width, kept.height);
+    if (!size || width < 1 || height < 1) return out;
+    try {
+        out.resize(*size);
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    const size_t inRow = size_t{4} * static_cast<size_t>(width);
+    uint8_t *at = out.data();
+    for (int row = 0; row < kept.height; ++row) {
+        const uint8_t *in = pixels + inRow * static_cast<size_t>(row) * kept.step;
+        for (int x = 0; x < kept.width; ++x, at += 4)
+            std::memcpy(at, in + size_t{4} * static_cast<size_t>(x) * kept.step, 4);
+    }
+    return out;
 }
 
 std::vector<uint8_t> rotatePixels(const uint8_t *pixels, int width, int height) {

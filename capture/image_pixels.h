@@ -6,6 +6,7 @@
 // row in memory, which the page object shows as the bottom row of the picture.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -86,8 +87,6 @@ inline int bufferRow(int readIndex, int height, bool upright) {
     return upright ? readIndex : height - 1 - readIndex;
 }
 
-// Byte count of one row of mask bits in the mask buffer: 32-bit aligned.
-inline size_t maskBufferStride(int width) { return (static_cast<size_t>(width) + 31) / 32 * 4; }
 // Byte count of one row of mask bits in the stream.
 inline size_t maskStreamStride(int width) { return (static_cast<size_t>(width) + 7) / 8; }
 
@@ -95,11 +94,90 @@ inline size_t maskStreamStride(int width) { return (static_cast<size_t>(width) +
 // (its size would not fit the picture's 32-bit byte count).
 std::optional<size_t> pixelBufferSize(int width, int height);
 
-// 32-bit pixels from mask bits (stride bytes per row, a set bit 0x80 >> (x % 8) of byte x / 8
-// paints): painted pixels take `color` (0x00BBGGRR), the others are white. Same row order as the
-// mask. Empty when memory is short.
-std::vector<uint8_t> maskPixels(const uint8_t *maskBits, size_t stride, int width, int height,
-                                uint32_t color);
+// ---- Bounds on pictures
+//
+// Nothing in a file bounds what its images ask for: a few bytes can declare 10,000 × 10,000
+// samples (a short stream is padded to its declared size) or expand without end through stacked
+// filters, and one image can be drawn any number of times. So every picture is decoded into at
+// most kMaxPicturePixels pixels, a page object keeps at most kPagePictureBudget pixels of pictures,
+// and no stream gives more than streamAllowance() bytes. A picture that does not fit is reduced
+// (every step-th column and row kept) or, when too little is left, dropped.
+
+// Pixels one page object keeps in its pictures: 12 Mi pixels, 48 MiB at 32 bits, so that a
+// full-page scan at 300 dots per inch keeps all its samples.
+constexpr int64_t kPagePictureBudget = int64_t{12} << 20;
+// Pixels decoded for any one picture, in either mode.
+constexpr int64_t kMaxPicturePixels = kPagePictureBudget;
+// A picture that does not fit is dropped rather than reduced when fewer pixels than this (64 × 64)
+// are left for it.
+constexpr int64_t kMinReducedPixels = 4096;
+// A picture whose stream ended before its last row keeps at most this many pixels per sample the
+// stream gave (and at least kMinReducedPixels): its padding carries nothing worth keeping.
+constexpr int64_t kShortStreamPixelsPerSample = 4;
+// Decoded bytes a stream may give per byte it takes in the file: one level of Flate compression
+// reaches about 1032, stacked filters reach any ratio.
+constexpr int64_t kMaxStreamExpansion = 2048;
+// ... and a stream may always give this many.
+constexpr int64_t kStreamExpansionFloor = int64_t{1} << 20;
+
+// The decoded bytes a stream taking `storedBytes` in the file may give before it counts as ended.
+int64_t streamAllowance(int64_t storedBytes);
+
+// How a picture is kept: every step-th column and row of the image from the first, which gives
+// width × height pixels.
+struct Reduction {
+    int step = 1;
+    int width = 0;
+    int height = 0;
+    int64_t pixels() const { return int64_t{width} * height; }
+};
+// Step 1 when width × height pixels fit `allowance`; otherwise the smallest step whose result
+// fits, or nothing when fewer than kMinReducedPixels are allowed (or the size is not positive).
+std::optional<Reduction> reduceToFit(int width, int height, int64_t allowance);
+
+// One stream row of mask bits, of which `bytesRead` were read (the rest of the row counts as not
+// painted), as the kept pixels of a reduced row: column i × step for i < width. A bit paints when
+// it is set, or when it is clear and `invert` is false (a set bit always means paint after the
+// complement); painted pixels take `color` (0x00BBGGRR), the others are white.
+void maskRowPixels(const uint8_t *bits, size_t bytesRead, bool invert, const Reduction &kept,
+                   uint32_t color, uint8_t *out);
+
+// The sample of column x of a stream row: `components` values of `bits` bits each, most
+// significant bit first, as 8-bit values (16-bit samples give their high byte, as the engine's
+// image streams do). `out` takes `components` bytes.
+void unpackSample(const uint8_t *line, int x, int components, int bits, uint8_t *out);
+
+// The rows of a picture in the order its stream gives them, collected as they arrive: every
+// step-th row of the image, each `kept.width` pixels, and the pixel that stands for the rows the
+// stream did not give.
+struct PictureRows {
+    Reduction kept;
+    std::vector<uint8_t> rows;  // 4 × kept.width bytes a row, in read order
+    std::array<uint8_t, 4> padding{255, 255, 255, 0};
+    bool ended = false;            // the stream ended (or reached its allowance) early
+    int64_t deliveredSamples = 0;  // image samples (not kept pixels) the stream gave
+
+    int deliveredRows() const;
+    // Appends a kept row and returns it; null when memory is short.
+    uint8_t *appendRow();
+};
+
+// The picture in buffer order: the first row read goes to buffer row 0 when upright, to the last
+// otherwise; rows never delivered take the padding; every row is reversed when mirrored. When the
+// stream ended early the picture is reduced further to what it delivered (see
+// kShortStreamPixelsPerSample). Returns the pixels with their size; empty when memory is short.
+struct Picture {
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    bool reduced = false;  // kept fewer pixels than the image has
+    int64_t pixelCount() const { return int64_t{width} * height; }
+};
+Picture assemblePicture(const PictureRows &rows, bool upright, bool mirrored);
+
+// Every step-th column and row of a 32-bit pixel array, from the first; empty when memory is short.
+std::vector<uint8_t> subsamplePixels(const uint8_t *pixels, int width, int height,
+                                     const Reduction &kept);
 
 // Turns a 32-bit pixel array a quarter turn: the result is height pixels wide and width pixels
 // high, and its pixel at column X, buffer row Y is the source pixel at column Y, buffer row

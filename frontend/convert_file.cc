@@ -27,6 +27,7 @@
 #include "frontend/hand_over.h"
 #include "interchange/interchange_file.h"
 #include "layout/layout_page.h"
+#include "pdflib/document.h"
 #include "pdflib/scoped_handles.h"
 
 namespace docmint {
@@ -357,6 +358,12 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     if (handedOn < last) pipeline.add(nullptr, std::nullopt);
     pipeline.finish();
     const bool writing = !pipeline.writeFailed();
+    // Pictures beyond what a page may hold were reduced or left out: said once for the file.
+    if (reducedPictureCount(document.get()) > 0) {
+        context.view.noteQuietMessage(
+            "Pictures of '" + pdfPath +
+            "' were reduced: they need more memory than a page may take.");
+    }
     document.reset();
     if (!writing) {
         tell(context, notWrittenText(interchangePath, interchange->error(), docPath));

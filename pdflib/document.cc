@@ -220,6 +220,11 @@ PageObject *capturePageObject(DocumentHandle *handle, int32_t page) {
     return object.release();
 }
 
+int64_t reducedPictureCount(DocumentHandle *handle) {
+    if (!isLiveHandle(handle)) return 0;
+    return handle->device->reducedPictureCount();
+}
+
 MemoryBlock *capturePageBitmap(DocumentHandle *handle, int32_t page) {
     if (!validPage(handle, page)) return nullptr;
     loadFontMapping();

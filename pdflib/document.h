@@ -99,6 +99,10 @@ void closeDocument(DocumentHandle *handle);
 int32_t documentPageCount(DocumentHandle *handle);
 // Captures a page as a new page object (the caller's); null for a bad handle or page.
 PageObject *capturePageObject(DocumentHandle *handle, int32_t page);
+// Pictures reduced or left out since the document was opened because the page or the picture
+// had no room for them (capture/image_pixels.h gives the bounds); 0 for a handle that is not live.
+// The converter tells the user once per file when this is not 0.
+int64_t reducedPictureCount(DocumentHandle *handle);
 // Paints a page and returns the canvas as a new packed bitmap block (the caller's); null for a
 // bad handle or page or when there is no canvas (a page beyond the canvas bounds).
 MemoryBlock *capturePageBitmap(DocumentHandle *handle, int32_t page);

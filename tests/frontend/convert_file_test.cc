@@ -223,6 +223,27 @@ TEST_F(ConvertFileTest, ShowsFileFiguresAndProgressPerPage) {
     EXPECT_EQ(view.linesStartingWith("title ").back(), std::string("title ") + kProgramTitle);
 }
 
+TEST_F(ConvertFileTest, ReducedPicturesAreToldOncePerFile) {
+    // Two pages that each draw an image of 10,000 x 10,000 samples from a stream of ten bytes.
+    test::PdfWriter pdf;
+    const int image = pdf.addImage({.width = 10000, .height = 10000, .data = "0123456789"});
+    for (int page = 0; page < 2; ++page) {
+        pdf.addPage(200, 200, test::PdfWriter::drawImage("Im1", 0, 0, 200, 200), {},
+                    {.xobjects = {{"Im1", image}}});
+    }
+    const std::string path = (dir / "pictures.pdf").string();
+    ASSERT_TRUE(pdf.save(path));
+    EXPECT_TRUE(convert(path).documentWritten);
+    EXPECT_EQ(view.linesStartingWith("quiet "),
+              std::vector<std::string>{"quiet Pictures of '" + path +
+                                       "' were reduced: they need more memory than a page may "
+                                       "take."});
+    // A file whose pictures fit says nothing.
+    RecordingView quiet;
+    convertFile({quiet, queue, flags, run}, pdfOfPages(2), doc());
+    EXPECT_TRUE(quiet.linesStartingWith("quiet ").empty());
+}
+
 TEST_F(ConvertFileTest, TwoFilesQueuedShowTheirCount) {
     queue.append({"next.pdf", "next.doc"});
     convert(pdfOfPages(1));

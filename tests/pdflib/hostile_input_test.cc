@@ -2,13 +2,18 @@
 // bounded result (or a clear failure) rather than a huge allocation, an overflow or a hang.
 #include "capture/capture_device.h"
 #include "capture/capture_surface.h"
+#include "capture/image_pixels.h"
 #include "pdflib/document.h"
 #include "tests/pdflib/library_fixtures.h"
 #include "tests/support/fixture_pdfs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace docmint {
 namespace {
@@ -60,6 +65,121 @@ TEST(HostileInput, PageBitmapsStopAtTheCanvasBound) {
     ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));  // recording needs no canvas
     ASSERT_TRUE(page);
     EXPECT_EQ(page->width, 5872);
+}
+
+// ---- Pictures
+
+int64_t pixelsOf(const PictureItem *picture) {
+    return int64_t{picture->bitmapHeader.width} * picture->bitmapHeader.height;
+}
+
+// Captures page 1 and returns it with the document's count of reduced pictures.
+std::pair<ScopedPageObject, int64_t> captureCounting(const std::string &pdf) {
+    test::TempDir dir;
+    ScopedDocument handle = test::openPdf(test::savePdf(dir, "pictures.pdf", pdf));
+    if (!handle) return {nullptr, 0};
+    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
+    return {std::move(page), reducedPictureCount(handle.get())};
+}
+
+TEST(HostileInput, ShortStreamsKeepLittleMoreThanTheyGive) {
+    // 10,000 x 10,000 samples declared, 100 bytes given: the padding is not kept at full size.
+    const struct {
+        const char *name;
+        test::ImageSpec image;
+    } cases[] = {
+        {"rgb", {.width = 10000, .height = 10000, .data = std::string(100, '\x40')}},
+        {"mask",
+         {.width = 30000, .height = 30000, .data = std::string(100, '\x0F'), .imageMask = true}},
+    };
+    for (const auto &c : cases) {
+        test::PdfWriter writer;
+        const int image = writer.addImage(c.image);
+        writer.addPage(200, 200, test::PdfWriter::drawImage("Im1", 0, 0, 200, 200), {},
+                       {.xobjects = {{"Im1", image}}});
+        auto [page, reduced] = captureCounting(writer.bytes());
+        ASSERT_TRUE(page) << c.name;
+        const auto found = test::pictures(page.get());
+        ASSERT_EQ(found.size(), 1u) << c.name;
+        // At most four pixels a sample given, and never less than 64 x 64 pixels' worth.
+        EXPECT_LE(pixelsOf(found[0]), std::max<int64_t>(kMinReducedPixels, 4 * 800)) << c.name;
+        EXPECT_EQ(found[0]->destWidth, 200) << c.name;
+        EXPECT_EQ(reduced, 1) << c.name;
+    }
+}
+
+TEST(HostileInput, OneImageDrawnManyTimesStaysWithinThePageBudget) {
+    // 2000 x 2000 samples (4 Mi pixels) drawn twenty times: three draws fit whole, the next ones
+    // get what is left, the rest is dropped.
+    test::PdfWriter writer;
+    std::string samples(2000 * 2000, '\0');
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i % 2000 % 256);
+    const int image = writer.addImage({.width = 2000,
+                                       .height = 2000,
+                                       .colorSpace = "/DeviceGray",
+                                       .data = samples,
+                                       .compress = true});
+    std::string content;
+    for (int i = 0; i < 20; ++i) content += test::PdfWriter::drawImage("Im1", i * 5, 0, 100, 100);
+    writer.addPage(200, 200, content, {}, {.xobjects = {{"Im1", image}}, .compress = true});
+    auto [page, reduced] = captureCounting(writer.bytes());
+    ASSERT_TRUE(page);
+    const auto found = test::pictures(page.get());
+    ASSERT_GE(found.size(), 4u);
+    int64_t kept = 0;
+    for (const PictureItem *p : found) kept += pixelsOf(p);
+    EXPECT_LE(kept, kPagePictureBudget);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(pixelsOf(found[i]), 4000000) << i;
+        // Every whole copy holds the image: column x of every row is x % 256.
+        EXPECT_EQ(test::pixelAt(found[i], 300, 0)[0], 300 % 256) << i;
+    }
+    EXPECT_LT(pixelsOf(found[3]), 4000000);
+    EXPECT_EQ(reduced, 20 - 3);  // reduced or dropped
+}
+
+TEST(HostileInput, StackedFiltersStopAtTheStreamsAllowance) {
+    // 4000 x 4000 grey samples compressed twice: a few hundred bytes in the file that expand to
+    // 16 MB. The stream may give about a megabyte; the rows after that are padding.
+    test::PdfWriter writer;
+    const std::string inner = test::PdfWriter::deflate(std::string(4000 * 4000, '\x7F'));
+    const int image = writer.addImage({.width = 4000,
+                                       .height = 4000,
+                                       .colorSpace = "/DeviceGray",
+                                       .data = test::PdfWriter::deflate(inner),
+                                       .filter = "[/FlateDecode /FlateDecode]"});
+    writer.addPage(200, 200, test::PdfWriter::drawImage("Im1", 0, 0, 200, 200), {},
+                   {.xobjects = {{"Im1", image}}});
+    auto [page, reduced] = captureCounting(writer.bytes());
+    ASSERT_TRUE(page);
+    const auto found = test::pictures(page.get());
+    ASSERT_EQ(found.size(), 1u);
+    const PictureItem *picture = found[0];
+    EXPECT_EQ(reduced, 1);
+    // The first row read (the top, stored last) is the image's grey; the bottom is padding, white
+    // nudged to blue 250.
+    const int rows = picture->bitmapHeader.height;
+    EXPECT_EQ(test::pixelAt(picture, 0, rows - 1), (std::array<uint8_t, 4>{127, 127, 127, 0}));
+    EXPECT_EQ(test::pixelAt(picture, 0, 0), (std::array<uint8_t, 4>{250, 255, 255, 0}));
+}
+
+TEST(HostileInput, PaintedPicturesAreBoundedToo) {
+    // Paint mode keeps nothing, but decodes each picture within the same bound and paints it.
+    test::PdfWriter writer;
+    const int image = writer.addImage({.width = 10000,
+                                       .height = 10000,
+                                       .colorSpace = "/DeviceGray",
+                                       .data = std::string(100, '\0')});
+    std::string content;
+    for (int i = 0; i < 50; ++i) content += test::PdfWriter::drawImage("Im1", 0, 0, 100, 100);
+    writer.addPage(100, 100, content, {}, {.xobjects = {{"Im1", image}}});
+    test::TempDir dir;
+    ScopedDocument handle = test::openPdf(test::savePdf(dir, "paint.pdf", writer.bytes()));
+    ScopedPageBitmap bitmap(PDF_GetPageBmp(handle.get(), 1));
+    ASSERT_TRUE(bitmap);
+    // The top left corner shows the black samples the stream gave.
+    EXPECT_EQ(handle->device->surface().canvasPixel(0, 0), 0u);
+    EXPECT_GT(reducedPictureCount(handle.get()), 0);
 }
 
 TEST(HostileInput, FarOffTextIsExportedWithoutOverflow) {

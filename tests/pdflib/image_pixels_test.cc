@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -132,21 +134,131 @@ TEST(ImagePixels, ImagePlacementAndOrientation) {
 }
 
 TEST(ImagePixels, MaskBitsBecomePixels) {
-    // Two rows of 10 samples: bits 1000000001 / 0100000000, padded to 32-bit rows.
-    const uint8_t bits[] = {0x80, 0x40, 0, 0, 0x40, 0x00, 0, 0};
-    auto pixels = maskPixels(bits, 4, 10, 2, 0x00332211);
-    ASSERT_EQ(pixels.size(), 80u);
+    // Two stream rows of 10 samples: bits 1000000001 / 0100000000; a set bit paints once inverted.
+    const uint8_t rows[2][2] = {{0x80, 0x40}, {0x40, 0x00}};
+    const Reduction whole{1, 10, 2};
+    std::vector<uint8_t> pixels(10 * 2 * 4);
+    maskRowPixels(rows[0], 2, true, whole, 0x00332211, pixels.data());
+    maskRowPixels(rows[1], 2, true, whole, 0x00332211, pixels.data() + 40);
     const std::array<uint8_t, 4> paint{0x33, 0x22, 0x11, 0}, white{255, 255, 255, 0};
     EXPECT_EQ(pixelAt(pixels, 10, 0, 0), paint);
     EXPECT_EQ(pixelAt(pixels, 10, 1, 0), white);
     EXPECT_EQ(pixelAt(pixels, 10, 9, 0), paint);
     EXPECT_EQ(pixelAt(pixels, 10, 0, 1), white);
     EXPECT_EQ(pixelAt(pixels, 10, 1, 1), paint);
-    EXPECT_EQ(maskBufferStride(10), 4u);
-    EXPECT_EQ(maskBufferStride(33), 8u);
+    // Not inverted, a clear bit paints; bytes the stream did not give paint nothing.
+    maskRowPixels(rows[1], 1, false, whole, 0x00332211, pixels.data());
+    EXPECT_EQ(pixelAt(pixels, 10, 0, 0), paint);
+    EXPECT_EQ(pixelAt(pixels, 10, 1, 0), white);
+    EXPECT_EQ(pixelAt(pixels, 10, 8, 0), white);
+    // Reduced by 3: columns 0, 3, 6 and 9.
+    maskRowPixels(rows[0], 2, true, Reduction{3, 4, 1}, 0x00332211, pixels.data());
+    EXPECT_EQ(pixelAt(pixels, 4, 0, 0), paint);
+    EXPECT_EQ(pixelAt(pixels, 4, 1, 0), white);
+    EXPECT_EQ(pixelAt(pixels, 4, 3, 0), paint);
     EXPECT_EQ(maskStreamStride(10), 2u);
     EXPECT_EQ(bufferRow(0, 5, true), 0);
     EXPECT_EQ(bufferRow(0, 5, false), 4);
+}
+
+TEST(ImagePixels, SamplesUnpackAtEveryBitDepth) {
+    const uint8_t line[] = {0b10110100, 0xAB, 0xCD, 0xEF, 0x12};
+    const struct {
+        int bits, components, x;
+        std::vector<uint8_t> sample;
+    } cases[] = {
+        {1, 1, 0, {1}},     {1, 1, 1, {0}},    {1, 1, 2, {1}},
+        {2, 1, 1, {3}},     {4, 1, 1, {4}},    {8, 3, 1, {0xEF, 0x12, 0}},
+        {16, 1, 1, {0xCD}}, {2, 2, 1, {1, 0}}, {12, 1, 0, {0xB4}},  // 12 bits keep their high 8
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8_t> sample(c.sample.size(), 0);
+        const uint8_t padded[8] = {line[0], line[1], line[2], line[3], line[4], 0, 0, 0};
+        unpackSample(padded, c.x, c.components, c.bits, sample.data());
+        EXPECT_EQ(std::vector<uint8_t>(sample.begin(), sample.begin() + c.components),
+                  std::vector<uint8_t>(c.sample.begin(), c.sample.begin() + c.components))
+            << c.bits << " bits, sample " << c.x;
+    }
+}
+
+TEST(ImagePixels, PicturesAreReducedToFitTheirAllowance) {
+    const struct {
+        int width, height;
+        int64_t allowance;
+        int step;  // 0: nothing fits
+    } cases[] = {
+        {100, 100, 10000, 1},
+        {100, 100, 9999, 2},
+        {3000, 3000, 12 << 20, 1},
+        {10000, 10000, 12 << 20, 3},
+        {30000, 30000, 12 << 20, 9},
+        {1, 1 << 30, 12 << 20, 86},
+        {100, 100, 4095, 0},
+        {100, 100, 0, 0},
+        {10, 10, 100, 1},
+        {0, 10, 100, 0},
+    };
+    for (const auto &c : cases) {
+        const auto kept = reduceToFit(c.width, c.height, c.allowance);
+        if (c.step == 0) {
+            EXPECT_FALSE(kept) << c.width << "x" << c.height;
+            continue;
+        }
+        ASSERT_TRUE(kept) << c.width << "x" << c.height;
+        EXPECT_EQ(kept->step, c.step) << c.width << "x" << c.height;
+        EXPECT_LE(kept->pixels(), std::max<int64_t>(c.allowance, 1));
+        EXPECT_EQ(kept->width, (c.width + c.step - 1) / c.step);
+    }
+    EXPECT_EQ(streamAllowance(0), kStreamExpansionFloor);
+    EXPECT_EQ(streamAllowance(100), kStreamExpansionFloor);
+    EXPECT_EQ(streamAllowance(1 << 20), int64_t{1 << 20} * kMaxStreamExpansion);
+    EXPECT_EQ(streamAllowance(INT64_MAX / 2), INT64_MAX);
+}
+
+TEST(ImagePixels, RowsAssembleInBufferOrderWithPadding) {
+    // Three rows of two pixels, the last never delivered; the first byte tells them apart.
+    PictureRows rows;
+    rows.kept = Reduction{1, 2, 3};
+    rows.padding = {9, 9, 9, 0};
+    for (uint8_t value : {1, 2}) {
+        uint8_t *row = rows.appendRow();
+        ASSERT_NE(row, nullptr);
+        const uint8_t pixels[8] = {value, 0, 0, 0, static_cast<uint8_t>(value + 10), 0, 0, 0};
+        std::memcpy(row, pixels, 8);
+    }
+    rows.deliveredSamples = 1000;  // enough for a whole picture: no further reduction
+    rows.ended = true;
+    const Picture upright = assemblePicture(rows, true, false);
+    ASSERT_EQ(upright.pixels.size(), 24u);
+    EXPECT_FALSE(upright.reduced);
+    EXPECT_EQ(upright.pixels[0], 1);
+    EXPECT_EQ(upright.pixels[8], 2);
+    EXPECT_EQ(upright.pixels[16], 9);
+    const Picture flipped = assemblePicture(rows, false, true);
+    EXPECT_EQ(flipped.pixels[0], 9);
+    EXPECT_EQ(flipped.pixels[16], 11);  // mirrored: the second pixel of the first row comes first
+    EXPECT_EQ(flipped.pixels[20], 1);
+
+    // A stream that ended after a few samples keeps no more than four pixels a sample (at least
+    // 64 x 64): the padding is not kept at full size.
+    PictureRows big;
+    big.kept = Reduction{1, 1000, 1000};
+    big.ended = true;
+    big.deliveredSamples = 10;
+    const Picture small = assemblePicture(big, true, false);
+    EXPECT_TRUE(small.reduced);
+    EXPECT_LE(small.pixelCount(), kMinReducedPixels);
+    EXPECT_GE(small.pixelCount(), kMinReducedPixels / 2);
+}
+
+TEST(ImagePixels, SubsamplingKeepsEveryStepthPixel) {
+    std::vector<uint8_t> source(5 * 3 * 4, 0);
+    for (int row = 0; row < 3; ++row)
+        for (int x = 0; x < 5; ++x) source[(row * 5 + x) * 4] = static_cast<uint8_t>(10 * row + x);
+    const auto kept = subsamplePixels(source.data(), 5, 3, Reduction{2, 3, 2});
+    ASSERT_EQ(kept.size(), 3u * 2u * 4u);
+    const uint8_t expected[] = {0, 2, 4, 20, 22, 24};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(kept[i * 4], expected[i]) << i;
 }
 
 TEST(ImagePixels, RotatePixelsTurnsAQuarter) {
