@@ -76,9 +76,20 @@ std::unique_ptr<LinkDest> findNamedDestination(Catalog *catalog, const GooString
     // The engine's own lookup searches the dictionary when there is one, the name tree otherwise.
     std::unique_ptr<LinkDest> dest = catalog->findDest(name);
     if (dest || !catalog->getDests()->isDict()) return dest;
-    for (int i = 0; i < catalog->numDestNameTree(); ++i) {
-        const GooString *entry = catalog->getDestNameTreeName(i);
-        if (entry != nullptr && entry->cmp(name) == 0) return catalog->getDestNameTreeDest(i);
+    // The name tree's entries are sorted by name (the engine sorts them when it reads the tree):
+    // the first entry of the name is found by halving, not by a walk over every name.
+    int low = 0, high = catalog->numDestNameTree();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const GooString *entry = catalog->getDestNameTreeName(middle);
+        if (entry != nullptr && entry->cmp(name) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < catalog->numDestNameTree()) {
+        const GooString *entry = catalog->getDestNameTreeName(low);
+        if (entry != nullptr && entry->cmp(name) == 0) return catalog->getDestNameTreeDest(low);
     }
     return nullptr;
 }

@@ -141,7 +141,8 @@ int32_t RenderingDevice::deviceLineWidth(const GfxState *state) {
 // subpath's box overlaps the group's box (strictly), every subpath up to and including it joins
 // the group and widens its box. A group's polygon is its subpaths back to back, each joined to
 // the next through the group's first point, which goes into the spare point between them; the
-// spare point after a group's last subpath belongs to no polygon.
+// spare point after a group's last subpath belongs to no polygon. The search for overlapping
+// subpaths, and its bound on paths of very many subpaths, is in subpath_groups.h.
 RenderingDevice::DevicePath RenderingDevice::buildDevicePath(const GfxState *state, PathMode mode) {
     const GfxPath *path = state != nullptr ? state->getPath() : nullptr;
     if (path == nullptr || path->getNumSubpaths() <= 0) return {};
@@ -160,10 +161,10 @@ RenderingDevice::DevicePath RenderingDevice::buildDevicePath(const GfxState *sta
         points = allocatedPoints.get();
     }
     int32_t *runs = runBuffer.data();
-    RunBox *boxes = boxBuffer.data();
+    SubpathBox *boxes = boxBuffer.data();
     if (static_cast<size_t>(subpaths) >= kRunBufferSize) {
         allocatedRuns.reset(new (std::nothrow) int32_t[subpaths]);
-        if (fillMode) allocatedBoxes.reset(new (std::nothrow) RunBox[subpaths]);
+        if (fillMode) allocatedBoxes.reset(new (std::nothrow) SubpathBox[subpaths]);
         if (allocatedRuns == nullptr || (fillMode && allocatedBoxes == nullptr)) return {};
         runs = allocatedRuns.get();
         boxes = allocatedBoxes.get();
@@ -177,7 +178,7 @@ RenderingDevice::DevicePath RenderingDevice::buildDevicePath(const GfxState *sta
         const GfxSubpath *subpath = path->getSubpath(s);
         const size_t start = n;
         // An empty box never overlaps and never widens a group.
-        RunBox box{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+        SubpathBox box = kEmptySubpathBox;
         double firstX = 0, firstY = 0, lastX = 0, lastY = 0;
         for (int i = 0; i < subpath->getNumPoints(); ++i) {
             const double ux = subpath->getX(i), uy = subpath->getY(i);
@@ -206,29 +207,18 @@ RenderingDevice::DevicePath RenderingDevice::buildDevicePath(const GfxState *sta
     }
     if (!fillMode) return {points, runs, subpaths, subpaths};
 
-    auto overlaps = [](const RunBox &a, const RunBox &b) {
-        return a.xMax > b.xMin && a.xMin < b.xMax && a.yMax > b.yMin && a.yMin < b.yMax;
-    };
+    SubpathGroups grouping(boxes, subpaths);
     int32_t groups = 0;
     size_t offset = 0;  // first point of subpath r
     for (int32_t r = 0; r < subpaths;) {
+        const int32_t last = grouping.groupEnd(r);
         const DmPoint first = points[offset];
-        RunBox groupBox = boxes[r];
         int32_t length = runs[r];
         offset += static_cast<size_t>(runs[r]) + 1;
-        ++r;
-        for (;;) {
-            int32_t found = r;
-            while (found < subpaths && !overlaps(boxes[found], groupBox)) ++found;
-            if (found == subpaths) break;
-            for (; r <= found; ++r) {
-                points[offset - 1] = first;  // the spare point in front of subpath r
-                length += 1 + runs[r];
-                offset += static_cast<size_t>(runs[r]) + 1;
-                groupBox = {
-                    std::min(groupBox.xMin, boxes[r].xMin), std::max(groupBox.xMax, boxes[r].xMax),
-                    std::min(groupBox.yMin, boxes[r].yMin), std::max(groupBox.yMax, boxes[r].yMax)};
-            }
+        for (++r; r <= last; ++r) {
+            points[offset - 1] = first;  // the spare point in front of subpath r
+            length += 1 + runs[r];
+            offset += static_cast<size_t>(runs[r]) + 1;
         }
         runs[groups++] = length;  // groups never overtakes r: the slots are already read
     }
@@ -294,14 +284,15 @@ void RenderingDevice::clipPath(GfxState *state, bool evenOdd) {
     // Only pixels inside the current region can survive the intersection, so the scan
     // conversion is limited to its bounds.
     const RegionRect limit = clipRegion.bounds();
-    Region shapes;
+    std::vector<Region> shapes;
+    shapes.reserve(static_cast<size_t>(path.runCount));
     const DmPoint *points = path.points;
     for (int32_t r = 0; r < path.runCount; ++r) {
-        shapes.unite(Region::polygon(points, static_cast<size_t>(path.runLengths[r]),
-                                     evenOdd ? FillRule::EvenOdd : FillRule::NonZero, limit));
+        shapes.push_back(Region::polygon(points, static_cast<size_t>(path.runLengths[r]),
+                                         evenOdd ? FillRule::EvenOdd : FillRule::NonZero, limit));
         points += path.runLengths[r] + 1;
     }
-    clipRegion.intersect(shapes);
+    clipRegion.intersect(Region::unionOf(std::move(shapes)));
     surface_.setClip(&clipRegion);
 }
 

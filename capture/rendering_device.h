@@ -13,6 +13,7 @@
 #include "capture/capture_surface.h"
 #include "capture/device_links.h"
 #include "capture/device_text.h"
+#include "capture/subpath_groups.h"
 #include "model/region.h"
 #include "capture/text_collector.h"
 #include "docmint/pdflib.h"
@@ -154,11 +155,6 @@ protected:
 private:
     CaptureSurface surface_;
 
-    // A run's bounding box in fill mode.
-    struct RunBox {
-        int32_t xMin, xMax, yMin, yMax;
-    };
-
     void fillPath(GfxState *state, bool evenOdd);
     void clipPath(GfxState *state, bool evenOdd);
     void checkLineAttributes(const GfxState *state);
@@ -170,10 +166,10 @@ private:
     static constexpr size_t kPointGrowth = 32;  // allocated point arrays grow by this
     std::array<DmPoint, kPointBufferSize> pointBuffer{};
     std::array<int32_t, kRunBufferSize> runBuffer{};
-    std::array<RunBox, kRunBufferSize> boxBuffer{};
+    std::array<SubpathBox, kRunBufferSize> boxBuffer{};
     std::unique_ptr<DmPoint[]> allocatedPoints;
     std::unique_ptr<int32_t[]> allocatedRuns;
-    std::unique_ptr<RunBox[]> allocatedBoxes;
+    std::unique_ptr<SubpathBox[]> allocatedBoxes;
 };
 
 }  // namespace docmint

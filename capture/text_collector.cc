@@ -1,5 +1,6 @@
 #include "capture/text_collector.h"
 
+#include "capture/run_order_index.h"
 #include "config/codepage.h"
 #include "model/bytes.h"
 
@@ -62,11 +63,18 @@ int gapLines(double gap, double height) {
 
 }  // namespace
 
+TextCollector::TextCollector() : index_(std::make_unique<RunOrderIndex>()) {}
+
+TextCollector::~TextCollector() = default;
+
 void TextCollector::clearPage() {
     spare_.splice(spare_.end(), current_);
     spare_.splice(spare_.end(), runs_);
     lastInserted_ = runs_.end();
     insertBefore_ = runs_.end();
+    index_->clear();
+    lastBlock_ = lastOffset_ = 0;
+    indexStale_ = false;
 }
 
 void TextCollector::setFontSize(GfxState *state) {
@@ -171,21 +179,42 @@ void TextCollector::endRun() {
 void TextCollector::insertRun() {
     const TextRun &run = current();
     const double height = run.yMax - run.yMin;
-    const double y1 = run.yMin + kInsertMiddle * height;
-    const double y2 = run.yMin + kInsertLow * height;
-    // Whether the new run goes before r in reading order.
-    auto goesBefore = [&](const TextRun &r) {
-        return y1 < r.yMin || (y2 < r.yMax && run.xMax < r.xMin);
-    };
+    // The new run goes before a run r when it lies above r's top, or above r's bottom and left
+    // of r.
+    RunOrderIndex::Query query;
+    query.y1 = run.yMin + kInsertMiddle * height;
+    query.y2 = run.yMin + kInsertLow * height;
+    query.xMax = run.xMax;
+    if (indexStale_) {
+        index_->rebuild(runs_);
+        const auto at = lastInserted_ != runs_.end() ? index_->find(lastInserted_) : std::nullopt;
+        lastBlock_ = at ? at->block : 0;
+        lastOffset_ = at ? at->offset : 0;
+        indexStale_ = false;
+    }
     const bool afterLast = lastInserted_ == runs_.end() ||
-                           (y1 >= lastInserted_->yMin &&
-                            (y2 >= lastInserted_->yMax || run.xMax >= lastInserted_->xMin));
-    const bool beforeNext = insertBefore_ == runs_.end() || goesBefore(*insertBefore_);
-    if (!(afterLast && beforeNext)) {
-        insertBefore_ = std::find_if(runs_.begin(), runs_.end(), goesBefore);
+                           (query.y1 >= lastInserted_->yMin &&
+                            (query.y2 >= lastInserted_->yMax || run.xMax >= lastInserted_->xMin));
+    const bool beforeNext = insertBefore_ == runs_.end() || query.goesBefore(*insertBefore_);
+    // Where the new run goes in the index: just after the run inserted last, or before the first
+    // run that it goes before (the end when there is none).
+    RunOrderIndex::Position at;
+    if (afterLast && beforeNext) {
+        at = lastInserted_ == runs_.end()
+                 ? index_->end()
+                 : RunOrderIndex::after(RunOrderIndex::Position{lastBlock_, lastOffset_});
+    } else if (const auto found = index_->findFirst(query)) {
+        insertBefore_ = found->first;
+        at = found->second;
+    } else {
+        insertBefore_ = runs_.end();
+        at = index_->end();
     }
     lastInserted_ = current_.begin();
     runs_.splice(insertBefore_, current_);
+    const RunOrderIndex::Position placed = index_->insert(at, lastInserted_);
+    lastBlock_ = placed.block;
+    lastOffset_ = placed.offset;
 }
 
 void TextCollector::joinRuns() {
@@ -216,6 +245,7 @@ void TextCollector::joinRuns() {
         if (lastInserted_ == q) lastInserted_ = p;
         if (insertBefore_ == q) insertBefore_ = std::next(q);
         spare_.splice(spare_.end(), runs_, q);
+        indexStale_ = true;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ class GfxState;
 namespace docmint {
 
 class CodePageConverter;
+class RunOrderIndex;
 
 // One run of characters.
 struct TextRun {
@@ -32,7 +34,8 @@ struct TextRun {
 
 class TextCollector {
 public:
-    TextCollector() = default;
+    TextCollector();
+    ~TextCollector();
     TextCollector(const TextCollector &) = delete;
     TextCollector &operator=(const TextCollector &) = delete;
 
@@ -91,9 +94,14 @@ private:
     // to come: a page's runs then cost no allocation once the pages before it had as many.
     std::list<TextRun> spare_;
     // Insertion cursors: the run inserted last (end() when none) and the run that followed it
-    // (end() when none). Text arriving in reading order goes straight between them.
+    // (end() when none). Text arriving in reading order goes straight between them; other text
+    // finds its place through the index (run_order_index.h), which knows where the run inserted
+    // last sits. Joining runs leaves the index stale until the next insertion rebuilds it.
     std::list<TextRun>::iterator lastInserted_ = runs_.end();
     std::list<TextRun>::iterator insertBefore_ = runs_.end();
+    std::unique_ptr<RunOrderIndex> index_;
+    size_t lastBlock_ = 0, lastOffset_ = 0;
+    bool indexStale_ = false;
     int32_t nestLevel_ = 0;
 };
 

@@ -183,6 +183,20 @@ void Region::unite(const Region &other) {
     pixman_region32_union(&region_, &region_, &other.region_);
 }
 
+Region Region::unionOf(std::vector<Region> regions) {
+    if (regions.empty()) return Region();
+    while (regions.size() > 1) {
+        const size_t half = (regions.size() + 1) / 2;
+        for (size_t i = 0; i < regions.size() / 2; ++i) {
+            if (i != 0) regions[i] = std::move(regions[2 * i]);
+            regions[i].unite(regions[2 * i + 1]);
+        }
+        if (regions.size() % 2 != 0) regions[half - 1] = std::move(regions.back());
+        regions.resize(half);
+    }
+    return std::move(regions.front());
+}
+
 bool Region::isEmpty() const {
     return !pixman_region32_not_empty(const_cast<pixman_region32_t *>(&region_));
 }

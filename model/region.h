@@ -48,6 +48,9 @@ public:
 
     void intersect(const Region &other);
     void unite(const Region &other);
+    // The union of many regions, merged in pairs (so n regions of a few rectangles each cost
+    // about n log n, where uniting them one by one would cost n²).
+    static Region unionOf(std::vector<Region> regions);
 
     bool isEmpty() const;
     bool contains(int32_t x, int32_t y) const;

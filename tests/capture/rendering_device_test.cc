@@ -1,7 +1,10 @@
 #include "capture_harness.h"
+#include "capture/subpath_groups.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <ostream>
@@ -276,6 +279,100 @@ TEST(RenderingDevice, LargePathsConvertBeyondTheBuffers) {
     }
     EXPECT_EQ(items.back()->line->x2, 600);
     EXPECT_EQ(items.back()->line->y2, 600 % 7);
+}
+
+// Groups found by the plain scan the tree stands in for: from the group's first subpath, every
+// subpath up to the first later one whose box overlaps the group's joins it.
+std::vector<int32_t> scannedGroupEnds(const std::vector<SubpathBox> &boxes) {
+    auto overlaps = [](const SubpathBox &a, const SubpathBox &b) {
+        return a.xMax > b.xMin && a.xMin < b.xMax && a.yMax > b.yMin && a.yMin < b.yMax;
+    };
+    std::vector<int32_t> ends;
+    const auto count = static_cast<int32_t>(boxes.size());
+    for (int32_t r = 0; r < count;) {
+        SubpathBox group = boxes[r];
+        int32_t next = r + 1;
+        for (;;) {
+            int32_t found = next;
+            while (found < count && !overlaps(boxes[found], group)) ++found;
+            if (found == count) break;
+            for (; next <= found; ++next) {
+                group = {
+                    std::min(group.xMin, boxes[next].xMin), std::max(group.xMax, boxes[next].xMax),
+                    std::min(group.yMin, boxes[next].yMin), std::max(group.yMax, boxes[next].yMax)};
+            }
+        }
+        ends.push_back(next - 1);
+        r = next;
+    }
+    return ends;
+}
+
+TEST(SubpathGroups, TreeFindsTheGroupsTheScanFinds) {
+    // Boxes scattered at random (a fixed sequence), some empty, in paths below and above the
+    // size from which the tree is used.
+    uint32_t state = 12345;
+    auto next = [&](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int32_t>((state >> 8) % range);
+    };
+    for (int32_t count : {1, 2, 31, 32, 33, 100, 1000, 5000}) {
+        for (int32_t spread : {50, 400, 5000}) {
+            std::vector<SubpathBox> boxes;
+            for (int32_t i = 0; i < count; ++i) {
+                if (next(20) == 0) {
+                    boxes.push_back(kEmptySubpathBox);
+                    continue;
+                }
+                const int32_t x = next(spread), y = next(spread);
+                boxes.push_back({x, x + 1 + next(20), y, y + 1 + next(20)});
+            }
+            SubpathGroups groups(boxes.data(), count);
+            std::vector<int32_t> ends;
+            for (int32_t r = 0; r < count; r = ends.back() + 1) ends.push_back(groups.groupEnd(r));
+            EXPECT_EQ(ends, scannedGroupEnds(boxes)) << count << " boxes over " << spread;
+        }
+    }
+}
+
+TEST(RenderingDevice, HundredThousandDisjointSquaresFillAsManyPolygons) {
+    // 100,000 squares in one path, 300 a row: each is its own polygon, in the path's order.
+    std::string content = kFlip;
+    content.reserve(2000000);
+    for (int i = 0; i < 100000; ++i)
+        content += std::to_string(i % 300 * 2) + " " + std::to_string(i / 300 * 2) + " 1 1 re\n";
+    content += "f";
+    auto page = capturePage(onePagePdf(content));
+    ASSERT_NE(page, nullptr);
+    auto items = test::contentItems(*page);
+    ASSERT_EQ(items.size(), 100000u);
+    for (int i : {0, 1, 299, 300, 99999}) {
+        ASSERT_EQ(items[i]->kind, ITEM_POLYGON) << i;
+        EXPECT_EQ(items[i]->polygon->pointCount, 5) << i;
+        EXPECT_EQ(items[i]->polygon->points[0].x, i % 300 * 2) << i;
+        EXPECT_EQ(items[i]->polygon->points[0].y, i / 300 * 2) << i;
+    }
+}
+
+TEST(RenderingDevice, ClipOfManySubpathsIsTheirUnion) {
+    // 3,000 squares of 1 pixel, 2 pixels apart, as one clip: the clip is exactly those squares.
+    std::string content = kFlip;
+    for (int i = 0; i < 3000; ++i)
+        content += std::to_string(i % 100 * 2) + " " + std::to_string(i / 100 * 2) + " 1 1 re\n";
+    content += "W n";
+    auto page = capturePage(onePagePdf(content));
+    ASSERT_NE(page, nullptr);
+    std::vector<RegionRect> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const int32_t x = i % 100 * 2, y = i / 100 * 2;
+        expected.push_back({x, y, x + 1, y + 1});
+    }
+    // One of the page's clip changes (the page rectangle, the save, this clip, the restore).
+    std::vector<std::vector<RegionRect>> clips;
+    for (int32_t i = 0; i < page->itemCount; ++i) {
+        if (page->items[i]->kind == ITEM_CLIP) clips.push_back(clipRects(*page->items[i]));
+    }
+    EXPECT_NE(std::find(clips.begin(), clips.end(), expected), clips.end());
 }
 
 TEST(RenderingDevice, PaintModePaintsWithinTheClip) {

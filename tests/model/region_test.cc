@@ -122,5 +122,21 @@ TEST(Region, DegenerateAndHugeInputStayBounded) {
     EXPECT_TRUE(twin.contains(15, (1 << 30) + 2));
 }
 
+TEST(Region, UnionOfManyIsTheUnionOneByOne) {
+    // Overlapping, touching and disjoint rectangles, in numbers odd and even.
+    for (size_t count : {0u, 1u, 2u, 3u, 7u, 64u, 1001u}) {
+        std::vector<Region> parts;
+        Region oneByOne;
+        for (size_t i = 0; i < count; ++i) {
+            const auto x = static_cast<int32_t>(i * 37 % 101),
+                       y = static_cast<int32_t>(i * 13 % 59);
+            Region part = Region::rectangle(x, y, x + 1 + static_cast<int32_t>(i % 9), y + 5);
+            oneByOne.unite(part);
+            parts.push_back(std::move(part));
+        }
+        EXPECT_EQ(Region::unionOf(std::move(parts)), oneByOne) << count;
+    }
+}
+
 }  // namespace
 }  // namespace docmint

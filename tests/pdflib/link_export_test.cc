@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace docmint {
@@ -213,6 +214,34 @@ TEST(LinkExport, RecordsKeepAnnotationOrderAndPagesStartEmpty) {
     ASSERT_EQ(c.links.size(), 2u);
     EXPECT_EQ(c.links[0].target, "actionURI:http://first");
     EXPECT_EQ(c.links[1].target, "actionURI:http://second");
+}
+
+TEST(LinkExport, NamesMissingFromTheDictionaryAreFoundInALargeNameTree) {
+    // The catalog's old dictionary of names lacks them all; the name tree has 3,000, written in
+    // an order that is not sorted ("d0", "d1", "d10", ... as numbers). Names that sort before,
+    // between and after its entries find nothing.
+    PdfWriter w;
+    for (int i = 0; i < 3; ++i) w.addPage(612, 792, "");
+    w.addLegacyNamedDest("unused", w.dest(0));
+    for (int i = 0; i < 3000; ++i) w.addNamedDest("d" + std::to_string(i), w.dest(i % 3));
+    const std::vector<std::pair<std::string, std::string>> cases = {{"d0", "actionGoTo:1"},
+                                                                    {"d1", "actionGoTo:2"},
+                                                                    {"d10", "actionGoTo:2"},
+                                                                    {"d2999", "actionGoTo:3"},
+                                                                    {"d1500", "actionGoTo:1"},
+                                                                    {"d3000", ""},
+                                                                    {"a", ""},
+                                                                    {"d15000", ""},
+                                                                    {"zz", ""},
+                                                                    {"unused", "actionGoTo:1"}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const double x = 10.0 + 20.0 * static_cast<double>(i);
+        w.addLink(0, Box{x, 10, x + 10, 20}, "/A " + PdfWriter::namedGoToAction(cases[i].first));
+    }
+    Captured c = capture(w);
+    ASSERT_EQ(c.links.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(c.links[i].target, cases[i].second) << cases[i].first;
 }
 
 TEST(LinkExport, ListCopiesRecordsAndTexts) {

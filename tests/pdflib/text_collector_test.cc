@@ -11,7 +11,10 @@
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,62 @@ TEST(TextCollector, JoinKeepsTheCursorsUsable) {
     feed(collector, {u"c", 10, 5, 20, 30});
     feed(collector, {u"z", 10, 5, -20, -10});
     EXPECT_EQ(texts(collector), (std::vector<std::u16string>{u"z", u"ab", u"c"}));
+}
+
+// Where runs arriving in any order end up, as a walk over the list finds it: after the run
+// inserted last when the new run goes there, else before the first run it goes before.
+std::vector<size_t> walkedOrder(const std::vector<TextRun> &runs) {
+    std::list<size_t> order;
+    auto lastInserted = order.end(), insertBefore = order.end();
+    for (size_t n = 0; n < runs.size(); ++n) {
+        const TextRun &run = runs[n];
+        const double height = run.yMax - run.yMin;
+        const double y1 = run.yMin + 0.5 * height, y2 = run.yMin + 0.8 * height;
+        auto goesBefore = [&](size_t r) {
+            return y1 < runs[r].yMin || (y2 < runs[r].yMax && run.xMax < runs[r].xMin);
+        };
+        const bool afterLast =
+            lastInserted == order.end() ||
+            (y1 >= runs[*lastInserted].yMin &&
+             (y2 >= runs[*lastInserted].yMax || run.xMax >= runs[*lastInserted].xMin));
+        const bool beforeNext = insertBefore == order.end() || goesBefore(*insertBefore);
+        if (!(afterLast && beforeNext))
+            insertBefore = std::find_if(order.begin(), order.end(), goesBefore);
+        lastInserted = order.insert(insertBefore, n);
+    }
+    return {order.begin(), order.end()};
+}
+
+TEST(TextCollector, ScatteredRunsTakeTheOrderAWalkGives) {
+    // Thousands of runs in a fixed pseudo-random order: two far apart columns, lines of several
+    // heights, repeated lines, and stretches that arrive in reading order. Each run's text is its
+    // number, so the order can be read back.
+    uint32_t state = 2024;
+    auto next = [&](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<double>((state >> 8) % range);
+    };
+    std::vector<RunSpec> specs;
+    for (int i = 0; i < 6000; ++i) {
+        const double top = (i % 7 < 3) ? i / 7 % 500 * 12 : next(600) * 10;
+        const double x = (i % 2 == 0) ? next(300) : 1000 + next(300);
+        const double height = 8 + next(3) * 4;
+        specs.push_back(
+            {std::u16string(1, static_cast<char16_t>(0x4E00 + i)), x, 5, top, top + height});
+    }
+    // Each run's box as the collector records it.
+    std::vector<TextRun> boxes;
+    for (const RunSpec &spec : specs) {
+        TextCollector single;
+        feed(single, spec);
+        ASSERT_EQ(single.runs().size(), 1u);
+        boxes.push_back(single.runs().front());
+    }
+    TextCollector collector;
+    for (const RunSpec &spec : specs) feed(collector, spec);
+    std::vector<size_t> collected;
+    for (const TextRun &run : collector.runs()) collected.push_back(run.codes[0] - 0x4E00u);
+    EXPECT_EQ(collected, walkedOrder(boxes));
 }
 
 TEST(TextCollector, NestedRunsCloseOnceAndClearPageForgetsRuns) {
