@@ -19,6 +19,8 @@ namespace {
 constexpr double kVerticalOriginX = 0.3;
 // Code units a character carries at most without allocating (fonts may map one code to a string).
 constexpr int kInlineUnits = 16;
+// What a value that is not a Unicode character becomes.
+constexpr uint16_t kReplacementCharacter = 0xFFFD;
 
 // The text-space vector behind a vector the text matrix has transformed; false when the matrix
 // has no inverse.
@@ -84,17 +86,27 @@ void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, d
         }
     }
 
-    // The engine's 32-bit Unicode values as 16-bit code units: one unit each, the low 16 bits.
+    // The engine's 32-bit Unicode values as UTF-16 code units: one unit for a value of the Basic
+    // Multilingual Plane, a surrogate pair for one beyond it, U+FFFD for one past U+10FFFF.
     uint16_t inlineUnits[kInlineUnits];
     std::vector<uint16_t> manyUnits;
     uint16_t *units = inlineUnits;
-    const int count = (u && uLen > 0) ? uLen : 0;
-    if (count > kInlineUnits) {
-        manyUnits.resize(count);
+    const int values = (u && uLen > 0) ? uLen : 0;
+    if (2 * static_cast<int64_t>(values) > kInlineUnits) {
+        manyUnits.resize(2 * static_cast<size_t>(values));
         units = manyUnits.data();
     }
-    for (int i = 0; i < count; ++i) {
-        units[i] = static_cast<uint16_t>(u[i] & 0xFFFF);
+    int count = 0;
+    for (int i = 0; i < values; ++i) {
+        const Unicode value = u[i];
+        if (value <= 0xFFFF) {
+            units[count++] = static_cast<uint16_t>(value);
+        } else if (value <= 0x10FFFF) {
+            units[count++] = static_cast<uint16_t>(0xD800 + ((value - 0x10000) >> 10));
+            units[count++] = static_cast<uint16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            units[count++] = kReplacementCharacter;
+        }
     }
 
     textCollector.addGlyphs(state, x, y, dx, dy, units, count);  // invisible text counts as text

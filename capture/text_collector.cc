@@ -258,23 +258,36 @@ std::string TextCollector::formatText(std::string_view lineEnd,
         const double duplicateDistance =
             std::min<double>(kDuplicateDistance, kSkipShareOfHeight * height);
         const double spaceDistance = std::min<double>(kSpaceDistance, kSkipShareOfHeight * height);
-        for (size_t i = 0; i < r->codes.size(); ++i) {
-            if (i > 0) {
+        // Character by character: a surrogate pair is one character, converted whole and compared
+        // whole with the character before it.
+        const std::vector<uint16_t> &codes = r->codes;
+        size_t before = 0, beforeLength = 0;  // the character before (none at first)
+        for (size_t i = 0; i < codes.size();) {
+            const size_t start = i;
+            const size_t length =
+                isHighSurrogate(codes[i]) && i + 1 < codes.size() && isLowSurrogate(codes[i + 1])
+                    ? 2
+                    : 1;
+            i += length;
+            const size_t previous = before, previousLength = beforeLength;
+            before = start;
+            beforeLength = length;
+            if (previousLength > 0) {
                 // Whole pixels, saturated: a far-off run's edges may lie beyond the int range.
-                const int64_t distance = int64_t{saturatingTrunc(r->rightEdges[i])} -
-                                         saturatingTrunc(r->rightEdges[i - 1]);
-                if (r->codes[i] == r->codes[i - 1] && distance < duplicateDistance) continue;
-                if (r->codes[i] == u' ' && distance < spaceDistance) continue;
+                const int64_t distance =
+                    int64_t{saturatingTrunc(r->rightEdges[start + length - 1])} -
+                    saturatingTrunc(r->rightEdges[previous + previousLength - 1]);
+                const bool repeated =
+                    length == previousLength &&
+                    std::equal(codes.begin() + static_cast<std::ptrdiff_t>(start),
+                               codes.begin() + static_cast<std::ptrdiff_t>(i),
+                               codes.begin() + static_cast<std::ptrdiff_t>(previous));
+                if (repeated && distance < duplicateDistance) continue;
+                if (length == 1 && codes[start] == u' ' && distance < spaceDistance) continue;
             }
-            // A surrogate pair converts as the one character it stands for.
-            size_t length = 1;
-            if (isHighSurrogate(r->codes[i]) && i + 1 < r->codes.size() &&
-                isLowSurrogate(r->codes[i + 1])) {
-                length = 2;
-            }
-            std::u16string units(r->codes.begin() + i, r->codes.begin() + i + length);
+            const std::u16string units(codes.begin() + static_cast<std::ptrdiff_t>(start),
+                                       codes.begin() + static_cast<std::ptrdiff_t>(i));
             out += converter.fromUtf16(units);
-            i += length - 1;
         }
         lineBottom = std::max(lineBottom, r->yMax);
 

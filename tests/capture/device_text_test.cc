@@ -224,7 +224,7 @@ TEST_F(DeviceText, OneByteVerticalCodesTakeTheSystemOriginAndWordSpacing) {
     EXPECT_EQ(texts[2]->y, 126);
 }
 
-TEST_F(DeviceText, UnicodeBeyondTheBasicPlaneKeepsItsLowSixteenBits) {
+TEST_F(DeviceText, UnicodeBeyondTheBasicPlaneBecomesASurrogatePair) {
     test::PdfWriter w;
     int toUnicode =
         w.addStream("",
@@ -239,8 +239,8 @@ TEST_F(DeviceText, UnicodeBeyondTheBasicPlaneKeepsItsLowSixteenBits) {
     ASSERT_TRUE(page);
     auto texts = textItems(*page);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0]->charCount, 1);
-    EXPECT_EQ(textOf(*texts[0]), u"\uF600");
+    EXPECT_EQ(texts[0]->charCount, 2);
+    EXPECT_EQ(textOf(*texts[0]), u"\U0001F600");
 }
 
 TEST_F(DeviceText, PointTextSequenceTurnsPunctuationOfAHorizontalFontVertical) {

@@ -228,6 +228,10 @@ const ConvertCase kConvertCases[] = {
     {"GbRightDoubleQuote", "GBK", u"\u201d", 0, "\""},
     {"GbOtherCharacterKept", "GBK", u"\u4e2d", 0, "\xd6\xd0"},
     {"ZeroUnitEndsText", "UTF-8", std::u16string(u"a\0b", 3), 0, "a"},
+    // A character beyond U+FFFF arrives as a surrogate pair and converts whole.
+    {"BeyondTheBasicPlane", "UTF-8", u"\U0001F600", 0, "\xf0\x9f\x98\x80"},
+    {"BeyondTheBasicPlaneInGb18030", "GB18030", u"\U0002000B", 0, "\x95\x32\x83\x37"},
+    {"BeyondTheBasicPlaneWithoutForm", "ISO-8859-1", u"\U0001F600", 0, " "},
     // Six three-byte characters: only the five that fit in 15 bytes are kept, none is split.
     {"LongTextKeepsWholeCharacters", "UTF-8", u"\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d\u4e2d", 0,
      "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"},

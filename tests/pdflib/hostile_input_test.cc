@@ -182,6 +182,58 @@ TEST(HostileInput, PaintedPicturesAreBoundedToo) {
     EXPECT_GT(reducedPictureCount(handle.get()), 0);
 }
 
+// ---- Characters beyond U+FFFF
+
+// A page in Helvetica whose ToUnicode map gives "A" the emoji U+1F600 and "B" the ideograph
+// U+2000B, both beyond the Basic Multilingual Plane.
+std::string nonBmpPdf(const std::string &content) {
+    test::PdfWriter writer;
+    const int toUnicode = writer.addStream(
+        "",
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n"
+        "2 beginbfchar <41> <D83DDE00> <42> <D840DC0B> endbfchar\n"
+        "endcmap CMapName currentdict /CMap defineresource pop end end");
+    const int font = writer.addObject(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+        "/ToUnicode " +
+        test::PdfWriter::ref(toUnicode) + " >>");
+    writer.addPage(612, 792, content, {{"F1", font}});
+    return writer.bytes();
+}
+
+TEST(HostileInput, CharactersBeyondTheBasicPlaneKeepTheirPlane) {
+    test::IsolatedSettings settings;  // UTF-8
+    const auto path = settings.dir() / "emoji.pdf";
+    test::writeFile(path, nonBmpPdf("BT /F1 12 Tf 72 700 Td (AB) Tj ET"));
+    ScopedDocument handle = test::openPdf(path);
+    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
+    ASSERT_TRUE(page);
+    // Each character is one text item of a surrogate pair.
+    std::vector<std::u16string> texts;
+    for (int32_t i = 0; i < page->itemCount; ++i) {
+        const TextItem *text = page->items[i]->text;
+        if (page->items[i]->kind != ITEM_TEXT) continue;
+        std::u16string units;
+        for (int32_t k = 0; k < text->charCount; ++k)
+            units += static_cast<char16_t>(text->chars[2 * k] | text->chars[2 * k + 1] << 8);
+        texts.push_back(units);
+    }
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"\U0001F600", u"\U0002000B"}));
+
+    const std::string utf8 = "\xF0\x9F\x98\x80\xF0\xA0\x80\x8B";
+    const auto text = settings.dir() / "emoji.txt";
+    ASSERT_EQ(PDF_WriteToTXTFile(handle.get(), 1, text.c_str()), 0);
+    EXPECT_EQ(test::readFile(text), utf8 + "\n\n");
+    const auto svg = settings.dir() / "emoji.svg";
+    ASSERT_EQ(PDF_WriteToSVGFile(page.get(), svg.c_str()), 1);
+    const std::string written = test::readFile(svg);
+    EXPECT_NE(written.find(">\xF0\x9F\x98\x80</text>"), std::string::npos);
+    EXPECT_NE(written.find(">\xF0\xA0\x80\x8B</text>"), std::string::npos);
+}
+
 TEST(HostileInput, FarOffTextIsExportedWithoutOverflow) {
     // Letters a trillion points off the page: their positions pass any 32-bit integer.
     test::TempDir dir;

@@ -275,7 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\n\n\n\n\n\nb\n\n"},
         // A run of height 0 never joins and never makes the gap rule divide by zero.
         WriteCase{"FlatRuns", {{u"a", 10, 5, 0, 0}, {u"b", 10, 5, 30, 30}}, "a\n\n\n\n\n\nb\n\n"},
-        WriteCase{"NonBmpCharacter", {{u"x\U0001F600y", 10, 5, 0, 10}}, "x\xF0\x9F\x98\x80y\n\n"}),
+        WriteCase{"NonBmpCharacter", {{u"x\U0001F600y", 10, 5, 0, 10}}, "x\xF0\x9F\x98\x80y\n\n"},
+        // A character beyond U+FFFF is compared whole: overprinted it is written once, and a
+        // different one with the same high surrogate is kept.
+        WriteCase{"NonBmpOverprintWrittenOnce",
+                  {{u"\U0001F600\U0001F600", 10, 0, 0, 10}},
+                  "\xF0\x9F\x98\x80\n\n"},
+        WriteCase{"NonBmpNeighboursSharingTheirHighHalf",
+                  {{u"\U0001F600\U0001F601", 10, 0, 0, 10}},
+                  "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\n\n"}),
     [](const testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });
 
 TEST(TextCollector, FormatTextUsesTheCodePagePerUnit) {
