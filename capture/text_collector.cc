@@ -317,10 +317,10 @@ std::string TextCollector::formatText(std::string_view lineEnd,
     return out;
 }
 
-void TextCollector::writeText(std::FILE *file, const std::string &codePage) const {
-    if (file == nullptr || !globalParams) return;
+std::string TextCollector::plainText(const std::string &codePage) const {
+    if (!globalParams) return {};
     const UnicodeMap *encoding = globalParams->getTextEncoding();
-    if (encoding == nullptr) return;
+    if (encoding == nullptr) return {};
     // The engine's own line-end convention for text output, in its text encoding.
     std::string lineEnd;
     auto append = [&](Unicode u) {
@@ -341,8 +341,7 @@ void TextCollector::writeText(std::FILE *file, const std::string &codePage) cons
             break;
     }
     CodePageConverter converter(codePage);
-    std::string text = formatText(lineEnd, converter);
-    std::fwrite(text.data(), 1, text.size(), file);
+    return formatText(lineEnd, converter);
 }
 
 }  // namespace docmint

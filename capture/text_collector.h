@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <list>
 #include <memory>
 #include <string>
@@ -69,11 +68,11 @@ public:
 
     // ---- Read by the plain-text export
 
-    // Writes the page's text to a file opened in binary mode, each code unit converted to
-    // `codePage`, with the engine's line ends in its text encoding: nothing when the engine's
+    // The page's text as the plain-text export writes it: each character converted to
+    // `codePage`, with the engine's line ends in its text encoding; empty when the engine's
     // parameters or encoding are not available.
-    void writeText(std::FILE *file, const std::string &codePage) const;
-    // The text as writeText lays it out, each code unit converted on its own by `converter` (a
+    std::string plainText(const std::string &codePage) const;
+    // The text as plainText lays it out, each code unit converted on its own by `converter` (a
     // surrogate pair as one character), with `lineEnd` between lines.
     std::string formatText(std::string_view lineEnd, CodePageConverter &converter) const;
 

@@ -2,11 +2,10 @@
 
 #include "model/bitmap.h"
 #include "model/bytes.h"
+#include "pdflib/output_file.h"
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace docmint {
 
@@ -21,10 +20,6 @@ constexpr uint32_t kColorMaskBytes = 12;
 
 // Offset of the image size in the 40-byte header, filled in for uncompressed bitmaps.
 constexpr size_t kSizeImageOffset = 20;
-
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
 
 // Takes the lock for the lifetime of the object and always gives it back.
 class BlockLock {
@@ -106,11 +101,11 @@ int32_t writeBmpFile(MemoryBlock *block, const char *fileName) {
     storeLe32(fileHeader + 2, kFileHeaderSize + layout->bitmapSize);
     storeLe32(fileHeader + 10, kFileHeaderSize + layout->headerSize + layout->colorTableSize);
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "wb"));
-    if (!file) return 0;
-    std::fwrite(fileHeader, 1, sizeof fileHeader, file.get());
-    std::fwrite(bytes, 1, layout->bitmapSize, file.get());
-    return 1;
+    OutputFile file(fileName);
+    if (!file.isOpen()) return 0;
+    file.write(fileHeader, sizeof fileHeader);
+    file.write(bytes, layout->bitmapSize);
+    return file.commit() ? 1 : 0;
 }
 
 }  // namespace docmint

@@ -26,7 +26,8 @@ struct PackedBitmapLayout {
 std::optional<PackedBitmapLayout> packedBitmapLayout(const uint8_t *bytes, size_t available);
 
 // Writes the bitmap in the block as a BMP file (14-byte file header, then the packed bitmap).
-// Stores the computed image size into the header inside the block. 1 when written, 0 otherwise.
+// Stores the computed image size into the header inside the block. The file is written whole or
+// not at all (output_file.h). 1 when written, 0 otherwise.
 int32_t writeBmpFile(MemoryBlock *block, const char *fileName);
 
 }  // namespace docmint

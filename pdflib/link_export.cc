@@ -45,7 +45,10 @@ HtmLinkList *copyLinkList(const std::vector<HtmLink> &links) {
 }
 
 HtmLinkList *pageLinkList(DocumentHandle *handle, int32_t page) {
-    if (!isLiveHandle(handle) || !handle->document || page != handle->document->currentPage()) {
+    // Page numbers start at 1: before any page was interpreted the current page is -1, which no
+    // request may match.
+    if (!isLiveHandle(handle) || !handle->document || page < 1 ||
+        page != handle->document->currentPage()) {
         return nullptr;
     }
     if (!handle->device) return copyLinkList({});

@@ -2,6 +2,7 @@
 
 #include "capture/device_links.h"
 #include "pdflib/document.h"
+#include "pdflib/output_file.h"
 #include "config/codepage.h"
 #include "config/settings.h"  // programDirectory
 
@@ -22,10 +23,6 @@
 namespace docmint {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
 
 // A destination's numbers as written: fractions dropped, values beyond the integer range held at
 // its ends, a value that is not a number written as 0.
@@ -198,10 +195,15 @@ int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size, const std::str
         Object countObject = outlines.dictLookup("Count");
         if (countObject.isInt()) count = countObject.getInt();
     }
+    // The outline is written whole or not at all; a file that cannot be created or written
+    // gives 0 as no outline does.
+    bool written = false;
     if (count > 0) {
-        // Without a file the items are still walked, and the result is still 1.
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
-        writeOutlineItems(doc, outlines.getDict(), file.get(), codePage);
+        OutputFile file(path);
+        if (file.isOpen()) {
+            writeOutlineItems(doc, outlines.getDict(), file.stream(), codePage);
+            written = file.commit();
+        }
     }
 
     if (buffer != nullptr && size > 0) {
@@ -211,7 +213,7 @@ int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size, const std::str
             buffer[0] = '\0';
         }
     }
-    return count > 0 ? 1 : 0;
+    return written ? 1 : 0;
 }
 
 }  // namespace docmint

@@ -28,11 +28,12 @@ int32_t getBookmark(DocumentHandle *handle, char *buffer, int32_t size,
 // Where the outline file goes: "outlines.txt" in the program directory.
 std::filesystem::path outlineFilePath();
 
-// Deletes any earlier outline file, writes the document's outline when its "Count" is positive,
-// and copies the file's path with its terminating zero into `buffer` when it fits in `size` bytes
-// (otherwise the buffer receives an empty string; nothing is written beyond `size`). Returns 1
-// when the document has an outline, 0 otherwise (also for a document without a usable catalog,
-// which leaves the file and the buffer alone).
+// Deletes any earlier outline file, writes the document's outline when its "Count" is positive
+// (whole or not at all, output_file.h), and copies the file's path with its terminating zero into
+// `buffer` when it fits in `size` bytes (otherwise the buffer receives an empty string; nothing is
+// written beyond `size`). Returns 1 when the outline file was written; 0 when the document has no
+// outline or the file could not be created or written (also for a document without a usable
+// catalog, which leaves the file and the buffer alone).
 int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size, const std::string &codePage);
 
 // Writes the items below `node` ("First" to "Last" through "Next") and, recursively, their

@@ -1,6 +1,7 @@
 #include "pdflib/svg_export.h"
 
 #include "config/codepage.h"
+#include "pdflib/output_file.h"
 
 #include <cstdio>
 #include <memory>
@@ -95,10 +96,6 @@ std::string polygonElement(const PolygonItem &polygon) {
     return out;
 }
 
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 std::string svgElement(const PageItem &item, CodePageConverter &converter) {
@@ -116,17 +113,16 @@ std::string svgElement(const PageItem &item, CodePageConverter &converter) {
 
 int32_t writeSvgFile(const PageObject *page, const char *fileName, const std::string &codePage) {
     if (page == nullptr || fileName == nullptr || fileName[0] == '\0') return 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "w"));
-    if (!file) return 0;
+    OutputFile file(fileName);
+    if (!file.isOpen()) return 0;
     CodePageConverter converter(codePage);
-    std::fputs(kSvgHeader, file.get());
+    file.write(kSvgHeader, sizeof kSvgHeader - 1);
     for (int32_t i = 0; page->items != nullptr && i < page->itemCount; ++i) {
         if (page->items[i] == nullptr) continue;
-        std::string element = svgElement(*page->items[i], converter);
-        std::fwrite(element.data(), 1, element.size(), file.get());
+        file.write(svgElement(*page->items[i], converter));
     }
-    std::fputs(kSvgTrailer, file.get());
-    return 1;
+    file.write(kSvgTrailer, sizeof kSvgTrailer - 1);
+    return file.commit() ? 1 : 0;
 }
 
 }  // namespace docmint

@@ -2,29 +2,23 @@
 
 #include "capture/capture_device.h"
 #include "pdflib/document.h"
-
-#include <cstdio>
-#include <memory>
+#include "pdflib/output_file.h"
 
 namespace docmint {
 
-namespace {
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-}  // namespace
-
 int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName,
                       const std::string &codePage) {
+    // Page numbers start at 1: before any page was interpreted the current page is -1, which no
+    // request may match.
     if (fileName == nullptr || fileName[0] == '\0' || !isLiveHandle(handle) || !handle->document ||
-        page != handle->document->currentPage()) {
+        page < 1 || page != handle->document->currentPage()) {
         return -1;
     }
     if (!handle->device) return 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "wb"));
-    if (!file) return -1;
-    handle->device->collectedText().writeText(file.get(), codePage);
-    return 0;
+    OutputFile file(fileName);
+    if (!file.isOpen()) return -1;
+    file.write(handle->device->collectedText().plainText(codePage));
+    return file.commit() ? 0 : -1;
 }
 
 }  // namespace docmint

@@ -10,8 +10,10 @@
 namespace docmint {
 
 // Writes the text of `page` (which must be the page interpreted last) to the file, in `codePage`
-// with the engine's line ends ("\n" on this platform). 0 on success, -1 for a null or empty file
-// name, a bad handle, another page, or a file that cannot be created.
+// with the engine's line ends ("\n" on this platform). The file is written whole or not at all
+// (output_file.h). 0 on success, -1 for a null or empty file name, a bad handle, a page that is
+// not the one interpreted last (any page before the first was), or a file that cannot be created
+// or written.
 int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName,
                       const std::string &codePage);
 

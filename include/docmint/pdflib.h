@@ -234,9 +234,9 @@ DOCMINT_API void PDF_DestroyPageBmp(PageBitmap *bitmap);
 
 /* Writes the bitmap as a BMP file: a 14-byte file header, then the packed bitmap as it lies in
  * the block. The image size is recomputed (kept as stored for RLE bitmaps) and written back into
- * the bitmap's header. Returns 1 when the file was written, 0 for a NULL or stale handle, a NULL
- * or empty file name, the 12-byte core header, a header whose sizes exceed the block, or a file
- * that cannot be created. */
+ * the bitmap's header. The file is written whole or not at all. Returns 1 when the file was
+ * written, 0 for a NULL or stale handle, a NULL or empty file name, the 12-byte core header, a
+ * header whose sizes exceed the block, or a file that cannot be created or written. */
 DOCMINT_API int32_t PDF_WriteToBMPFile(PageBitmap *bitmap, const char *fileName);
 
 /* ---- Links of a page ----------------------------------------------------------------------- */
@@ -270,7 +270,8 @@ typedef struct HtmLinkList {
 
 /* The links of `page`, which must be the page interpreted last by PDF_GetPageObject or
  * PDF_GetPageBmp. The list belongs to the caller until PDF_DestroyHtmLink and outlives
- * PDF_Close. NULL for a bad handle, any other page, or when memory is short. */
+ * PDF_Close. NULL for a bad handle, any other page (every page before the first page was
+ * interpreted), or when memory is short. */
 DOCMINT_API HtmLinkList *PDF_GetPageHtmLink(DocumentHandle *handle, int32_t page);
 
 /* Releases a link list with its records and texts; NULL is ignored. */
@@ -284,15 +285,18 @@ DOCMINT_API void PDF_DestroyHtmLink(HtmLinkList *list);
  * commas (page, left, top, right, bottom, zoom, change-left, change-top, change-zoom flags), each
  * line ending in "\n". Copies the file's path with its terminator into buffer when it fits in
  * size bytes, else stores an empty string; never writes beyond size bytes.
- * Returns 1 when the document has an outline, 0 otherwise (also for a bad handle, a NULL buffer
- * or a size below 1, which do nothing). */
+ * The file is written whole or not at all.
+ * Returns 1 when the outline file was written. 0 covers both a document without an outline and an
+ * outline file that could not be created or written (the program directory may be read-only);
+ * 0 also for a bad handle, a NULL buffer or a size below 1, which do nothing. */
 DOCMINT_API int32_t PDF_GetBookmark(DocumentHandle *handle, char *buffer, int32_t size);
 
 /* Writes the text of `page`, which must be the page interpreted last, as plain text in reading
  * order: in the engine's text encoding (UTF-8 by default, each character converted on its own
  * through the configured code page) with "\n" line ends, empty lines for vertical gaps (at most
- * five), and two line ends at the end. Returns 0 on success, -1 for a bad handle, another page,
- * a NULL or empty file name, or a file that cannot be created. */
+ * five), and two line ends at the end. The file is written whole or not at all. Returns 0 on
+ * success, -1 for a bad handle, another page (every page before the first PDF_GetPageObject or
+ * PDF_GetPageBmp), a NULL or empty file name, or a file that cannot be created or written. */
 DOCMINT_API int32_t PDF_WriteToTXTFile(DocumentHandle *handle, int32_t page, const char *fileName);
 
 #ifdef __cplusplus

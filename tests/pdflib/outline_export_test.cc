@@ -179,7 +179,7 @@ TEST_F(OutlineExport, BufferGetsThePathOnlyWhenItFits) {
     }
 }
 
-TEST_F(OutlineExport, UnwritableFileStillWalksAndReportsTheOutline) {
+TEST_F(OutlineExport, UnwritableFileGivesZero) {
     PdfWriter w = threePages();
     w.setOutline({{"A", ""}});
     std::filesystem::path pdf = settings_.dir() / "in.pdf";
@@ -187,7 +187,9 @@ TEST_F(OutlineExport, UnwritableFileStillWalksAndReportsTheOutline) {
     std::filesystem::create_directory(outlineFilePath());  // a folder where the file should go
     PDFDoc doc(std::make_unique<GooString>(pdf.string()));
     char buffer[1024];
-    EXPECT_EQ(writeOutlineFile(&doc, buffer, sizeof buffer, configuredCodePage()), 1);
+    // An outline that could not be written reports what no outline reports; the path is given.
+    EXPECT_EQ(writeOutlineFile(&doc, buffer, sizeof buffer, configuredCodePage()), 0);
+    EXPECT_EQ(std::string(buffer), outlineFilePath().string());
     EXPECT_TRUE(std::filesystem::is_directory(outlineFilePath()));
 }
 

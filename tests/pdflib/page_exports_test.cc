@@ -65,7 +65,8 @@ protected:
 };
 
 TEST_F(PageExports, LinksAndTextOnlyForThePageInterpretedLast) {
-    for (int32_t page : {0, 1, 2, 5, 6}) {
+    // Before any page was interpreted no page matches, -1 (the page interpreted last) included.
+    for (int32_t page : {-1, 0, 1, 2, 5, 6}) {
         EXPECT_EQ(PDF_GetPageHtmLink(handle_.get(), page), nullptr) << page;
         EXPECT_EQ(textOf(page, -1), "") << page;
     }

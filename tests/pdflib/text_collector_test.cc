@@ -335,19 +335,10 @@ TEST_F(EngineParameters, WriteTextUsesTheEngineEncodingAndLineEnd) {
     feed(collector, {u"Hi", 10, 5, 0, 10});
     feed(collector, {u"there", 10, 5, 10, 20});
     collector.joinRuns();
-    test::TempDir dir;
-    std::string path = (dir / "page.txt").string();
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    collector.writeText(file, configuredCodePage());
-    std::fclose(file);
-    EXPECT_EQ(test::readFile(path), "Hi\nthere\n\n");
+    EXPECT_EQ(collector.plainText(configuredCodePage()), "Hi\nthere\n\n");
 
     globalParams.reset();  // no engine parameters: nothing is written
-    file = std::fopen(path.c_str(), "wb");
-    collector.writeText(file, configuredCodePage());
-    std::fclose(file);
-    EXPECT_EQ(test::readFile(path), "");
+    EXPECT_EQ(collector.plainText(configuredCodePage()), "");
 }
 
 }  // namespace
