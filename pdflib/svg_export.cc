@@ -4,26 +4,69 @@
 #include "pdflib/output_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace docmint {
 
 namespace {
 
-constexpr char kSvgHeader[] =
-    "<?xml version=\"1.0\" standalone=\"no\"?>\n"
+// The XML declaration names the text's encoding; the root element declares the SVG namespace,
+// without which readers take the file for plain XML.
+constexpr char kSvgDoctype[] =
     "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 20000303 Stylable//EN\"\n"
     "\t\"http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd\">\n"
-    "<svg>\n";
+    "<svg xmlns=\"http://www.w3.org/2000/svg\">\n";
 constexpr char kSvgTrailer[] = "\n</svg>";
 
-// Every text element names the same family, whatever face the run was drawn with: these four
-// bytes are the name of a common CJK serif face in its own (GBK) code page. They are kept as
-// they are, so files stay byte-compatible with what readers of this export expect.
-constexpr char kFontFamily[] = "\xCB\xCE\xCC\xE5";
+// Every text element names the same family, whatever face the run was drawn with: a common CJK
+// serif face by its Chinese name, written in the file's code page, or by its Latin name when the
+// code page cannot hold the Chinese one.
+constexpr char16_t kFontFamily[] = u"\u5B8B\u4F53";
+constexpr char kLatinFontFamily[] = "SimSun";
 
 // A run's converted text must fit a 1024-byte buffer with its terminating zero.
 constexpr size_t kMaxTextBytes = 1023;
+
+// The name of a code page as XML readers know it: the Windows code pages by their registered
+// names (iconv's "CP1252" is "windows-1252", "CP936" is "GBK"), others as they are named, without
+// iconv's "//" options. Nothing when the name is not a valid XML encoding name or names an
+// encoding whose units are not single ASCII bytes.
+std::optional<std::string> xmlEncodingName(const std::string &codePage) {
+    std::string name = codePage.substr(0, codePage.find('/'));
+    std::string upper;
+    for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper.size() == 6 && upper.compare(0, 5, "CP125") == 0 && upper[5] >= '0' &&
+        upper[5] <= '8') {
+        return "windows-" + upper.substr(2);
+    }
+    // The markup is written in ASCII: a code page of wider units could not carry it.
+    for (const char *wide : {"UTF-16", "UTF-32", "UCS-2", "UCS-4", "UTF-7"}) {
+        if (upper.compare(0, std::strlen(wide), wide) == 0) return std::nullopt;
+    }
+    static const std::pair<const char *, const char *> kRegistered[] = {
+        {"CP936", "GBK"}, {"CP932", "Shift_JIS"}, {"CP949", "EUC-KR"}, {"CP950", "Big5"}};
+    for (const auto &[iconvName, registered] : kRegistered) {
+        if (upper == iconvName) return std::string(registered);
+    }
+    // EncName ::= [A-Za-z] ([A-Za-z0-9._] | '-')*
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !letter(name[0])) return std::nullopt;
+    for (char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return std::nullopt;
+    }
+    return name;
+}
+
+// Whether XML allows the code unit in text: no control characters but tab, line feed and
+// carriage return, and not the non-characters U+FFFE and U+FFFF.
+bool allowedInXml(char16_t unit) {
+    if (unit < 0x20) return unit == 0x09 || unit == 0x0A || unit == 0x0D;
+    return unit != 0xFFFE && unit != 0xFFFF;
+}
 
 struct Rgb {
     unsigned red, green, blue;
@@ -40,16 +83,19 @@ void appendFormat(std::string &out, const char *format, Args... args) {
     if (n > 0) out.append(buffer, static_cast<size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
 }
 
-std::string textElement(const TextItem &text, CodePageConverter &converter) {
+std::string textElement(const TextItem &text, CodePageConverter &converter,
+                        const std::string &family) {
     if (text.chars == nullptr || text.charCount <= 0) return {};
-    std::u16string units(static_cast<size_t>(text.charCount), u'\0');
-    for (size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(text.chars[2 * i] | (text.chars[2 * i + 1] << 8));
+    // The run's text up to a U+0000 (the converted text is a zero-terminated string), without the
+    // characters XML forbids.
+    std::u16string units;
+    for (size_t i = 0; i < static_cast<size_t>(text.charCount); ++i) {
+        const auto unit = static_cast<char16_t>(text.chars[2 * i] | (text.chars[2 * i + 1] << 8));
+        if (unit == 0) break;
+        if (allowedInXml(unit)) units += unit;
     }
     std::string bytes = converter.fromUtf16(units);
     if (bytes.empty() || bytes.size() > kMaxTextBytes) return {};
-    // The converted text is a zero-terminated string: a converted U+0000 ends it.
-    bytes.resize(bytes.find('\0') == std::string::npos ? bytes.size() : bytes.find('\0'));
 
     std::string escaped;
     escaped.reserve(bytes.size());
@@ -58,6 +104,8 @@ std::string textElement(const TextItem &text, CodePageConverter &converter) {
             escaped += "&amp;";
         } else if (c == '<') {
             escaped += "&lt;";
+        } else if (c == '>') {
+            escaped += "&gt;";
         } else {
             escaped += c;
         }
@@ -65,7 +113,7 @@ std::string textElement(const TextItem &text, CodePageConverter &converter) {
     Rgb rgb = rgbOf(text.color);
     std::string out;
     appendFormat(out, "<text x=\"%d\" y=\"%d\" font-family=\"", text.x, text.y);
-    out += kFontFamily;
+    out += family;
     appendFormat(out, "\" font-size=\"%d\" fill=\"#%02x%02x%02x\" >", text.fontHeight, rgb.red,
                  rgb.green, rgb.blue);
     out += escaped;
@@ -96,12 +144,21 @@ std::string polygonElement(const PolygonItem &polygon) {
     return out;
 }
 
+// The family name in the converter's code page, or its Latin name when the code page cannot hold
+// it.
+std::string familyName(CodePageConverter &converter) {
+    const std::string bytes = converter.fromUtf16(kFontFamily);
+    if (converter.toUtf16(bytes) == kFontFamily) return bytes;
+    return kLatinFontFamily;
+}
+
 }  // namespace
 
 std::string svgElement(const PageItem &item, CodePageConverter &converter) {
     switch (item.kind) {
         case ITEM_TEXT:
-            return item.text != nullptr ? textElement(*item.text, converter) : std::string();
+            return item.text != nullptr ? textElement(*item.text, converter, familyName(converter))
+                                        : std::string();
         case ITEM_LINE:
             return item.line != nullptr ? lineElement(*item.line) : std::string();
         case ITEM_POLYGON:
@@ -113,13 +170,26 @@ std::string svgElement(const PageItem &item, CodePageConverter &converter) {
 
 int32_t writeSvgFile(const PageObject *page, const char *fileName, const std::string &codePage) {
     if (page == nullptr || fileName == nullptr || fileName[0] == '\0') return 0;
+    // Text goes in the configured code page when XML can name it, in UTF-8 otherwise.
+    std::optional<std::string> encoding;
+    auto converter = std::make_unique<CodePageConverter>(codePage);
+    encoding = xmlEncodingName(converter->codePage());
+    if (!encoding) {
+        converter = std::make_unique<CodePageConverter>("UTF-8");
+        encoding = "UTF-8";
+    }
+    const std::string family = familyName(*converter);
+
     OutputFile file(fileName);
     if (!file.isOpen()) return 0;
-    CodePageConverter converter(codePage);
-    file.write(kSvgHeader, sizeof kSvgHeader - 1);
+    file.write("<?xml version=\"1.0\" encoding=\"" + *encoding + "\" standalone=\"no\"?>\n");
+    file.write(kSvgDoctype, sizeof kSvgDoctype - 1);
     for (int32_t i = 0; page->items != nullptr && i < page->itemCount; ++i) {
-        if (page->items[i] == nullptr) continue;
-        file.write(svgElement(*page->items[i], converter));
+        const PageItem *item = page->items[i];
+        if (item == nullptr) continue;
+        file.write(item->kind == ITEM_TEXT && item->text != nullptr
+                       ? textElement(*item->text, *converter, family)
+                       : svgElement(*item, *converter));
     }
     file.write(kSvgTrailer, sizeof kSvgTrailer - 1);
     return file.commit() ? 1 : 0;

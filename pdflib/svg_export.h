@@ -15,9 +15,10 @@ class CodePageConverter;
 // text that converts to nothing or to more than the 1023 bytes a run may take.
 std::string svgElement(const PageItem &item, CodePageConverter &converter);
 
-// Writes the page object as an SVG file, text in `codePage`. The file is written whole or not at
-// all (output_file.h). 1 when written; 0 for a null page object, a null or empty file name, or a
-// file that cannot be created or written.
+// Writes the page object as an SVG file, text in `codePage` (in UTF-8 when XML has no name for
+// it), which the XML declaration names. The file is written whole or not at all (output_file.h).
+// 1 when written; 0 for a null page object, a null or empty file name, or a file that cannot be
+// created or written.
 int32_t writeSvgFile(const PageObject *page, const char *fileName, const std::string &codePage);
 
 }  // namespace docmint

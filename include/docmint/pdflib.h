@@ -200,9 +200,11 @@ DOCMINT_API int32_t PDF_ConvertToHtmlFile(int32_t unused1, int32_t unused2, int3
 
 /* Writes a captured page as a flat SVG file: one element per text run, line and filled polygon,
  * in drawing order, in device pixels; pictures and clip changes are left out. Text is written in
- * the configured code page with one fixed font family. Needs no open document.
+ * the configured code page (UTF-8 when XML has no name for it), which the XML declaration names,
+ * with one fixed font family; characters XML forbids are left out. Needs no open document.
+ * The file is written whole or not at all.
  * Returns 1 when the file was written, 0 for a NULL page object, a NULL or empty file name or a
- * file that cannot be created. */
+ * file that cannot be created or written. */
 DOCMINT_API int32_t PDF_WriteToSVGFile(const PageObject *pageObject, const char *fileName);
 
 /* ---- Page bitmaps and BMP export ----------------------------------------------------------- */

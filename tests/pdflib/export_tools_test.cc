@@ -199,24 +199,16 @@ TEST_F(ExportTools, SvgRendersWithThePageGeometry) {
     const fs::path svg = settings_.dir() / "page.svg";
     ASSERT_EQ(PDF_WriteToSVGFile(page.get(), svg.c_str()), 1);
 
-    // The fixed family bytes are not UTF-8; a copy names a family the renderer can read.
-    std::string copy = test::readFile(svg);
-    const std::string family = "font-family=\"\xCB\xCE\xCC\xE5\"";
-    size_t replaced = 0;
-    for (size_t at = copy.find(family); at != std::string::npos; at = copy.find(family, at)) {
-        copy.replace(at, family.size(), "font-family=\"DejaVu Sans\"");
-        ++replaced;
-    }
-    EXPECT_GT(replaced, 10u);
-    const fs::path readable = settings_.dir() / "readable.svg";
-    test::writeFile(readable, copy);
+    // The export is rendered as it is written.
+    EXPECT_NE(test::readFile(svg).find("font-family=\"\xE5\xAE\x8B\xE4\xBD\x93\""),
+              std::string::npos);
 
     // Rendered at one pixel per unit onto a page of the captured size.
     const fs::path rendered = settings_.dir() / "svg.pdf";
-    auto rsvg = runProcess({"rsvg-convert", "-f", "pdf", "-d", "72", "-p", "72", "--page-width",
-                            std::to_string(page->width) + "px", "--page-height",
-                            std::to_string(page->height) + "px", "-o", rendered.string(),
-                            readable.string()});
+    auto rsvg =
+        runProcess({"rsvg-convert", "-f", "pdf", "-d", "72", "-p", "72", "--page-width",
+                    std::to_string(page->width) + "px", "--page-height",
+                    std::to_string(page->height) + "px", "-o", rendered.string(), svg.string()});
     ASSERT_TRUE(rsvg.ok()) << rsvg.err;
     auto fromSvg = popplerRendering(rendered, 1, settings_.dir() / "svg");
     auto original = popplerRendering(samplePdf(), 1, settings_.dir() / "page");
