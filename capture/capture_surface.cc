@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace docmint {
 
@@ -17,6 +18,10 @@ namespace {
 // Cairo keeps coordinates in 24.8 fixed point; points beyond this would wrap around. Callers
 // already keep points within twice the page, so this only guards against absurd input.
 constexpr double kMaxPaintCoordinate = 4194304.0;
+
+// The bytes the distinct clip regions of one page may hold; past them a new region is recorded as
+// its bounding rectangle (which clips less, never more).
+constexpr size_t kClipRegionBudget = size_t{16} << 20;
 
 // The dash of pen style 1, in multiples of the pen width: dash, gap.
 constexpr double kDashOn = 3.0;
@@ -147,10 +152,46 @@ int32_t CaptureSurface::fillPolygon(GfxState *state, const Region *clip, DmColor
 
 int32_t CaptureSurface::setClip(const Region *region) {
     if (page_ == nullptr) return 0;  // painting uses each call's own region
-    PageItem *item = items_.clip(region != nullptr ? region->regionDataSize() : 0);
+    if (region == nullptr) {
+        if (PageItem *item = items_.clip(0)) items_.append(item);
+        return 0;
+    }
+    RecordedClips &clips = recordedClips_;
+    std::vector<uint8_t> &data = clips.scratch;
+    data.resize(region->regionDataSize());
+    region->writeRegionData(data.data());
+    auto hashOf = [](const std::vector<uint8_t> &bytes) -> uint64_t {
+        return std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    };
+    uint64_t hash = hashOf(data);
+    auto recordedAs = [&]() -> const ClipItem * {
+        auto [from, to] = clips.byHash.equal_range(hash);
+        for (auto at = from; at != to; ++at) {
+            const ClipItem *seen = at->second;
+            if (seen->regionDataSize == data.size() &&
+                std::memcmp(seen->regionData, data.data(), data.size()) == 0)
+                return seen;
+        }
+        return nullptr;
+    };
+    const ClipItem *seen = recordedAs();
+    if (seen == nullptr && clips.bytes + data.size() > kClipRegionBudget) {
+        const RegionRect box = region->bounds();
+        const Region outline = Region::rectangle(box.left, box.top, box.right, box.bottom);
+        data.resize(outline.regionDataSize());
+        outline.writeRegionData(data.data());
+        hash = hashOf(data);
+        seen = recordedAs();
+    }
+    PageItem *item = seen != nullptr ? items_.clipLike(*seen) : items_.clip(data.size());
     if (item == nullptr) return 0;
-    if (region != nullptr) region->writeRegionData(item->clip->regionData);
-    items_.append(item);
+    if (seen == nullptr) std::memcpy(item->clip->regionData, data.data(), data.size());
+    if (!items_.append(item)) return 0;
+    if (seen == nullptr) {
+        clips.byHash.emplace(hash, item->clip);
+        clips.bytes += data.size();
+    }
     return 0;
 }
 

@@ -32,6 +32,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class GfxFont;
 class GfxState;
@@ -61,6 +63,7 @@ public:
     void setCurrentPageObject(PageObject *page) {
         page_ = page;
         items_ = PageItemMaker(page);
+        recordedClips_.clear();
     }
     // Makes the items recorded into the current page object.
     PageItemMaker &pageItems() { return items_; }
@@ -176,6 +179,21 @@ private:
     const Region *clip_ = nullptr;
     PageObject *page_ = nullptr;
     PageItemMaker items_;
+    // The distinct clip regions recorded on the current page, by a hash of their bytes. Every
+    // save and restore hands the clip region over again, so a region that comes back takes the
+    // bytes of the item that first held it. The distinct regions of a page hold at most
+    // kClipRegionBudget bytes; past that a new region is recorded as its bounding rectangle, so
+    // that nested, saved and restored clips cannot make a page's memory grow without bound.
+    struct RecordedClips {
+        std::unordered_multimap<uint64_t, const ClipItem *> byHash;
+        size_t bytes = 0;
+        std::vector<uint8_t> scratch;  // the region of the call, in the recorded form
+        void clear() {
+            byHash.clear();
+            bytes = 0;
+        }
+    };
+    RecordedClips recordedClips_;
     RunFonts runFonts_;
     OsFaceCache osFaces_;
     // One description kept for every run: its face string keeps its storage from glyph to glyph.

@@ -16,6 +16,9 @@ namespace docmint {
 
 namespace {
 
+// The bytes the saved clip regions of a page may hold at once (in their recorded size).
+constexpr size_t kSavedClipBudget = size_t{64} << 20;
+
 // Releases the path storage of one callback when it returns.
 class PathStorageScope {
 public:
@@ -60,6 +63,7 @@ void RenderingDevice::startPage(int /*pageNum*/, GfxState *state, XRef * /*xrefA
 
 void RenderingDevice::startPageBase() {
     savedClips.clear();
+    savedClipBytes = 0;
     clipRegion = Region::rectangle(0, 0, bitmapWidth, bitmapHeight);
     surface_.setClip(&clipRegion);
     engineFont.reset();
@@ -76,12 +80,22 @@ void RenderingDevice::endPage() { textCollector.joinRuns(); }
 // ---- Graphics state ---------------------------------------------------------------------------
 
 void RenderingDevice::saveState(GfxState * /*state*/) {
-    savedClips.push_back(clipRegion);  // the current region stays as the copy
+    // The current region stays as the copy. Past the budget of the saved regions the bounding
+    // rectangle is saved instead, so that states saved without end cannot exhaust memory; what
+    // is drawn after the restore is then clipped less, never more.
+    if (savedClipBytes + clipRegion.regionDataSize() <= kSavedClipBudget) {
+        savedClips.push_back(clipRegion);
+    } else {
+        const RegionRect box = clipRegion.bounds();
+        savedClips.push_back(Region::rectangle(box.left, box.top, box.right, box.bottom));
+    }
+    savedClipBytes += savedClips.back().regionDataSize();
     surface_.setClip(&clipRegion);
 }
 
 void RenderingDevice::restoreState(GfxState * /*state*/) {
     if (savedClips.empty()) return;
+    savedClipBytes -= savedClips.back().regionDataSize();
     clipRegion = std::move(savedClips.back());
     savedClips.pop_back();
     surface_.setClip(&clipRegion);

@@ -142,6 +142,7 @@ protected:
     XRef *xref = nullptr;  // not owned
     Region clipRegion;
     std::vector<Region> savedClips;
+    size_t savedClipBytes = 0;  // the regions in savedClips, in their recorded size
 
     // Text state, used by the text callbacks.
     std::shared_ptr<GfxFont> engineFont;      // the graphics state's font as last seen

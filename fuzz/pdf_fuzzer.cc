@@ -40,8 +40,10 @@ void capturePage(DocumentHandle *handle, int page, CodePageConverter &converter)
             if (void *bytes = PDF_LockPageBmp(bitmap.get())) {
                 const size_t size = PDF_GetPageBmpSize(bitmap.get());
                 // Every byte of the block must be readable.
-                volatile uint8_t sum = 0;
+                uint8_t sum = 0;
                 for (size_t i = 0; i < size; ++i) sum += static_cast<uint8_t *>(bytes)[i];
+                // Keeps the sum, and so the reads, from being optimised away.
+                asm volatile("" : : "r"(sum) : "memory");
                 PDF_UnlockPageBmp(bitmap.get());
             }
             PDF_WriteToBMPFile(bitmap.get(), (base + ".bmp").c_str());

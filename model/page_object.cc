@@ -28,7 +28,8 @@ namespace {
 // of running text takes about 140 bytes per glyph, so a dense page fills a few blocks.
 constexpr size_t kFirstBlockBytes = 64 * 1024;
 constexpr size_t kLargestBlockBytes = 1024 * 1024;
-// Parts larger than this get a block of their own, so that they waste no room in the others.
+// Parts larger than this, or than the next block would be, get a block of their own, so that they
+// waste no room in the others.
 constexpr size_t kOwnBlockBytes = kLargestBlockBytes / 4;
 // Every part starts at a multiple of this, enough for the pointers and integers of the records.
 constexpr size_t kPartAlignment = 8;
@@ -148,7 +149,7 @@ struct PageStore {
         if (static_cast<size_t>(limit - cursor) >= bytes) {
             part = cursor;
             cursor += bytes;
-        } else if (bytes > kOwnBlockBytes) {
+        } else if (bytes > kOwnBlockBytes || bytes > nextBlockBytes) {
             Block *block = addBlock(bytes, true);
             if (block == nullptr) return nullptr;
             part = reinterpret_cast<char *>(block->begin);
@@ -450,6 +451,24 @@ PageItem *PageItemMaker::clip(size_t regionBytes) {
     }
     item->kind = ITEM_CLIP;
     if (item->clip != nullptr) item->clip->regionDataSize = static_cast<uint32_t>(regionBytes);
+    return item;
+}
+
+PageItem *PageItemMaker::clipLike(const ClipItem &earlier) {
+    if (store_ == nullptr || earlier.regionData == nullptr || !store_->owns(earlier.regionData)) {
+        PageItem *item = clip(earlier.regionDataSize);
+        if (item != nullptr && item->clip != nullptr)
+            std::memcpy(item->clip->regionData, earlier.regionData, earlier.regionDataSize);
+        return item;
+    }
+    const size_t recordAt = aligned(sizeof(PageItem));
+    auto *part = static_cast<char *>(store_->allocate(recordAt + sizeof(ClipItem)));
+    if (part == nullptr) return nullptr;
+    auto *item = reinterpret_cast<PageItem *>(part);
+    item->kind = ITEM_CLIP;
+    item->clip = reinterpret_cast<ClipItem *>(part + recordAt);
+    item->clip->regionData = earlier.regionData;
+    item->clip->regionDataSize = earlier.regionDataSize;
     return item;
 }
 

@@ -9,7 +9,7 @@
 // see no difference. destroyPageObject frees every pointer that does not lie in the page's
 // store, so items a caller builds with malloc and appends (or strings it replaces) are released
 // one by one as before. What lies in a store must not be freed on its own: those parts go only
-// with the whole page object.
+// with the whole page object, and clip items in a store may share their region bytes.
 #pragma once
 
 #include "docmint/pdflib.h"
@@ -65,6 +65,10 @@ public:
     PageItem *polygon(int32_t pointCount);
     // A clip change; with a region of `regionBytes` bytes (size set), or no payload for 0.
     PageItem *clip(size_t regionBytes);
+    // A clip change to the region of `earlier`, a clip item this maker made for its page. In the
+    // page's store the new item points at the same region bytes (they go with the page object);
+    // elsewhere the bytes are copied.
+    PageItem *clipLike(const ClipItem &earlier);
     // A picture whose `pixels` has room for `pixelBytes` bytes (size set). Pixels are always
     // malloc'ed: they are large and few.
     PageItem *picture(size_t pixelBytes);

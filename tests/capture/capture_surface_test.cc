@@ -101,6 +101,60 @@ TEST_F(SurfaceTest, SetClipRecordsRegionDataOrNoPayload) {
     EXPECT_EQ(page->items[1]->clip, nullptr);
 }
 
+// A region of `count` separate 2 x 2 squares, the n-th of them left out (for a region unlike the
+// others of the same size).
+Region squares(int count, int leftOut = -1) {
+    std::vector<Region> parts;
+    for (int i = 0; i < count; ++i)
+        if (i != leftOut) parts.push_back(Region::rectangle(i * 4, 0, i * 4 + 2, 2));
+    return Region::unionOf(std::move(parts));
+}
+
+std::vector<uint8_t> bytesOf(const ClipItem &clip) {
+    return {clip.regionData, clip.regionData + clip.regionDataSize};
+}
+
+TEST_F(SurfaceTest, ClipRegionsThatComeBackShareTheirBytes) {
+    record();
+    const Region a = squares(50);
+    const Region b = squares(50, 7);
+    for (const Region *region : {&a, &b, &a, &b, &a}) surface.setClip(region);
+    ASSERT_EQ(page->itemCount, 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(bytesOf(*page->items[i]->clip), (i % 2 == 0 ? a : b).toRegionData()) << i;
+    EXPECT_EQ(page->items[2]->clip->regionData, page->items[0]->clip->regionData);
+    EXPECT_EQ(page->items[4]->clip->regionData, page->items[0]->clip->regionData);
+    EXPECT_EQ(page->items[3]->clip->regionData, page->items[1]->clip->regionData);
+    // The page object is released whole with its shared bytes (the sanitizers check this).
+}
+
+TEST_F(SurfaceTest, DistinctClipRegionsPastThePageBudgetAreKeptAsTheirBounds) {
+    record();
+    // 4,000 squares make 64 KB of region data; 300 distinct such regions pass 16 MiB.
+    constexpr int kSquares = 4000;
+    constexpr int kRegions = 300;
+    size_t kept = 0;
+    for (int n = 0; n < kRegions; ++n) {
+        const Region region = squares(kSquares, n);
+        surface.setClip(&region);
+        const ClipItem &clip = *page->items[page->itemCount - 1]->clip;
+        if (bytesOf(clip) == region.toRegionData()) {
+            ++kept;
+        } else {
+            const RegionRect box = region.bounds();
+            EXPECT_EQ(bytesOf(clip),
+                      Region::rectangle(box.left, box.top, box.right, box.bottom).toRegionData())
+                << n;
+        }
+    }
+    EXPECT_GT(kept, 200u);
+    EXPECT_LT(kept, size_t{kRegions});
+    // A region recorded in full before stays shared in full.
+    const Region first = squares(kSquares, 0);
+    surface.setClip(&first);
+    EXPECT_EQ(page->items[page->itemCount - 1]->clip->regionData, page->items[0]->clip->regionData);
+}
+
 TEST_F(SurfaceTest, PutImageCopiesRowsAndAttachedText) {
     record();
     std::vector<uint8_t> pixels(24);

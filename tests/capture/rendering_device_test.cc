@@ -152,6 +152,30 @@ TEST(RenderingDevice, SaveClipRestoreRecordsThreeClipChanges) {
     EXPECT_EQ(items[3]->kind, ITEM_LINE);
 }
 
+TEST(RenderingDevice, StatesSavedPastTheBudgetRestoreTheClipsBounds) {
+    // A clip of 4,000 small squares (64 KB when saved) saved 1,100 times passes the 64 MiB the
+    // saved regions may hold: the innermost saves keep the bounding rectangle, the outer ones the
+    // region itself.
+    std::string content = std::string(kFlip) + "q ";
+    for (int i = 0; i < 4000; ++i)
+        content +=
+            std::to_string((i % 60) * 10) + " " + std::to_string((i / 60) * 11) + " 7 7 re\n";
+    content += "W n\n";
+    constexpr int kDepth = 1100;
+    for (int i = 0; i < kDepth; ++i) content += "q\n";
+    for (int i = 0; i < kDepth; ++i) content += "Q\n";
+    auto page = capturePage(onePagePdf(content + "Q"));
+    ASSERT_NE(page, nullptr);
+    auto items = test::contentItems(*page);
+    ASSERT_EQ(items.size(), size_t{3 + 2 * kDepth});  // q, W, the saves, the restores, Q
+    const std::vector<RegionRect> squares = clipRects(*items[1]);
+    ASSERT_EQ(squares.size(), 4000u);
+    const std::vector<RegionRect> bounds{{0, 0, 597, 733}};
+    EXPECT_EQ(clipRects(*items[2 + kDepth]), bounds);       // the innermost restore
+    EXPECT_EQ(clipRects(*items[1 + 2 * kDepth]), squares);  // the outermost restore
+    EXPECT_EQ(clipRects(*items[2 + 2 * kDepth]), (std::vector<RegionRect>{{0, 0, 612, 792}}));
+}
+
 TEST(RenderingDevice, RestoreWithoutSaveChangesNothing) {
     ScopedPageObject page(createPageObject());
     test::WhiteCanvasDevice device;

@@ -133,6 +133,30 @@ TEST(PageObject, MadeItemsReadTheSameWithOrWithoutAStore) {
     }
 }
 
+// Parts larger than the block the store would take next, but not large enough for a block of
+// their own by size alone, made first or after a small part: each must get all its bytes.
+TEST(PageObject, PartsLargerThanTheNextBlockGetTheirWholeSize) {
+    for (size_t bytes : {size_t{70000}, size_t{131073}, size_t{200000}, size_t{262144}}) {
+        for (bool afterSmallPart : {false, true}) {
+            SCOPED_TRACE(std::to_string(bytes) + (afterSmallPart ? " after a small part" : ""));
+            ScopedPageObject page(createPageObject());
+            PageItemMaker items(page.get());
+            if (afterSmallPart) {
+                ASSERT_TRUE(items.append(items.clip(48)));
+            }
+            PageItem *clip = items.clip(bytes);
+            ASSERT_NE(clip, nullptr);
+            std::memset(clip->clip->regionData, 0xAB, bytes);  // the sanitizer checks the bounds
+            ASSERT_TRUE(items.append(clip));
+            PageItem *next = items.clip(48);
+            ASSERT_NE(next, nullptr);
+            std::memset(next->clip->regionData, 0xCD, 48);
+            ASSERT_TRUE(items.append(next));
+            EXPECT_EQ(clip->clip->regionData[bytes - 1], 0xAB);
+        }
+    }
+}
+
 // A caller may add its own malloc'ed items to a captured page object and replace strings of the
 // captured items; the page's destroy function releases all of it.
 TEST(PageObject, CallerPartsOnACapturedPageAreReleasedWithIt) {
