@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
   fonts-dejavu-core fonts-liberation
   librsvg2-bin  # rsvg-convert: the SVG export is checked by rendering it
+  groff-base man-db  # the manual pages are checked with groff, man and lexgrog
   # The window's tests: the program under a virtual X server, found with xdotool and photographed
   # with xwd; the desktop entry checked and made the default for PDFs of a test user.
   xvfb xdotool x11-apps desktop-file-utils xdg-utils
