@@ -147,8 +147,17 @@ bool wantsSpace(const TextItem &previous, const GlyphPlacement *previousPlacemen
 }
 
 std::string convertGlyph(CodePageConverter &converter, const TextItem &glyph, int language) {
-    std::u16string units = unitsOf(glyph);
-    std::string text = convertIntoArea(converter, units);
+    // Nearly every glyph is one code unit, whose bytes always fit the area.
+    std::u16string units;
+    std::string text;
+    if (glyph.chars != nullptr && glyph.charCount == 1) {
+        units.assign(1, static_cast<char16_t>(glyph.chars[0] | (glyph.chars[1] << 8)));
+        text = converter.fromUtf16(units.data(), 1);
+        if (size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+    } else {
+        units = unitsOf(glyph);
+        text = convertIntoArea(converter, units);
+    }
     if (text.empty()) return text;
     // No form in the code page: the converter put a question mark where the glyph had none. Only
     // U+003F itself is a real question mark, so the whole first code unit is compared.

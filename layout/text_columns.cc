@@ -136,9 +136,12 @@ double bodyEmOf(const std::vector<Ink> &ink) {
 
 // Groups the glyphs into visual lines top to bottom and each line into inked and free stretches.
 std::vector<VisualLine> visualLines(std::vector<Ink> ink, double bodyEm) {
-    std::sort(ink.begin(), ink.end(), [](const Ink &a, const Ink &b) {
+    // Running text arrives line by line, left to right: mostly in this order already.
+    auto lineOrder = [](const Ink &a, const Ink &b) {
         return a.baseline != b.baseline ? a.baseline < b.baseline : a.left < b.left;
-    });
+    };
+    if (!std::is_sorted(ink.begin(), ink.end(), lineOrder))
+        std::sort(ink.begin(), ink.end(), lineOrder);
     const double minGutter = kMinGutterEms * bodyEm;
     const int64_t baselineReach = std::max<int64_t>(1, std::llround(kLineBaselineEms * bodyEm));
     std::vector<VisualLine> lines;
@@ -147,9 +150,10 @@ std::vector<VisualLine> visualLines(std::vector<Ink> ink, double bodyEm) {
         while (end < ink.size() &&
                int64_t{ink[end].baseline} - ink[start].baseline <= baselineReach)
             ++end;
-        std::sort(ink.begin() + static_cast<std::ptrdiff_t>(start),
-                  ink.begin() + static_cast<std::ptrdiff_t>(end),
-                  [](const Ink &a, const Ink &b) { return a.left < b.left; });
+        const auto from = ink.begin() + static_cast<std::ptrdiff_t>(start);
+        const auto to = ink.begin() + static_cast<std::ptrdiff_t>(end);
+        auto leftOrder = [](const Ink &a, const Ink &b) { return a.left < b.left; };
+        if (!std::is_sorted(from, to, leftOrder)) std::sort(from, to, leftOrder);
         VisualLine line{ink[start].baseline, ink[start].baseline, {}, {}};
         for (size_t k = start; k < end; ++k) {
             const Ink &g = ink[k];
