@@ -28,7 +28,8 @@ public:
     virtual ~DocumentBackend() = default;
 
     // Each page while the file is checked, for what the document's start must list (the colour
-    // table of RTF, say). The file may still be refused after it.
+    // table of RTF, say); its text records come without their text. The file may still be refused
+    // after it.
     virtual void survey(const DocumentPage & /*page*/) {}
 
     // Starts the document in `out`, which stays open until endDocument(). A failed write shows in

@@ -6,11 +6,11 @@ namespace docmint {
 
 bool PageReader::open(const std::filesystem::path &path) { return reader_.open(path); }
 
-bool PageReader::next(DocumentPage &page) {
+bool PageReader::next(DocumentPage &page, bool withText) {
     page.items.clear();
     if (!reader_.nextPage(page.head)) return false;
     ReadEntry entry;
-    while (reader_.nextEntry(entry)) {
+    while (reader_.nextEntry(entry, withText)) {
         switch (entry.type) {
             case ENTRY_TEXT:
                 page.items.emplace_back(std::move(entry.text));

@@ -19,8 +19,9 @@ public:
     bool open(const std::filesystem::path &path);
 
     // Reads the next page into `page`, replacing what it held. False at the end of the file or on
-    // an error (check failed()). The page's pictures can be read while this reader lives.
-    bool next(DocumentPage &page);
+    // an error (check failed()). The page's pictures can be read while this reader lives. With
+    // `withText` false the text records come without their text (a survey needs only the rest).
+    bool next(DocumentPage &page, bool withText = true);
 
     bool failed() const { return reader_.failed(); }
     const std::string &error() const { return reader_.error(); }

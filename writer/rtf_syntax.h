@@ -18,10 +18,11 @@ class RtfOut {
 public:
     explicit RtfOut(std::FILE *file) : file_(file) {}
 
+    // The document is written from one thread only, so the file needs no locking.
     void put(std::string_view s) {
-        if (!s.empty()) std::fwrite(s.data(), 1, s.size(), file_);
+        if (!s.empty()) fwrite_unlocked(s.data(), 1, s.size(), file_);
     }
-    void put(char c) { std::fputc(c, file_); }
+    void put(char c) { putc_unlocked(c, file_); }
     void num(int64_t v) {
         char buffer[24];
         auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
