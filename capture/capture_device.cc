@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <new>
@@ -279,6 +280,55 @@ void CaptureDevice::drawImage(GfxState *state, Object *ref, Stream *str, int wid
         colorMap->getRGB(sample, &rgb);
         storeSamplePixel(out, colToDbl(rgb.r), colToDbl(rgb.g), colToDbl(rgb.b));
     };
+    // Photographs are millions of samples of a few kinds of colour map, so where a sample's pixel
+    // follows from a table it is made once per image, from the same conversion: the whole pixel
+    // of each value of a single component, or the byte of each value of each component of device
+    // RGB (whose components convert each on its own). Other maps are asked sample by sample.
+    const bool singleTable = components == 1 && bits <= 8;
+    const bool rgbTables = components == 3 && (bits == 8 || bits == 16) &&
+                           colorMap->getColorSpace()->getMode() == csDeviceRGB;
+    std::array<std::array<uint8_t, 4>, 256> singlePixels{};
+    std::array<std::array<uint8_t, 256>, 3> rgbBytes{};
+    if (singleTable) {
+        for (int v = 0; v < (1 << bits); ++v) {
+            const uint8_t value = static_cast<uint8_t>(v);
+            GfxRGB rgb;
+            colorMap->getRGB(&value, &rgb);
+            storeSamplePixel(singlePixels[v].data(), colToDbl(rgb.r), colToDbl(rgb.g),
+                             colToDbl(rgb.b));
+        }
+    } else if (rgbTables) {
+        for (int c = 0; c < 3; ++c) {
+            for (int v = 0; v < 256; ++v) {
+                uint8_t sample[3] = {0, 0, 0};
+                sample[c] = static_cast<uint8_t>(v);
+                GfxRGB rgb;
+                colorMap->getRGB(sample, &rgb);
+                const GfxColorComp part = c == 0 ? rgb.r : c == 1 ? rgb.g : rgb.b;
+                rgbBytes[c][v] = sampleComponentByte(colToDbl(part));
+            }
+        }
+    }
+    auto storeRow = [&](const uint8_t *line, uint8_t *out) {
+        std::array<uint8_t, gfxColorMaxComps> sample{};
+        for (int i = 0; i < kept->width; ++i, out += 4) {
+            const uint8_t *at = sample.data();
+            if (bits == 8) {
+                at = line + static_cast<size_t>(i) * kept->step * components;
+            } else {
+                unpackSample(line, i * kept->step, components, bits, sample.data());
+            }
+            if (maskColors && colorKeyMatches(at, components, maskColors)) {
+                storeColorKeyPixel(out);
+            } else if (singleTable) {
+                std::memcpy(out, singlePixels[at[0]].data(), 4);
+            } else if (rgbTables) {
+                storeSampleBytes(out, rgbBytes[0][at[0]], rgbBytes[1][at[1]], rgbBytes[2][at[2]]);
+            } else {
+                storePixel(at, out);
+            }
+        }
+    };
     PictureRows rows;
     rows.kept = *kept;
     std::vector<uint8_t> line;
@@ -307,10 +357,7 @@ void CaptureDevice::drawImage(GfxState *state, Object *ref, Stream *str, int wid
         if (row % kept->step == 0) {
             uint8_t *out = rows.appendRow();
             if (out == nullptr) break;
-            for (int i = 0; i < kept->width; ++i, out += 4) {
-                unpackSample(line.data(), i * kept->step, components, bits, sample.data());
-                storePixel(sample.data(), out);
-            }
+            storeRow(line.data(), out);
         }
         if (got < rowBytes) {
             rows.ended = row + 1 < height;

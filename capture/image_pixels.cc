@@ -52,10 +52,13 @@ uint32_t imageMaskColor(double red, double green, double blue) {
 }
 
 void storeSamplePixel(uint8_t *pixel, double red, double green, double blue) {
-    uint8_t r = sampleComponentByte(red), g = sampleComponentByte(green),
-            b = sampleComponentByte(blue);
-    if (r == 255 && g == 255 && b == 255) b = kVisibleWhiteBlue;
-    storeBgr(pixel, r, g, b);
+    storeSampleBytes(pixel, sampleComponentByte(red), sampleComponentByte(green),
+                     sampleComponentByte(blue));
+}
+
+void storeSampleBytes(uint8_t *pixel, uint8_t red, uint8_t green, uint8_t blue) {
+    if (red == 255 && green == 255 && blue == 255) blue = kVisibleWhiteBlue;
+    storeBgr(pixel, red, green, blue);
 }
 
 void storeColorKeyPixel(uint8_t *pixel) { storeBgr(pixel, kColorKeyRed, 255, 255); }

@@ -43,6 +43,8 @@ uint32_t imageMaskColor(double red, double green, double blue);
 
 // Writes one image sample as a pixel (blue, green, red, 0), giving pure white the blue 250.
 void storeSamplePixel(uint8_t *pixel, double red, double green, double blue);
+// The same from the component bytes sampleComponentByte made.
+void storeSampleBytes(uint8_t *pixel, uint8_t red, uint8_t green, uint8_t blue);
 // Writes the pixel of a sample cut out by a colour-key mask.
 void storeColorKeyPixel(uint8_t *pixel);
 // True when every raw component of the sample lies within its [minimum, maximum] pair of
