@@ -1,11 +1,11 @@
 #include "capture/jpeg_export.h"
 
+#include "capture/private_cache.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,41 +13,8 @@ namespace docmint {
 
 namespace {
 
-// Private folders and files: readable and writable by their owner only.
-constexpr mode_t kPrivateFolderMode = 0700;
+// Export files: readable and writable by their owner only.
 constexpr mode_t kPrivateFileMode = 0600;
-
-std::optional<std::filesystem::path> cacheHome() {
-    const char *xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') return std::filesystem::path(xdg);
-    const char *home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd *entry = getpwuid(geteuid());
-        home = entry ? entry->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return std::nullopt;
-    return std::filesystem::path(home) / ".cache";
-}
-
-// Makes `dir` (and missing parents, mode 0700) and checks that it is a real folder of ours.
-bool makePrivateFolder(const std::filesystem::path &dir) {
-    std::filesystem::path partial;
-    for (const auto &element : dir) {
-        partial /= element;
-        struct stat existing {};
-        if (::stat(partial.c_str(), &existing) == 0) continue;
-        if (::mkdir(partial.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-        return false;
-    }
-    if ((st.st_mode & 07777) != kPrivateFolderMode &&
-        ::chmod(dir.c_str(), kPrivateFolderMode) != 0) {
-        return false;
-    }
-    return true;
-}
 
 // The last element of the root: what follows its last '\', '/' or ':'.
 std::string_view rootStem(std::string_view root) {
@@ -67,13 +34,7 @@ std::string jpegFileName(std::string_view root, int number) {
     return name;
 }
 
-std::optional<std::filesystem::path> jpegExportDirectory() {
-    auto home = cacheHome();
-    if (!home) return std::nullopt;
-    std::filesystem::path dir = *home / "docmint";
-    if (!makePrivateFolder(dir)) return std::nullopt;
-    return dir;
-}
+std::optional<std::filesystem::path> jpegExportDirectory() { return privateCacheDirectory(); }
 
 std::optional<std::filesystem::path> jpegExportPath(std::string_view root, int number) {
     auto dir = jpegExportDirectory();

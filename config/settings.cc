@@ -11,6 +11,12 @@
 // turns through one mutex; readers need no lock.
 #include "config/settings.h"
 
+// Where an installation keeps its data folder, relative to the executable's folder (set by the
+// build from the install folders).
+#ifndef DOCMINT_DATA_DIR_FROM_BINDIR
+#define DOCMINT_DATA_DIR_FROM_BINDIR "../share/docmint"
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +35,8 @@ namespace {
 
 constexpr const char *kProfileName = "docmint.INI";
 constexpr const char *kConfigName = "config.ini";
+// The user's config.ini lies in this folder of the user's config folder.
+constexpr const char *kUserConfigFolder = "docmint";
 
 // ---- Files -------------------------------------------------------------------------------------
 
@@ -43,6 +51,26 @@ std::filesystem::path homeFolder() {
     if (const passwd *entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
         return entry->pw_dir;
     return ".";
+}
+
+// The user's config folder: $DOCMINT_PROFILE_DIR, else $XDG_CONFIG_HOME, else ~/.config.
+std::filesystem::path configHome() {
+    if (auto dir = environmentFolder("DOCMINT_PROFILE_DIR")) return *dir;
+    if (auto xdg = environmentFolder("XDG_CONFIG_HOME");
+        xdg && std::filesystem::path(*xdg).is_absolute())  // a relative one is to be ignored
+        return *xdg;
+    return homeFolder() / ".config";
+}
+
+// The running executable's folder. The executable does not move while it runs: it is resolved
+// once, not on every settings read (the text capture asks for config.ini once per glyph).
+const std::filesystem::path &executableFolder() {
+    static const std::filesystem::path folder = [] {
+        std::error_code error;
+        std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::filesystem::path(".") : executable.parent_path();
+    }();
+    return folder;
 }
 
 enum class ReadStatus { Ok, Missing, Failed };
@@ -365,31 +393,28 @@ std::string limitText(std::string text, size_t maxBytes) {
 
 // ---- Public functions --------------------------------------------------------------------------
 
-std::filesystem::path profilePath() {
-    std::filesystem::path folder;
-    if (auto dir = environmentFolder("DOCMINT_PROFILE_DIR"))
-        folder = *dir;
-    else if (auto xdg = environmentFolder("XDG_CONFIG_HOME");
-             xdg && std::filesystem::path(*xdg).is_absolute())  // a relative one is to be ignored
-        folder = *xdg;
-    else
-        folder = homeFolder() / ".config";
-    return folder / kProfileName;
-}
+std::filesystem::path profilePath() { return configHome() / kProfileName; }
+
+std::filesystem::path userConfigPath() { return configHome() / kUserConfigFolder / kConfigName; }
 
 std::filesystem::path programDirectory() {
     if (auto dir = environmentFolder("DOCMINT_PROGRAM_DIR")) return *dir;
-    // The executable does not move while it runs: resolve its folder once, not on every
-    // settings read (the text capture asks for config.ini once per glyph).
-    static const std::filesystem::path executableFolder = [] {
-        std::error_code error;
-        std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? std::filesystem::path(".") : executable.parent_path();
-    }();
-    return executableFolder;
+    return executableFolder();
 }
 
-std::filesystem::path configPath() { return programDirectory() / kConfigName; }
+std::filesystem::path dataDirectory() {
+    if (auto dir = environmentFolder("DOCMINT_PROGRAM_DIR")) return *dir;
+    // Whether the executable is an installed one does not change while it runs: looked at once.
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path installed =
+            (executableFolder() / DOCMINT_DATA_DIR_FROM_BINDIR).lexically_normal();
+        std::error_code error;
+        return std::filesystem::is_directory(installed, error) ? installed : executableFolder();
+    }();
+    return folder;
+}
+
+std::filesystem::path dataConfigPath() { return dataDirectory() / kConfigName; }
 
 int readProfileInt(std::string_view section, std::string_view key, int defaultValue) {
     return readIntFrom(profilePath(), section, key, defaultValue);
@@ -409,16 +434,18 @@ bool writeProfileText(std::string_view section, std::string_view key, std::strin
 }
 
 int readConfigInt(std::string_view section, std::string_view key, int defaultValue) {
-    return readIntFrom(configPath(), section, key, defaultValue);
+    return SettingsFileText({userConfigPath(), dataConfigPath()})
+        .readInt(section, key, defaultValue);
 }
 
 bool writeConfigText(std::string_view section, std::string_view key, std::string_view text) {
-    return writeValue(configPath(), section, key, text);
+    return writeValue(userConfigPath(), section, key, text);
 }
 
 std::string readConfigText(std::string_view section, std::string_view key,
                            std::string_view defaultValue, size_t maxChars) {
-    return readTextFrom(configPath(), section, key, defaultValue, maxChars);
+    return SettingsFileText({userConfigPath(), dataConfigPath()})
+        .readText(section, key, defaultValue, maxChars);
 }
 
 int readIntFrom(const std::filesystem::path &file, std::string_view section, std::string_view key,
@@ -437,18 +464,33 @@ bool writeTextTo(const std::filesystem::path &file, std::string_view section, st
     return writeValue(file, section, key, text);
 }
 
-SettingsFileText::SettingsFileText(const std::filesystem::path &file) {
-    if (readWholeFile(file, bytes_) != ReadStatus::Ok) bytes_.clear();
+SettingsFileText::SettingsFileText(const std::filesystem::path &file)
+    : SettingsFileText(std::vector<std::filesystem::path>{file}) {}
+
+SettingsFileText::SettingsFileText(const std::vector<std::filesystem::path> &files) {
+    for (const std::filesystem::path &file : files) {
+        std::string bytes;
+        if (readWholeFile(file, bytes) != ReadStatus::Ok) bytes.clear();
+        files_.push_back(std::move(bytes));
+    }
+}
+
+std::optional<std::string> SettingsFileText::lookUp(std::string_view section,
+                                                    std::string_view key) const {
+    for (const std::string &bytes : files_)
+        if (std::optional<std::string> found = lookUpIn(bytes, trim(section), trim(key)))
+            return found;
+    return std::nullopt;
 }
 
 int SettingsFileText::readInt(std::string_view section, std::string_view key,
                               int defaultValue) const {
-    return integerOrDefault(lookUpIn(bytes_, trim(section), trim(key)), defaultValue);
+    return integerOrDefault(lookUp(section, key), defaultValue);
 }
 
 std::string SettingsFileText::readText(std::string_view section, std::string_view key,
                                        std::string_view defaultValue, size_t maxChars) const {
-    std::optional<std::string> text = lookUpIn(bytes_, trim(section), trim(key));
+    std::optional<std::string> text = lookUp(section, key);
     return limitText(text ? std::move(*text) : std::string(defaultValue), maxChars);
 }
 

@@ -1,5 +1,10 @@
-// The settings store: the application profile ("docmint.INI") and "config.ini" beside the
-// executable. Nothing is cached: every call reads or writes the file, each call complete in itself.
+// The settings store: the application profile ("docmint.INI") and "config.ini". Nothing is
+// cached: every call reads or writes the file, each call complete in itself.
+//
+// "config.ini" has two places: the user's own (docmint/config.ini in the user's config folder),
+// which is read first and is the one written, and the installation's, in the data folder, which
+// gives every key the user's file does not hold. An installed program thus never writes into its
+// installation, and a user's change of one key leaves the others to the installation.
 //
 // Section and key names are compared without regard to case. A missing file, section or key
 // reads as the default. Integers are read the way the private-profile functions read them
@@ -13,16 +18,32 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace docmint {
 
-// Where the files live. The profile's folder is $DOCMINT_PROFILE_DIR, else $XDG_CONFIG_HOME,
-// else ~/.config; the program folder is $DOCMINT_PROGRAM_DIR, else the running executable's.
+// Where the files live.
+// - The user's config folder is $DOCMINT_PROFILE_DIR, else $XDG_CONFIG_HOME, else ~/.config;
+//   the profile lies in it, the user's config.ini in its "docmint" folder. Tests and scripts set
+//   DOCMINT_PROFILE_DIR to keep away from the user's real settings.
+// - The program folder, where the document writer lies, is $DOCMINT_PROGRAM_DIR, else the
+//   running executable's.
+// - The data folder, with the installation's config.ini, the engine's configuration and the
+//   window's files, is $DOCMINT_PROGRAM_DIR, else <prefix>/share/docmint for an executable in
+//   <prefix>/bin when that folder exists (an installed copy), else the executable's folder (the
+//   build tree).
 std::filesystem::path profilePath();
 std::filesystem::path programDirectory();
-std::filesystem::path configPath();
+std::filesystem::path dataDirectory();
+// The user's config.ini: read first, and the one every write goes to (its folder is made when
+// missing).
+std::filesystem::path userConfigPath();
+// The installation's config.ini in the data folder: read for the keys the user's file lacks,
+// never written.
+std::filesystem::path dataConfigPath();
 
 int readProfileInt(std::string_view section, std::string_view key, int defaultValue);
 bool writeProfileInt(std::string_view section, std::string_view key, int value);
@@ -32,6 +53,8 @@ std::string readProfileText(std::string_view section, std::string_view key,
 // A value keeps only its first line: a line break would start further keys in the file.
 bool writeProfileText(std::string_view section, std::string_view key, std::string_view text);
 
+// On config.ini: a key is read from the user's file when it holds the key (even with an empty
+// value, which reads as the default), else from the installation's; writes go to the user's file.
 int readConfigInt(std::string_view section, std::string_view key, int defaultValue);
 bool writeConfigText(std::string_view section, std::string_view key, std::string_view text);
 // The value or the default, cut to at most maxChars bytes (never inside a UTF-8 character).
@@ -49,10 +72,12 @@ bool writeTextTo(const std::filesystem::path &file, std::string_view section, st
 
 // A settings file read once, for an entry point that reads several keys at one moment: each read
 // gives what the functions above would have given at the moment the file was read. A file that
-// is missing or cannot be read gives every key its default.
+// is missing or cannot be read gives every key its default. Made from several files (config.ini:
+// the user's, then the installation's), a key is taken from the first file that holds it.
 class SettingsFileText {
 public:
     explicit SettingsFileText(const std::filesystem::path &file);
+    explicit SettingsFileText(const std::vector<std::filesystem::path> &files);
 
     int readInt(std::string_view section, std::string_view key, int defaultValue) const;
     std::string readText(std::string_view section, std::string_view key,
@@ -60,7 +85,9 @@ public:
                          size_t maxChars = static_cast<size_t>(-1)) const;
 
 private:
-    std::string bytes_;  // empty for a file that could not be read
+    std::optional<std::string> lookUp(std::string_view section, std::string_view key) const;
+
+    std::vector<std::string> files_;  // in reading order; empty for a file that could not be read
 };
 
 }  // namespace docmint

@@ -8,26 +8,34 @@ namespace docmint {
 
 namespace {
 
+// The file a setting is written to.
 std::filesystem::path fileOf(const Setting &setting) {
-    return setting.file == SettingsFile::Profile ? profilePath() : configPath();
+    return setting.file == SettingsFile::Profile ? profilePath() : userConfigPath();
+}
+
+// The files a setting is read from, the first that holds its key giving it: config.ini is the
+// user's, then the installation's.
+SettingsFileText readingOf(const Setting &setting) {
+    if (setting.file == SettingsFile::Profile) return SettingsFileText(profilePath());
+    return SettingsFileText({userConfigPath(), dataConfigPath()});
 }
 
 }  // namespace
 
 int readInteger(const Setting &setting) {
-    return readIntFrom(fileOf(setting), setting.section, setting.key, setting.defaultNumber);
+    return readingOf(setting).readInt(setting.section, setting.key, setting.defaultNumber);
 }
 
 bool readFlag(const Setting &setting) { return readInteger(setting) != 0; }
 
 std::string readText(const Setting &setting) {
-    return readTextFrom(fileOf(setting), setting.section, setting.key, setting.defaultText,
-                        setting.maxBytes);
+    return readingOf(setting).readText(setting.section, setting.key, setting.defaultText,
+                                       setting.maxBytes);
 }
 
 std::string readText(const Setting &setting, int number) {
-    return readTextFrom(fileOf(setting), setting.section, numberedKey(setting, number),
-                        setting.defaultText, setting.maxBytes);
+    return readingOf(setting).readText(setting.section, numberedKey(setting, number),
+                                       setting.defaultText, setting.maxBytes);
 }
 
 struct SettingsSnapshot::Files {
@@ -42,7 +50,7 @@ SettingsSnapshot::~SettingsSnapshot() = default;
 const SettingsFileText &SettingsSnapshot::file(const Setting &setting) const {
     std::optional<SettingsFileText> &text =
         setting.file == SettingsFile::Profile ? files_->profile : files_->config;
-    if (!text) text.emplace(fileOf(setting));
+    if (!text) text.emplace(readingOf(setting));
     return *text;
 }
 

@@ -27,8 +27,9 @@ namespace docmint {
 
 class SettingsFileText;
 
-// The application profile (options, window state, conversion settings) or "config.ini" in the
-// program directory (character spacing, code page, font name mapping).
+// The application profile (options, window state, conversion settings) or "config.ini"
+// (character spacing, code page, font name mapping): read from the user's file, then the
+// installation's; written to the user's.
 enum class SettingsFile { Profile, Config };
 
 // Integer: decimal text. Flag: an integer, 0 off and anything else on; written as 0 or 1.

@@ -151,7 +151,7 @@ std::vector<std::string> applyCommandLine(const CommandLine &commandLine, JobQue
     }
     if (!configStored) {
         failures.push_back("The character spacing could not be stored in '" +
-                           configPath().string() +
+                           userConfigPath().string() +
                            "'; this run converts with the command line's value.");
     }
     return failures;

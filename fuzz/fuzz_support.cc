@@ -22,6 +22,7 @@ std::filesystem::path makeScratchDir() {
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     ::setenv("DOCMINT_PROFILE_DIR", pattern.c_str(), 1);
     ::setenv("DOCMINT_PROGRAM_DIR", pattern.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", pattern.c_str(), 1);
     std::atexit([] {
         std::error_code ignored;
         std::filesystem::remove_all(scratchDir(), ignored);

@@ -9,8 +9,9 @@
 
 namespace docmint::fuzz {
 
-// A private folder made once per process and removed at its end. DOCMINT_PROFILE_DIR and
-// DOCMINT_PROGRAM_DIR point at it, so nothing a target does reaches a user's settings.
+// A private folder made once per process and removed at its end. DOCMINT_PROFILE_DIR,
+// DOCMINT_PROGRAM_DIR and XDG_CACHE_HOME point at it, so nothing a target does reaches a user's
+// settings or cache.
 const std::filesystem::path &scratchDir();
 
 // The input as a file that lives in memory, named by a path any open() accepts. One per process:

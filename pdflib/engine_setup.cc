@@ -52,7 +52,7 @@ std::optional<std::filesystem::path> findConfig(const std::filesystem::path &pro
 
 std::unique_ptr<GlobalParams> buildParameters() {
     auto params = std::make_unique<GlobalParams>();  // tables from the installed poppler-data
-    if (auto config = loadEngineConfig(programDirectory())) {
+    if (auto config = loadEngineConfig(dataDirectory())) {
         for (const auto &[fontName, file] : config->fontFiles) {
             GooString name(fontName), path(file.string());
             params->addFontFile(&name, &path);

@@ -10,11 +10,13 @@
 // Other commands of the format name tables Poppler takes from poppler-data and are ignored.
 //
 // Every file named here (the configuration itself and the font files it names) is found by
-// openResourceFile's order: the name as given, then <program folder>/Resource/<file name>, then
-// <program folder>/Resource/CMap/<file name>, then <temporary folder>/<name as given>. In the
+// openResourceFile's order: the name as given, then <data folder>/Resource/<file name>, then
+// <data folder>/Resource/CMap/<file name>, then <temporary folder>/<name as given>. In the
 // shared temporary folder only a regular file of our own that nobody else may write is taken.
 // Without "config.lst" anywhere the engine's default "pdfrc" is looked for in the home folder and
-// then in the program folder; without either the engine runs on its built-in defaults.
+// then in the data folder; without either the engine runs on its built-in defaults. The data
+// folder (config/settings.h) is share/docmint of an installation, or the executable's folder in
+// the build tree; the functions below take it as `programDir`.
 #pragma once
 
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "pdflib/outline_export.h"
 
 #include "capture/device_links.h"
+#include "capture/private_cache.h"
 #include "pdflib/document.h"
 #include "pdflib/output_file.h"
 #include "config/codepage.h"
-#include "config/settings.h"  // programDirectory
 
 #include <poppler/Catalog.h>
 #include <poppler/Link.h>
@@ -165,7 +165,11 @@ void OutlineWalk::writeDest(int page, const LinkDest &dest) {
 
 }  // namespace
 
-std::filesystem::path outlineFilePath() { return programDirectory() / "outlines.txt"; }
+std::optional<std::filesystem::path> outlineFilePath() {
+    std::optional<std::filesystem::path> folder = privateCacheDirectory();
+    if (!folder) return std::nullopt;
+    return *folder / kOutlineFileName;
+}
 
 void writeOutlineItems(PDFDoc *doc, Dict *node, std::FILE *file, const std::string &codePage) {
     if (doc == nullptr || node == nullptr) return;
@@ -186,8 +190,10 @@ int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size, const std::str
     Object root = doc->getXRef()->getCatalog();
     if (!root.isDict()) return 0;
 
-    const std::string path = outlineFilePath().string();
-    ::unlink(path.c_str());  // a file (or link) of that name; never a folder
+    // Without a private folder to write in there is no file and no path to report.
+    const std::optional<std::filesystem::path> place = outlineFilePath();
+    const std::string path = place ? place->string() : std::string();
+    if (place) ::unlink(path.c_str());  // a file (or link) of that name; never a folder
 
     int count = 0;
     Object outlines = root.dictLookup("Outlines");
@@ -198,7 +204,7 @@ int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size, const std::str
     // The outline is written whole or not at all; a file that cannot be created or written
     // gives 0 as no outline does.
     bool written = false;
-    if (count > 0) {
+    if (count > 0 && place) {
         OutputFile file(path);
         if (file.isOpen()) {
             writeOutlineItems(doc, outlines.getDict(), file.stream(), codePage);

@@ -1,5 +1,7 @@
-// Outline export: the document's bookmarks as an indented text file "outlines.txt" in the program
-// directory. The walk reads the catalog's objects directly; no outline model is built.
+// Outline export: the document's bookmarks as an indented text file "outlines.txt" in the user's
+// private cache folder (capture/private_cache.h: ~/.cache/docmint), so that an installed program
+// never writes into its installation and nobody else can read or redirect the file. The walk
+// reads the catalog's objects directly; no outline model is built.
 //
 // One line per item, depth first (children follow their parent): one tab per nesting level, the
 // title's bytes up to its first zero byte (unconverted; a UTF-16 title converted to the code page
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class Dict;
@@ -25,15 +28,19 @@ namespace docmint {
 int32_t getBookmark(DocumentHandle *handle, char *buffer, int32_t size,
                     const std::string &codePage);
 
-// Where the outline file goes: "outlines.txt" in the program directory.
-std::filesystem::path outlineFilePath();
+constexpr const char *kOutlineFileName = "outlines.txt";
+
+// Where the outline file goes: "outlines.txt" in the private cache folder; nothing when that
+// folder cannot be made or is refused.
+std::optional<std::filesystem::path> outlineFilePath();
 
 // Deletes any earlier outline file, writes the document's outline when its "Count" is positive
 // (whole or not at all, output_file.h), and copies the file's path with its terminating zero into
 // `buffer` when it fits in `size` bytes (otherwise the buffer receives an empty string; nothing is
-// written beyond `size`). Returns 1 when the outline file was written; 0 when the document has no
-// outline or the file could not be created or written (also for a document without a usable
-// catalog, which leaves the file and the buffer alone).
+// written beyond `size`; without a private cache folder the buffer receives an empty string).
+// Returns 1 when the outline file was written; 0 when the document has no outline or the file
+// could not be created or written (also for a document without a usable catalog, which leaves the
+// file and the buffer alone).
 int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size, const std::string &codePage);
 
 // Writes the items below `node` ("First" to "Last" through "Next") and, recursively, their

@@ -1,17 +1,11 @@
 #include "ui/resources.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include "config/settings.h"
 #include "ui/picture_button.h"
-
-// Where an installation keeps the data folder, relative to the executable's folder (set by the
-// build from the install folders).
-#ifndef DOCMINT_DATA_DIR_FROM_BINDIR
-#define DOCMINT_DATA_DIR_FROM_BINDIR "../share/docmint"
-#endif
 
 // The resources of a static library are registered by hand, from outside any namespace.
 static void registerDocmintResources() { Q_INIT_RESOURCE(docmint); }
@@ -47,14 +41,9 @@ QCursor busyCursor() {
 }
 
 QString dataFile(const QString &name) {
-    const QString executableFolder = QCoreApplication::applicationDirPath();
-    for (const QString &folder :
-         {executableFolder + '/' + QStringLiteral(DOCMINT_DATA_DIR_FROM_BINDIR),
-          executableFolder}) {
-        const QString path = QDir::cleanPath(folder + '/' + name);
-        if (QFileInfo(path).isFile()) return path;
-    }
-    return {};
+    const QString folder = QString::fromStdString(dataDirectory().string());
+    const QString path = QDir::cleanPath(folder + '/' + name);
+    return QFileInfo(path).isFile() ? path : QString();
 }
 
 QPixmap decorationPicture(qreal devicePixelRatio) {

@@ -1,6 +1,6 @@
 // The window's pictures and files. The program icon, the button pictures and the busy cursor are
 // compiled in; the help page and "pdf-word.bmp" are files of the installation, in its data folder
-// (share/docmint), or beside the executable in the build tree.
+// (config/settings.h: share/docmint, or beside the executable in the build tree).
 #pragma once
 
 #include <QCursor>

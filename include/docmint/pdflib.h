@@ -281,15 +281,16 @@ DOCMINT_API void PDF_DestroyHtmLink(HtmLinkList *list);
 
 /* ---- Outline and plain text ---------------------------------------------------------------- */
 
-/* Writes the document's outline to "outlines.txt" in the program directory (any earlier file of
- * that name is deleted first): one line per item, depth first, one tab per nesting level, the
- * title's bytes, and for an item with a destination "<>," followed by nine integers separated by
- * commas (page, left, top, right, bottom, zoom, change-left, change-top, change-zoom flags), each
- * line ending in "\n". Copies the file's path with its terminator into buffer when it fits in
- * size bytes, else stores an empty string; never writes beyond size bytes.
- * The file is written whole or not at all.
+/* Writes the document's outline to "outlines.txt" in the user's private cache folder
+ * ($XDG_CACHE_HOME/docmint, by default ~/.cache/docmint, made with mode 0700 when missing; any
+ * earlier file of that name is deleted first): one line per item, depth first, one tab per nesting
+ * level, the title's bytes, and for an item with a destination "<>," followed by nine integers
+ * separated by commas (page, left, top, right, bottom, zoom, change-left, change-top, change-zoom
+ * flags), each line ending in "\n". Copies the file's path with its terminator into buffer when it
+ * fits in size bytes, else stores an empty string (also when the cache folder cannot be made or is
+ * not the user's own); never writes beyond size bytes. The file is written whole or not at all.
  * Returns 1 when the outline file was written. 0 covers both a document without an outline and an
- * outline file that could not be created or written (the program directory may be read-only);
+ * outline file that could not be created or written;
  * 0 also for a bad handle, a NULL buffer or a size below 1, which do nothing. */
 DOCMINT_API int32_t PDF_GetBookmark(DocumentHandle *handle, char *buffer, int32_t size);
 

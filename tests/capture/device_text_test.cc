@@ -254,7 +254,7 @@ TEST_F(DeviceText, PointTextSequenceTurnsPunctuationOfAHorizontalFontVertical) {
     int font = w.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /DejaVuSans /ToUnicode " +
                            test::PdfWriter::ref(toUnicode) + " >>");
     test::writeFile(
-        configPath(),
+        dataConfigPath(),
         "[FontNameMapping]\nFontCount=1\nPdfFontName1=DejaVuSans\nOsFontName1=DejaVu Sans\n");
     w.addPage(612, 792,
               "/PointText << /Vertical true >> BDC BT /F1 10 Tf 72 700 Td (a) Tj ET EMC "
@@ -271,7 +271,7 @@ TEST_F(DeviceText, PointTextSequenceTurnsPunctuationOfAHorizontalFontVertical) {
 }
 
 TEST_F(DeviceText, FaceNamesOfEmbeddedAndTypeThreeFonts) {
-    test::writeFile(configPath(),
+    test::writeFile(dataConfigPath(),
                     "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
                     "PdfFontName1=LiberationSerif\nOsFontName1=Liberation Serif\n");
     test::PdfWriter w;

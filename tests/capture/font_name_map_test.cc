@@ -16,7 +16,7 @@ class FontNameMapTest : public testing::Test {
 protected:
     void SetUp() override { resetFontNameMap(); }
     void TearDown() override { resetFontNameMap(); }
-    void writeConfig(const std::string &text) { test::writeFile(configPath(), text); }
+    void writeConfig(const std::string &text) { test::writeFile(dataConfigPath(), text); }
 
     test::IsolatedSettings settings_;
 };

@@ -95,7 +95,7 @@ protected:
 };
 
 TEST_F(TextPrimitive, RecordsOneItemPerRunWithItsFields) {
-    test::writeFile(configPath(),
+    test::writeFile(dataConfigPath(),
                     "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
                     "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
     auto texts = record(test::helveticaPdf("BT /F1 12 Tf 1 0 0 rg 72 700 Td (Ab) Tj ET"));
@@ -169,7 +169,7 @@ std::string toUnicodeCMap(const std::string &pairs, int count) {
 
 TEST_F(TextPrimitive, VerticalPunctuationGetsTheVerticalFaceAndOffset) {
     test::writeFile(
-        configPath(),
+        dataConfigPath(),
         "[FontNameMapping]\nFontCount=1\nPdfFontName1=SimSun\nOsFontName1=DejaVu Sans\n");
     test::PdfWriter w;
     int cmap = w.addStream("", toUnicodeCMap("<0001> <3002> <0002> <4E00>", 2));
@@ -209,7 +209,7 @@ cairo_font_face_t *failingFactory(const FontDescription &font) {
 cairo_font_face_t *noFonts(const FontDescription &) { return nullptr; }
 
 TEST_F(TextPrimitive, FontThatCannotBeMadeFallsBackToTheDefaultFaceOnce) {
-    test::writeFile(configPath(),
+    test::writeFile(dataConfigPath(),
                     "[FontNameMapping]\nFontCount=1\nDefaultFontName=DejaVu Serif\n"
                     "PdfFontName1=Helvetica\nOsFontName1=DejaVu Sans\n");
     surface_.osFaces().setFactory(failingFactory);

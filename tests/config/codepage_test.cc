@@ -122,13 +122,13 @@ TEST(CodePage, ComesFromConfigIni) {
     EXPECT_EQ(configuredCodePage(), "UTF-8");
     EXPECT_EQ(CodePageConverter(configuredCodePage()).codePage(), "UTF-8");
 
-    test::writeFile(configPath(), "[Docmint]\nCharSpaces=100\nCodePage=CP1252\n");
+    test::writeFile(dataConfigPath(), "[Docmint]\nCharSpaces=100\nCodePage=CP1252\n");
     EXPECT_EQ(configuredCodePage(), "CP1252");
     CodePageConverter converter(configuredCodePage());
     EXPECT_EQ(converter.codePage(), "CP1252");
     EXPECT_EQ(converter.fromUtf16(u"\u00e9\u4e2d"), "\xE9?");
 
-    test::writeFile(configPath(), "[Docmint]\nCodePage=\n");
+    test::writeFile(dataConfigPath(), "[Docmint]\nCodePage=\n");
     EXPECT_EQ(configuredCodePage(), "UTF-8");
 }
 

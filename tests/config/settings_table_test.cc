@@ -31,7 +31,8 @@ TEST(SettingsTable, EveryEntryReadsItsDefaultWithoutFiles) {
     }
     // Reading creates nothing.
     EXPECT_FALSE(std::filesystem::exists(profilePath()));
-    EXPECT_FALSE(std::filesystem::exists(configPath()));
+    EXPECT_FALSE(std::filesystem::exists(userConfigPath()));
+    EXPECT_FALSE(std::filesystem::exists(dataConfigPath()));
 }
 
 TEST(SettingsTable, EntriesAreDistinctAndWellFormed) {
@@ -52,13 +53,14 @@ TEST(SettingsTable, EntriesAreDistinctAndWellFormed) {
     }
 }
 
-// Each entry is written to its own file under its own section and key, and read back.
+// Each entry is written to its own file under its own section and key, and read back; config.ini's
+// entries go to the user's file.
 TEST(SettingsTable, EveryEntryLandsInItsFile) {
     IsolatedSettings settings;
     for (const Setting &s : kEverySetting) {
         if (s.numbered) continue;  // read only, by number
         const std::filesystem::path file =
-            s.file == SettingsFile::Profile ? profilePath() : configPath();
+            s.file == SettingsFile::Profile ? profilePath() : userConfigPath();
         if (s.type == SettingType::Text) {
             ASSERT_TRUE(writeText(s, "Value")) << nameOf(s);
             EXPECT_EQ(readText(s), "Value") << nameOf(s);
@@ -85,7 +87,7 @@ TEST(SettingsTable, FlagsAreWrittenAsZeroOrOne) {
 TEST(SettingsTable, NumberedKeysAndLengthLimits) {
     IsolatedSettings settings;
     EXPECT_EQ(numberedKey(setting::kPdfFontName, 3), "PdfFontName3");
-    test::writeFile(configPath(),
+    test::writeFile(dataConfigPath(),
                     "[FontNameMapping]\nPdfFontName2=" + std::string(40, 'A') +
                         "\nOsFontName2=Courier\nDefaultFontName=" + std::string(40, 'B') + "\n");
     EXPECT_EQ(readText(setting::kPdfFontName, 2), std::string(31, 'A'));
@@ -101,8 +103,9 @@ TEST(SettingsTable, ASnapshotReadsLikeEachEntryAndKeepsItsMoment) {
     test::writeFile(
         profilePath(),
         "[ZoomRatio]\nZoom=150\n[m_bAutoSpace]\nFlag=0\n[FilePath]\nLastOpenPath=/tmp\n");
-    test::writeFile(configPath(), "[Docmint]\nCharSpaces=0x20\n[FontNameMapping]\nPdfFontName2=" +
-                                      std::string(40, 'A') + "\n");
+    test::writeFile(dataConfigPath(),
+                    "[Docmint]\nCharSpaces=0x20\n[FontNameMapping]\nPdfFontName2=" +
+                        std::string(40, 'A') + "\n");
     const SettingsSnapshot snapshot;
     for (const Setting &s : kEverySetting) {
         if (s.type == SettingType::Text) {
@@ -124,6 +127,31 @@ TEST(SettingsTable, ASnapshotReadsLikeEachEntryAndKeepsItsMoment) {
     const SettingsSnapshot later;
     ASSERT_TRUE(writeInteger(setting::kCharSpaces, 9));
     EXPECT_EQ(later.readInteger(setting::kCharSpaces), 9);
+}
+
+// config.ini is read key by key from the user's file first, then the installation's; a snapshot
+// holds both readings of its moment, and writes go to the user's file only.
+TEST(SettingsTable, TheUsersConfigIsReadFirstKeyByKey) {
+    IsolatedSettings settings;
+    test::writeFile(dataConfigPath(),
+                    "[Docmint]\nCharSpaces=50\nCodePage=CP1252\n"
+                    "[FontNameMapping]\nFontCount=2\nDefaultFontName=Data\n");
+    std::filesystem::create_directories(userConfigPath().parent_path());
+    test::writeFile(userConfigPath(), "[FontNameMapping]\nDefaultFontName=Mine\n");
+    const SettingsSnapshot snapshot;
+    EXPECT_EQ(snapshot.readText(setting::kDefaultFontName), "Mine");
+    EXPECT_EQ(readText(setting::kDefaultFontName), "Mine");
+    EXPECT_EQ(readInteger(setting::kFontCount), 2);
+
+    ASSERT_TRUE(writeInteger(setting::kCharSpaces, 7));
+    EXPECT_EQ(readInteger(setting::kCharSpaces), 7);
+    EXPECT_EQ(snapshot.readInteger(setting::kCharSpaces), 50);
+    EXPECT_EQ(snapshot.readInteger(setting::kFontCount), 2);
+    EXPECT_EQ(SettingsSnapshot().readInteger(setting::kCharSpaces), 7);
+    EXPECT_EQ(SettingsSnapshot().readText(setting::kCodePage), "CP1252");
+    EXPECT_EQ(test::readFile(userConfigPath()),
+              "[FontNameMapping]\nDefaultFontName=Mine\n\n[Docmint]\nCharSpaces=7\n");
+    EXPECT_EQ(readIntFrom(dataConfigPath(), "Docmint", "CharSpaces", 0), 50);
 }
 
 struct RangeCase {

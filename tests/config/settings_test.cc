@@ -68,11 +68,17 @@ TEST_P(ReadTest, ReadsIntegerAndText) {
     IsolatedSettings settings;
     const ReadCase &c = GetParam();
     writeFile(profilePath(), c.file);
-    writeFile(configPath(), c.file);
     EXPECT_EQ(readProfileInt(c.section, c.key, 77), c.expectedInt);
     EXPECT_EQ(readProfileText(c.section, c.key, "dflt"), c.expectedText);
-    EXPECT_EQ(readConfigInt(c.section, c.key, 77), c.expectedInt);
-    EXPECT_EQ(readConfigText(c.section, c.key, "dflt"), c.expectedText);
+    // config.ini reads the same from the installation's file and from the user's.
+    std::filesystem::create_directories(userConfigPath().parent_path());
+    for (const std::filesystem::path &config : {dataConfigPath(), userConfigPath()}) {
+        SCOPED_TRACE(config);
+        writeFile(config, c.file);
+        EXPECT_EQ(readConfigInt(c.section, c.key, 77), c.expectedInt);
+        EXPECT_EQ(readConfigText(c.section, c.key, "dflt"), c.expectedText);
+        std::filesystem::remove(config);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ReadTest, testing::ValuesIn(kReadCases), [](const auto &info) {
@@ -84,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ReadTest, testing::ValuesIn(kReadCases), [](c
 
 TEST(Settings, TextIsCutToTheLimitButNeverInsideACharacter) {
     IsolatedSettings settings;
-    writeFile(configPath(),
+    writeFile(dataConfigPath(),
               "[FontNameMapping]\n"
               "Long=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\n"
               "Accented=ABCDEFGHIJKLMNOPQRSTUVWXYZ1234\xC3\xA9xyz\n");
@@ -132,7 +138,8 @@ TEST(Settings, WithNeitherFilePresentEveryReaderGetsItsDefault) {
     EXPECT_EQ(readConfigText("FontNameMapping", "PdfFontName1", "Default"), "Default");
     // Reading creates nothing.
     EXPECT_FALSE(std::filesystem::exists(profilePath()));
-    EXPECT_FALSE(std::filesystem::exists(configPath()));
+    EXPECT_FALSE(std::filesystem::exists(userConfigPath()));
+    EXPECT_FALSE(std::filesystem::exists(dataConfigPath()));
 }
 
 // ---- Writing ------------------------------------------------------------------------------------
@@ -193,10 +200,45 @@ TEST(Settings, AValueWrittenByOneCallIsReadByTheNext) {
     EXPECT_EQ(readConfigInt("Docmint", "CharSpaces", 100), 40);
     EXPECT_TRUE(writeProfileText("FilePath", "LastOpenPath", "/home/user/PDF files"));
     EXPECT_EQ(readProfileText("FilePath", "LastOpenPath", "C:\\"), "/home/user/PDF files");
-    // Nothing is left behind beside the files.
+    // Nothing is left behind beside the files, and nothing is written into the installation.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(profilePath().parent_path()),
                             std::filesystem::directory_iterator()),
+              2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(userConfigPath().parent_path()),
+                            std::filesystem::directory_iterator()),
               1);
+    EXPECT_TRUE(std::filesystem::is_empty(dataDirectory()));
+}
+
+// A key the user's config.ini holds hides the installation's, even with an empty value (which
+// reads as the default); the other keys still come from the installation. A user's file that
+// cannot be read leaves the installation's in force.
+TEST(Settings, TheUsersConfigComesFirstKeyByKey) {
+    IsolatedSettings settings;
+    writeFile(dataConfigPath(),
+              "[Docmint]\nCharSpaces=50\n[FontNameMapping]\nFontCount=3\n"
+              "DefaultFontName=Data\n");
+    std::filesystem::create_directories(userConfigPath().parent_path());
+    writeFile(userConfigPath(), "[fontnamemapping]\nfontcount=\nDefaultFontName=Mine\n");
+    EXPECT_EQ(readConfigInt("Docmint", "CharSpaces", 100), 50);
+    EXPECT_EQ(readConfigInt("FontNameMapping", "FontCount", 0), 0);
+    EXPECT_EQ(readConfigText("FontNameMapping", "DefaultFontName", "Arial"), "Mine");
+    EXPECT_TRUE(writeConfigText("Docmint", "CharSpaces", "40"));
+    EXPECT_EQ(readConfigInt("Docmint", "CharSpaces", 100), 40);
+    EXPECT_EQ(readIntFrom(dataConfigPath(), "Docmint", "CharSpaces", 100), 50);
+
+    std::filesystem::remove(userConfigPath());
+    std::filesystem::create_directory(userConfigPath());
+    EXPECT_EQ(readConfigInt("Docmint", "CharSpaces", 100), 50);
+    EXPECT_FALSE(writeConfigText("Docmint", "CharSpaces", "40"));
+}
+
+TEST(Settings, AConfigWriteCreatesTheUsersFolder) {
+    IsolatedSettings settings;
+    std::filesystem::path folder = settings.dir() / "fresh";
+    setenv("DOCMINT_PROFILE_DIR", folder.c_str(), 1);
+    EXPECT_TRUE(writeConfigText("Docmint", "CharSpaces", "0"));
+    EXPECT_EQ(readFile(folder / "docmint" / "config.ini"), "[Docmint]\nCharSpaces=0\n");
 }
 
 TEST(Settings, WriteCreatesTheProfileFolder) {
@@ -241,21 +283,31 @@ TEST(Settings, FolderChoice) {
     IsolatedSettings settings;
     std::filesystem::path dir = settings.dir();
     EXPECT_EQ(profilePath(), dir / "profile" / "docmint.INI");
-    EXPECT_EQ(configPath(), dir / "program" / "config.ini");
+    EXPECT_EQ(userConfigPath(), dir / "profile" / "docmint" / "config.ini");
+    EXPECT_EQ(dataConfigPath(), dir / "program" / "config.ini");
+    EXPECT_EQ(programDirectory(), dir / "program");
 
     std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     unsetenv("DOCMINT_PROFILE_DIR");
     setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
     EXPECT_EQ(profilePath(), dir / "xdg" / "docmint.INI");
+    EXPECT_EQ(userConfigPath(), dir / "xdg" / "docmint" / "config.ini");
     setenv("XDG_CONFIG_HOME", "relative/xdg", 1);  // ignored, as the convention asks
     setenv("HOME", (dir / "home").c_str(), 1);
     EXPECT_EQ(profilePath(), dir / "home" / ".config" / "docmint.INI");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(profilePath(), dir / "home" / ".config" / "docmint.INI");
+    EXPECT_EQ(userConfigPath(), dir / "home" / ".config" / "docmint" / "config.ini");
     setenv("HOME", home.c_str(), 1);
 
+    // Outside an installation (no share/docmint beside bin/) both the program and its data are
+    // in the executable's folder.
     unsetenv("DOCMINT_PROGRAM_DIR");
-    EXPECT_EQ(programDirectory(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+    const std::filesystem::path executableFolder =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_EQ(programDirectory(), executableFolder);
+    EXPECT_EQ(dataDirectory(), executableFolder);
+    EXPECT_EQ(dataConfigPath(), executableFolder / "config.ini");
 }
 
 // ---- Concurrency --------------------------------------------------------------------------------

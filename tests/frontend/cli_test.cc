@@ -245,11 +245,11 @@ protected:
             results->runs["atOnceFirst"] = first;
             results->runs["atOnceSecond"] = second;
         }
-        // Settings that cannot be stored: the profile's folder is a file, config.ini a folder.
+        // Settings that cannot be stored: the user's config folder is a file, so neither the
+        // profile nor the user's config.ini can be made.
         {
             auto [profile, program] = freshFolders("unstorable");
             test::writeFile(profile / "docmint.INI.parent", "");
-            fs::create_directory(program / "config.ini");
             auto [args, doc] = fiveArgs("unstorable", {"-f", "2", "-l", "3", "-b", "0"});
             results->runs["unstorable"] =
                 runDocmintWith(args, doc, profile / "docmint.INI.parent", program);
@@ -369,7 +369,9 @@ TEST_F(CliTest, ZoomScalesThePage) {
 TEST_F(CliTest, SpacingZeroIsStoredAndConverts) {
     const RunResult &r = run("spacing0");
     EXPECT_EQ(r.status, kExitOk) << r.err;
-    EXPECT_EQ(readTextFrom(r.program / "config.ini", "Docmint", "CharSpaces", ""), "0");
+    // In the user's config.ini; the program's folder is never written.
+    EXPECT_EQ(readTextFrom(r.profile / "docmint" / "config.ini", "Docmint", "CharSpaces", ""), "0");
+    EXPECT_FALSE(fs::exists(r.program / "config.ini"));
     requireOffice();
     EXPECT_EQ(results->pages["spacing0"], 5);
 }
@@ -391,10 +393,10 @@ TEST_F(CliTest, SettingsThatCannotBeStoredAreReportedAndStillApply) {
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("The character spacing could not be stored in '" +
-                         (r.program / "config.ini").string() + "'"),
+                         (r.profile / "docmint" / "config.ini").string() + "'"),
               std::string::npos)
         << r.err;
-    EXPECT_TRUE(fs::is_directory(r.program / "config.ini"));
+    EXPECT_FALSE(fs::exists(r.program / "config.ini"));
 }
 
 TEST_F(CliTest, ExistingDocumentIsKeptWithoutPermission) {

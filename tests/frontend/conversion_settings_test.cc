@@ -50,7 +50,7 @@ TEST_P(SettingsTest, SteerLayout) {
     const SettingsCase &c = GetParam();
     test::IsolatedSettings isolated;
     test::writeFile(profilePath(), c.profile);
-    test::writeFile(configPath(), c.config);
+    test::writeFile(dataConfigPath(), c.config);
 
     PageBuilder page(595, 842);
     page.picture(10, 10, 20, 20)
@@ -174,7 +174,7 @@ TEST(PageSettings, ColumnDetectionIsOnUnlessTheProfileTurnsItOff) {
 
 TEST(PageSettings, TheJobsCharacterSpacingComesBeforeConfigIni) {
     test::IsolatedSettings isolated;
-    test::writeFile(configPath(), "[Docmint]\nCharSpaces=150\n");
+    test::writeFile(dataConfigPath(), "[Docmint]\nCharSpaces=150\n");
     EXPECT_EQ(readPageSettings().layout.charSpaces, 150);
     JobSettings job;
     job.charSpaces = 0;
@@ -184,7 +184,7 @@ TEST(PageSettings, TheJobsCharacterSpacingComesBeforeConfigIni) {
 TEST(PageSettings, CodePageComesFromConfigIni) {
     test::IsolatedSettings isolated;
     EXPECT_EQ(readPageSettings().codePage, "UTF-8");
-    test::writeFile(configPath(), "[Docmint]\nCodePage=CP1252\n");
+    test::writeFile(dataConfigPath(), "[Docmint]\nCodePage=CP1252\n");
     EXPECT_EQ(readPageSettings().codePage, "CP1252");
 }
 

@@ -312,8 +312,9 @@ TEST_F(ConvertFileTest, EachCommandLineConvertsWithItsOwnSettings) {
     EXPECT_EQ(readInteger(setting::kPageFrom), 4);
 }
 
-// A command line whose settings cannot be stored (the profile's place is a file, config.ini a
-// folder) still converts with its own range and character spacing, and says what was not stored.
+// A command line whose settings cannot be stored (the user's config folder is below a file, so
+// neither the profile nor the user's config.ini can be written) still converts with its own range
+// and character spacing, and says what was not stored.
 TEST_F(ConvertFileTest, SettingsThatCannotBeStoredStillApplyToTheRun) {
     test::PdfWriter writer;
     const int font = writer.addStandardFont("Helvetica");
@@ -324,7 +325,6 @@ TEST_F(ConvertFileTest, SettingsThatCannotBeStoredStillApplyToTheRun) {
     ASSERT_TRUE(writer.save(pdf));
     test::writeFile(dir / "not-a-folder", "");
     setenv("DOCMINT_PROFILE_DIR", (dir / "not-a-folder" / "profile").c_str(), 1);
-    std::filesystem::create_directory(configPath());
 
     JobQueue jobs;
     const std::vector<std::string> failures = applyCommandLine(
@@ -333,7 +333,7 @@ TEST_F(ConvertFileTest, SettingsThatCannotBeStoredStillApplyToTheRun) {
     EXPECT_NE(failures[0].find("could not be stored in '" + profilePath().string()),
               std::string::npos)
         << failures[0];
-    EXPECT_NE(failures[1].find("could not be stored in '" + configPath().string()),
+    EXPECT_NE(failures[1].find("could not be stored in '" + userConfigPath().string()),
               std::string::npos)
         << failures[1];
 

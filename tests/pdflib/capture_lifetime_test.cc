@@ -101,7 +101,7 @@ TEST_F(CaptureLifetime, TableWrittenBetweenPagesMapsTheNextPage) {
     ScopedDocument handle = test::openPdf(test::savePdf(dir_, "two.pdf", twoFontPdf(2)));
     ASSERT_TRUE(handle);
     ScopedPageObject first(PDF_GetPageObject(handle.get(), 1));
-    test::writeFile(configPath(),
+    test::writeFile(dataConfigPath(),
                     "[FontNameMapping]\nFontCount=2\nPdfFontName1=Helvetica\nOsFontName1=DejaVu "
                     "Sans\nPdfFontName2=Times-Roman\nOsFontName2=DejaVu Serif\n");
     ScopedPageObject second(PDF_GetPageObject(handle.get(), 2));

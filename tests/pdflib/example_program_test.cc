@@ -34,6 +34,7 @@ TEST(ExampleProgram, WritesThePageAndPrintsLinksAndOutline) {
     const test::ProcessOptions options{
         .workingDir = dir.path(),
         .env = {"DOCMINT_PROGRAM_DIR=" + dir.path().string(),
+                "XDG_CACHE_HOME=" + (dir / "cache").string(),
                 "LSAN_OPTIONS=suppressions=" + (dir / "leaks.supp").string()}};
     test::ProcessResult run = test::runProcess(
         {program.string(), (dir / "in.pdf").string(), "2", (dir / "out").string()}, options);

@@ -88,7 +88,7 @@ public:
         bitmap.reset(PDF_GetPageBmp(document.get(), 1));
     }
 
-    test::IsolatedSettings settings;  // program directory (outline file), default code page
+    test::IsolatedSettings settings;  // cache folder (outline file), default code page
     // Names made before any allocation may fail.
     const std::string pdf = (settings.dir() / "in.pdf").string();
     const std::string textFile = (settings.dir() / "page.txt").string();

@@ -41,12 +41,12 @@ protected:
         EXPECT_TRUE(doc.isOk());
         char buffer[1024];
         int32_t result = writeOutlineFile(&doc, buffer, sizeof buffer, configuredCodePage());
-        EXPECT_EQ(std::string(buffer), outlineFilePath().string());
-        text = test::readFile(outlineFilePath());
+        EXPECT_EQ(std::string(buffer), outlineFilePath()->string());
+        text = test::readFile(*outlineFilePath());
         return result;
     }
 
-    test::IsolatedSettings settings_;  // the program directory, where the file goes
+    test::IsolatedSettings settings_;  // the private cache folder, where the file goes
 };
 
 TEST_F(OutlineExport, ThreeLevelsWithEveryKindOfDestination) {
@@ -147,12 +147,12 @@ TEST_F(OutlineExport, NoOutlineRemovesTheOldFileAndStillGivesThePath) {
                           Case{"CountNotInteger", "/Outlines << /Count 2.0 >>"},
                           Case{"OutlinesNotDict", "/Outlines 5"}}) {
         SCOPED_TRACE(c.name);
-        test::writeFile(outlineFilePath(), "old");
+        test::writeFile(*outlineFilePath(), "old");
         PdfWriter w = threePages();
         if (c.outlines[0] != '\0') w.addCatalogEntries(c.outlines);
         std::string text;
         EXPECT_EQ(exportOutline(w, text), 0);
-        EXPECT_FALSE(std::filesystem::exists(outlineFilePath()));
+        EXPECT_FALSE(std::filesystem::exists(*outlineFilePath()));
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(OutlineExport, BufferGetsThePathOnlyWhenItFits) {
     std::filesystem::path pdf = settings_.dir() / "in.pdf";
     ASSERT_TRUE(w.save(pdf));
     PDFDoc doc(std::make_unique<GooString>(pdf.string()));
-    const std::string path = outlineFilePath().string();
+    const std::string path = outlineFilePath()->string();
     const int32_t length = static_cast<int32_t>(path.size());
 
     for (int32_t size : {1, 2, length - 1, length, length + 1, length + 40}) {
@@ -184,13 +184,40 @@ TEST_F(OutlineExport, UnwritableFileGivesZero) {
     w.setOutline({{"A", ""}});
     std::filesystem::path pdf = settings_.dir() / "in.pdf";
     ASSERT_TRUE(w.save(pdf));
-    std::filesystem::create_directory(outlineFilePath());  // a folder where the file should go
+    std::filesystem::create_directory(*outlineFilePath());  // a folder where the file should go
     PDFDoc doc(std::make_unique<GooString>(pdf.string()));
     char buffer[1024];
     // An outline that could not be written reports what no outline reports; the path is given.
     EXPECT_EQ(writeOutlineFile(&doc, buffer, sizeof buffer, configuredCodePage()), 0);
-    EXPECT_EQ(std::string(buffer), outlineFilePath().string());
-    EXPECT_TRUE(std::filesystem::is_directory(outlineFilePath()));
+    EXPECT_EQ(std::string(buffer), outlineFilePath()->string());
+    EXPECT_TRUE(std::filesystem::is_directory(*outlineFilePath()));
+}
+
+// The file goes to the user's private cache folder, made with mode 0700; a cache folder that is a
+// link (or not the user's) is refused: nothing is written through it and the buffer gets an empty
+// string.
+TEST_F(OutlineExport, GoesToThePrivateCacheFolderOnly) {
+    PdfWriter w = threePages();
+    w.setOutline({{"A", ""}});
+    std::string text;
+    EXPECT_EQ(exportOutline(w, text), 1);
+    const std::filesystem::path cache = settings_.dir() / "cache" / "docmint";
+    EXPECT_EQ(*outlineFilePath(), cache / "outlines.txt");
+    EXPECT_EQ(text, "A\n");
+    EXPECT_EQ(std::filesystem::status(cache).permissions(), std::filesystem::perms::owner_all);
+
+    std::filesystem::remove_all(cache);
+    const std::filesystem::path elsewhere = settings_.dir() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, cache);
+    EXPECT_FALSE(outlineFilePath());
+    std::filesystem::path pdf = settings_.dir() / "in.pdf";
+    PDFDoc doc(std::make_unique<GooString>(pdf.string()));
+    char buffer[64];
+    std::memset(buffer, 0x7F, sizeof buffer);
+    EXPECT_EQ(writeOutlineFile(&doc, buffer, sizeof buffer, configuredCodePage()), 0);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ protected:
         return test::readFile(out);
     }
 
-    test::IsolatedSettings settings_;  // program directory (outline file) and default code page
+    test::IsolatedSettings settings_;  // cache folder (outline file) and default code page
     std::filesystem::path path_;
     ScopedDocument handle_;
 };
@@ -119,7 +119,7 @@ TEST_F(PageExports, OutlineThroughTheExport) {
     char buffer[4096];
     std::memset(buffer, 0x7F, sizeof buffer);
     ASSERT_EQ(PDF_GetBookmark(handle_.get(), buffer, sizeof buffer), 1);
-    const std::filesystem::path expected = programDirectory() / "outlines.txt";
+    const std::filesystem::path expected = settings_.dir() / "cache" / "docmint" / "outlines.txt";
     EXPECT_EQ(std::string(buffer), expected.string());
     EXPECT_EQ(test::readFile(expected),
               "One<>,1,100,200,0,0,0,1,1,0\nTwo<>,2,100,200,0,0,0,1,1,0\n");
@@ -146,7 +146,7 @@ TEST_F(PageExports, BadArguments) {
     EXPECT_EQ(PDF_GetBookmark(handle_.get(), buffer, 0), 0);
     EXPECT_EQ(PDF_GetBookmark(handle_.get(), buffer, -5), 0);
     EXPECT_STREQ(buffer, "untouched");
-    EXPECT_FALSE(std::filesystem::exists(programDirectory() / "outlines.txt"));
+    EXPECT_FALSE(std::filesystem::exists(settings_.dir() / "cache" / "docmint" / "outlines.txt"));
 
     EXPECT_EQ(PDF_WriteToTXTFile(handle_.get(), 1, nullptr), -1);
     EXPECT_EQ(PDF_WriteToTXTFile(handle_.get(), 1, ""), -1);

@@ -134,8 +134,8 @@ TEST_F(FullDisk, ExportsFailAndLeaveNoFile) {
         EXPECT_EQ(PDF_GetBookmark(handle_.get(), buffer, sizeof buffer), 0);
     }
     EXPECT_TRUE(namesIn(out_).empty());
-    EXPECT_FALSE(std::filesystem::exists(settings_.dir() / "program" / "outlines.txt"));
-    EXPECT_EQ(namesIn(settings_.dir() / "program").size(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(settings_.dir() / "cache" / "docmint" / "outlines.txt"));
+    EXPECT_EQ(namesIn(settings_.dir() / "cache" / "docmint").size(), 0u);
 
     // With room again, every export writes its file.
     EXPECT_EQ(PDF_WriteToSVGFile(page_.get(), (out_ / "page.svg").c_str()), 1);
@@ -159,11 +159,12 @@ TEST_F(FullDisk, AFailedExportKeepsTheFileItWouldHaveReplaced) {
 
 TEST_F(FullDisk, OutlineThatCannotBeCreatedGivesZero) {
     // A folder stands where the outline file should go.
-    std::filesystem::create_directory(settings_.dir() / "program" / "outlines.txt");
+    const std::filesystem::path cache = settings_.dir() / "cache" / "docmint";
+    std::filesystem::create_directories(cache / "outlines.txt");
     char buffer[512];
     EXPECT_EQ(PDF_GetBookmark(handle_.get(), buffer, sizeof buffer), 0);
-    EXPECT_TRUE(std::filesystem::is_directory(settings_.dir() / "program" / "outlines.txt"));
-    EXPECT_EQ(namesIn(settings_.dir() / "program"), std::vector<std::string>{"outlines.txt"});
+    EXPECT_TRUE(std::filesystem::is_directory(cache / "outlines.txt"));
+    EXPECT_EQ(namesIn(cache), std::vector<std::string>{"outlines.txt"});
 }
 
 }  // namespace

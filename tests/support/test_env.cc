@@ -53,11 +53,13 @@ IsolatedSettings::IsolatedSettings() {
     std::filesystem::create_directories(dir_.path() / "program");
     swapEnv("DOCMINT_PROFILE_DIR", (dir_.path() / "profile").string(), oldProfile_, hadProfile_);
     swapEnv("DOCMINT_PROGRAM_DIR", (dir_.path() / "program").string(), oldProgram_, hadProgram_);
+    swapEnv("XDG_CACHE_HOME", (dir_.path() / "cache").string(), oldCache_, hadCache_);
 }
 
 IsolatedSettings::~IsolatedSettings() {
     restoreEnv("DOCMINT_PROFILE_DIR", oldProfile_, hadProfile_);
     restoreEnv("DOCMINT_PROGRAM_DIR", oldProgram_, hadProgram_);
+    restoreEnv("XDG_CACHE_HOME", oldCache_, hadCache_);
 }
 
 std::string readFile(const std::filesystem::path &path) {

@@ -23,8 +23,11 @@ private:
     std::filesystem::path path_;
 };
 
-// Points the profile and program folders (DOCMINT_PROFILE_DIR, DOCMINT_PROGRAM_DIR) at a private
-// temporary folder for the lifetime of the object, and restores them afterwards.
+// Points the user's config folder, the program folder and the cache folder (DOCMINT_PROFILE_DIR,
+// DOCMINT_PROGRAM_DIR, XDG_CACHE_HOME) at "profile", "program" and "cache" in a private temporary
+// folder for the lifetime of the object, and restores them afterwards. The user's config.ini is
+// then profile/docmint/config.ini, the installation's program/config.ini, and the private cache
+// folder cache/docmint.
 class IsolatedSettings {
 public:
     IsolatedSettings();
@@ -33,8 +36,8 @@ public:
 
 private:
     TempDir dir_;
-    std::string oldProfile_, oldProgram_;
-    bool hadProfile_ = false, hadProgram_ = false;
+    std::string oldProfile_, oldProgram_, oldCache_;
+    bool hadProfile_ = false, hadProgram_ = false, hadCache_ = false;
 };
 
 // Limits the size of the files this process writes, for the lifetime of the object: a write beyond

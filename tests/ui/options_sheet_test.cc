@@ -347,7 +347,7 @@ TEST_F(OptionsSheetTest, OkWritesEveryShownPageInTheSheetsOrder) {
         ASSERT_NE(found, std::string::npos) << entry << " after " << at << " in\n" << written;
         at = found + 1;
     }
-    EXPECT_EQ(test::readFile(configPath()).find("CharSpaces=100") != std::string::npos, true);
+    EXPECT_EQ(test::readFile(userConfigPath()).find("CharSpaces=100") != std::string::npos, true);
 }
 
 TEST_F(OptionsSheetTest, PagesNeverShownWriteNothing) {
@@ -361,7 +361,7 @@ TEST_F(OptionsSheetTest, PagesNeverShownWriteNothing) {
     for (const char *section : {"[m_bUseTextBox]", "[CHtml2pdf]", "[m_bDetectColumns]",
                                 "[CLanguageDlg]", "[CGraphicsDlg]"})
         EXPECT_EQ(written.find(section), std::string::npos) << section;
-    EXPECT_FALSE(std::filesystem::exists(configPath()));
+    EXPECT_FALSE(std::filesystem::exists(userConfigPath()));
 }
 
 TEST_F(OptionsSheetTest, CancelWritesNothing) {
