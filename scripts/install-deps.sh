@@ -20,9 +20,7 @@ packages=(
   # The window's tests: the program under a virtual X server, found with xdotool and photographed
   # with xwd; the desktop entry checked and made the default for PDFs of a test user.
   xvfb xdotool x11-apps desktop-file-utils xdg-utils
-  # The Debian package: cpack finds its dependencies with dpkg-shlibdeps and file; the package
-  # check renders the installed manual page with man.
-  dpkg-dev file man-db
+  dpkg-dev file  # the Debian package: cpack finds its dependencies with dpkg-shlibdeps and file
 )
 if [ "${DOCMINT_WITH_OFFICE:-1}" = 1 ]; then
   # The end-to-end tests read the documents back with real word processors, and pandoc reads
