@@ -17,7 +17,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOCMINT_TESTS=OFF \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOCMINT_TESTS=OFF -DDOCMINT_BENCH=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
 

@@ -12,7 +12,7 @@ build="$root/build-release"
 
 # The office suite is only needed to read documents back in the tests.
 DOCMINT_WITH_OFFICE=0 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOCMINT_TESTS=OFF
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOCMINT_TESTS=OFF -DDOCMINT_BENCH=OFF
 cmake --build "$build" -j "$(nproc)" --target docmint_cli scrivex
 
 # A private settings folder, so that the sample neither reads nor changes the user's settings.
