@@ -139,6 +139,9 @@ void strokePath(cairo_t *cr, DmColor color, double width) {
     cairo_stroke(cr);
 }
 
+// The largest em or glyph width painted, in pixels: twice the largest canvas side.
+constexpr double kMaxGlyphPixels = 65536;
+
 void paintText(cairo_t *cr, cairo_font_face_t *face, const PlacedRun &placed, int32_t render,
                DmColor fill, DmColor stroke, int32_t x, int32_t y, const std::string &text) {
     const FontDescription &font = placed.font;
@@ -164,6 +167,9 @@ void paintText(cairo_t *cr, cairo_font_face_t *face, const PlacedRun &placed, in
             xScale = font.width / natural;
         }
     }
+    // A glyph wider or taller than any canvas paints nothing there; cairo cannot scale fonts that
+    // far (it fails, and loses memory doing so), so such glyphs are left out.
+    if (!(em * xScale <= kMaxGlyphPixels && em <= kMaxGlyphPixels)) return;
     cairo_matrix_t matrix;
     cairo_matrix_init_scale(&matrix, em * xScale, em);
     cairo_set_font_matrix(cr, &matrix);
