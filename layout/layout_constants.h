@@ -79,6 +79,20 @@ inline constexpr double kMaxGutterShare = 0.5;
 // text makes the strip a gap between table cells, not a gutter.
 inline constexpr double kRuleHeightEms = 0.3;
 
+// ---- Table cells in text boxes -----------------------------------------------------------------
+// With text boxes on, a line is parted where its text stands in separate table cells, so that each
+// cell's text is a box at its own place: where an upright rule stands between two glyphs, or where
+// the gap between them is wider than any gap between words.
+
+// An upright rule is a line segment or filled shape at most this many pixels wide and at least
+// kDividerMinHeight times as high as wide.
+inline constexpr double kDividerWidthPixels = 4;
+inline constexpr double kDividerMinHeight = 4;
+
+// A gap wider than this many em heights of the glyph before it parts cells (justified lines widen
+// their word gaps to about one em at most).
+inline constexpr double kCellGapEms = 2.0;
+
 // ---- Finishing a block --------------------------------------------------------------------------
 
 // The block's left edge is moved right by its running height divided by this (pixels, integer

@@ -206,6 +206,55 @@ bool keepsLinePitch(const BlockUnderAssembly &block, const TextItem &current,
     return std::llabs(step - block.lineStep) <= slack;
 }
 
+CellDividers CellDividers::find(const PageObject &page) {
+    CellDividers found;
+    const int32_t count = page.items != nullptr ? std::max(page.itemCount, 0) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const PageItem *item = page.items[i];
+        double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        if (item->kind == ITEM_LINE && item->line != nullptr) {
+            const LineItem &line = *item->line;
+            x0 = std::min(line.x1, line.x2);
+            x1 = std::max(line.x1, line.x2);
+            y0 = std::min(line.y1, line.y2);
+            y1 = std::max(line.y1, line.y2);
+        } else if (item->kind == ITEM_POLYGON && item->polygon != nullptr &&
+                   item->polygon->points != nullptr && item->polygon->pointCount > 0) {
+            const PolygonItem &shape = *item->polygon;
+            x0 = x1 = shape.points[0].x;
+            y0 = y1 = shape.points[0].y;
+            for (int32_t k = 1; k < shape.pointCount; ++k) {
+                x0 = std::min<double>(x0, shape.points[k].x);
+                x1 = std::max<double>(x1, shape.points[k].x);
+                y0 = std::min<double>(y0, shape.points[k].y);
+                y1 = std::max<double>(y1, shape.points[k].y);
+            }
+        } else {
+            continue;
+        }
+        const double width = x1 - x0;
+        if (width > kDividerWidthPixels || y1 - y0 < kDividerMinHeight * std::max(width, 1.0))
+            continue;
+        found.dividers_.push_back({(x0 + x1) / 2, y0, y1});
+    }
+    return found;
+}
+
+bool CellDividers::between(double from, double to, int32_t baseline, double em) const {
+    const double middle = baseline - em / 2;
+    for (const Divider &d : dividers_) {
+        if (d.x > from && d.x < to && d.top <= middle && d.bottom >= middle) return true;
+    }
+    return false;
+}
+
+bool partsCells(const GlyphSpan &previous, const GlyphSpan &next, int32_t baseline,
+                const CellDividers &dividers) {
+    const double end = previous.x + previous.advance;
+    if (previous.fontHeight > 0 && next.x - end > kCellGapEms * previous.fontHeight) return true;
+    return dividers.between(end, next.x, baseline, std::max(previous.fontHeight, 0.0));
+}
+
 std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layoutScale) {
     if (block.text.empty()) return std::nullopt;
     TextBlock out;
@@ -253,9 +302,9 @@ std::vector<TextBlock> BlockList::take() {
 // 3. The next text item decides: a rotated glyph, one out of reach (CharSpaces), one neither on
 //    the same line to the right nor starting the next line of the same style at the block's x, or
 //    one on the same line across a column gutter, or one that starts a line at another pitch than
-//    the block's lines before (a paragraph gap) ends the block, and the walk goes on from that
-//    item; otherwise it becomes the current glyph (behind a line separator when it starts a new
-//    line) and step 2 repeats.
+//    the block's lines before (a paragraph gap), or with text boxes on one in another table cell
+//    (partsCells) ends the block, and the walk goes on from that item; otherwise it becomes the
+//    current glyph (behind a line separator when it starts a new line) and step 2 repeats.
 // 4. The finished block is scaled and put in the top-ordered block list, where blocks of one top
 //    edge in one column are joined when text boxes are off.
 // Columns are found before the walk when the settings ask for them; without them every glyph and
@@ -267,6 +316,8 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
     const GlyphLookup lookup(pageObject);
     const TextColumns columns =
         settings.detectColumns ? TextColumns::find(pageObject, lookup) : TextColumns();
+    const CellDividers dividers =
+        settings.useTextBox ? CellDividers::find(pageObject) : CellDividers();
     GlyphTaker taker(settings, converter, lookup, columns);
     BlockList list(!settings.useTextBox);
     const char *separator = settings.deleteLineBreaks ? " " : "\n";
@@ -294,6 +345,10 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             if (relation == NextGlyph::SameLine &&
                 columns.separate(lookup.spanAt(*glyph, current).x, glyph->y,
                                  lookup.spanAt(next, j).x, next.y))
+                relation = NextGlyph::EndsBlock;
+            if (relation == NextGlyph::SameLine && settings.useTextBox &&
+                partsCells(lookup.spanAt(*glyph, current), lookup.spanAt(next, j), glyph->y,
+                           dividers))
                 relation = NextGlyph::EndsBlock;
             if (relation == NextGlyph::NextLine && !keepsLinePitch(block, *glyph, next))
                 relation = NextGlyph::EndsBlock;

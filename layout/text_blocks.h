@@ -72,6 +72,32 @@ NextGlyph classifyNextGlyph(const TextItem &current, const TextItem &next, int32
 // line. A larger step is the gap between two paragraphs, a smaller one a line of another text.
 bool keepsLinePitch(const BlockUnderAssembly &block, const TextItem &current, const TextItem &next);
 
+// The upright rules of a page, table borders: line segments and filled shapes that stand upright
+// and are at most kDividerWidthPixels wide.
+class CellDividers {
+public:
+    CellDividers() = default;
+    static CellDividers find(const PageObject &page);
+
+    // True when a rule stands between x `from` and x `to` and crosses the middle of the glyphs of
+    // em height `em` on `baseline`.
+    bool between(double from, double to, int32_t baseline, double em) const;
+
+private:
+    struct Divider {
+        double x;
+        double top;
+        double bottom;
+    };
+    std::vector<Divider> dividers_;
+};
+
+// True when two glyphs of one line stand in separate table cells: a rule stands between the end of
+// `previous` and the start of `next`, or the gap between them is wider than kCellGapEms of the em
+// height of `previous`. Text boxes part a line there.
+bool partsCells(const GlyphSpan &previous, const GlyphSpan &next, int32_t baseline,
+                const CellDividers &dividers);
+
 // The block in output units, or nothing when no text was taken.
 std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layoutScale);
 

@@ -159,6 +159,32 @@ const JoinCase kJoinCases[] = {
      [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 100, 224); },
      textBoxes(),
      {"ab", "cd"}},
+    // Text boxes part a line between table cells: at an upright rule across the glyphs, or at a
+    // gap wider than two ems (24 pixels here); the gap 13 and the rule lie within CharSpaces.
+    {"RuleBetweenCellsPartsTextBoxes",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).line(118, 180, 118, 210).word(u"cd", 125, 200); },
+     textBoxes(),
+     {"ab", " cd"}},
+    {"RuleBetweenCellsJoinsFlowingLine",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).line(118, 180, 118, 210).word(u"cd", 125, 200); },
+     plainRules(),
+     {"ab cd"}},
+    {"RuleEndingAboveGlyphsPartsNothing",  // the glyphs' middle is at 194
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).line(118, 150, 118, 190).word(u"cd", 125, 200); },
+     textBoxes(),
+     {"ab cd"}},
+    {"LevelRuleBetweenGlyphsPartsNothing",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).line(110, 195, 130, 195).word(u"cd", 125, 200); },
+     textBoxes(),
+     {"ab cd"}},
+    {"GapOverTwoEmsPartsTextBoxes",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 137, 200); },
+     textBoxes(),
+     {"ab", " cd"}},
+    {"GapOfTwoEmsKeepsTextBoxLine",
+     [](PageBuilder &p) { p.word(u"ab", 100, 200).word(u"cd", 136, 200); },
+     textBoxes(),
+     {"ab cd"}},
     {"RotatedGlyphEndsBlockAndGivesNothing",
      [](PageBuilder &p) {
          Glyph turned;
