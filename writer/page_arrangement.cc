@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace docmint {
@@ -35,8 +36,15 @@ constexpr double kMinLineShare = 1.0;
 constexpr double kMaxLineShare = 2.0;
 // The layout adds this many pixels to a block's width.
 constexpr double kWidthSlackPixels = 10;
-// A glyph's advance reaches the layout truncated to whole pixels: half a pixel each is lost.
+// A glyph's advance reaches the layout truncated to whole pixels: half a pixel each is lost, on
+// average, for text in a face of unknown widths.
 constexpr double kLostPerGlyphPixels = 0.5;
+// A record's width matches a face when the face's truncated advances add up to it within this many
+// pixels plus this share (a font size between whole pixels, a little character spacing); a face
+// matches alone when every other face misses by kFaceMarginPixels more.
+constexpr double kFaceMatchPixels = 2;
+constexpr double kFaceMatchShare = 0.03;
+constexpr double kFaceMarginPixels = 1;
 // Character spacing that fits a line to its width stays within these shares of the font size
 // (percent): beyond them the width the records give is no measure of the line. Letters set
 // further apart than a little read as separate words.
@@ -65,8 +73,9 @@ std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle
         if (end == std::u16string_view::npos) end = text.size();
         std::u16string_view line = text.substr(start, end - start);
         const int64_t chars = static_cast<int64_t>(line.size());
-        const int64_t width =
-            textWidthMilliEm(line, style.bold) * fontTwips(style) / kMilli + style.spacing * chars;
+        const int64_t width = textWidthMilliEm(line, style.face, style.bold, style.italic) *
+                                  fontTwips(style) / kMilli +
+                              style.spacing * chars;
         if (width > widest) {
             widest = width;
             widestChars = chars;
@@ -91,7 +100,88 @@ int32_t heightPixels(int32_t height, double scale) {
     return static_cast<int32_t>(std::ceil(height / scale - 1e-6));
 }
 
+// The summed advances that a record's width holds, in page pixels: the layout added
+// kWidthSlackPixels and truncated to whole units (half a unit lost on average).
+double recordedAdvancePixels(const TextRecord &t, double scale) {
+    return (t.width + 0.5) / scale - kWidthSlackPixels;
+}
+
+// How far the recorded advances of `glyphs` in `face` lie from those the record holds (pixels,
+// positive when the record's are wider): with the spaces drawn or, when that comes closer, without.
+double faceResidual(std::u16string_view glyphs, const TextStyle &style, Face face, int32_t emPixels,
+                    double recorded) {
+    const double drawn = recorded - static_cast<double>(truncatedWidthPixels(
+                                        glyphs, face, style.bold, style.italic, emPixels, true));
+    if (glyphs.find(u' ') == std::u16string_view::npos) return drawn;
+    const double undrawn = recorded - static_cast<double>(truncatedWidthPixels(
+                                          glyphs, face, style.bold, style.italic, emPixels, false));
+    return std::abs(undrawn) < std::abs(drawn) ? undrawn : drawn;
+}
+
+bool withinMatch(double residual, double recorded) {
+    return std::abs(residual) <= kFaceMatchPixels + kFaceMatchShare * std::abs(recorded);
+}
+
+// The one face whose widths give the record's, if exactly one does.
+std::optional<Face> faceOfRecord(std::u16string_view glyphs, const TextStyle &style,
+                                 int32_t emPixels, double recorded) {
+    if (emPixels <= 0 || glyphs.empty()) return std::nullopt;
+    std::optional<Face> best;
+    double bestMiss = 0, nextMiss = 0;
+    for (Face face : kFaces) {
+        const double miss = std::abs(faceResidual(glyphs, style, face, emPixels, recorded));
+        if (!best || miss < bestMiss) {
+            nextMiss = best ? bestMiss : miss + 2 * kFaceMarginPixels;
+            best = face;
+            bestMiss = miss;
+        } else if (miss < nextMiss) {
+            nextMiss = miss;
+        }
+    }
+    if (!withinMatch(bestMiss, recorded) || nextMiss - bestMiss <= kFaceMarginPixels)
+        return std::nullopt;
+    return best;
+}
+
+// The record's text without its line breaks: the glyphs whose advances its width adds up.
+std::u16string glyphsOf(std::u16string_view text) {
+    std::u16string glyphs;
+    glyphs.reserve(text.size());
+    for (char16_t c : text)
+        if (c != u'\n') glyphs.push_back(c);
+    return glyphs;
+}
+
+// The leading line feeds and spaces of a record's text stand for distance that the line's own place
+// gives: x is where the first glyph is.
+std::u16string_view withoutLead(std::u16string_view text) {
+    size_t lead = 0;
+    while (lead < text.size() && (text[lead] == u'\n' || text[lead] == u' ')) ++lead;
+    return text.substr(lead);
+}
+
 }  // namespace
+
+void PageArranger::survey(const DocumentPage &page) {
+    for (const PageItem &item : page.items) {
+        const auto *t = std::get_if<TextRecord>(&item);
+        if (t == nullptr) continue;
+        const std::u16string glyphs = glyphsOf(withoutLead(decode_(t->text)));
+        TextStyle style;
+        style.bold = (t->flags & kFlagBold) != 0;
+        style.italic = (t->flags & kFlagItalic) != 0;
+        if (std::optional<Face> face = faceOfRecord(glyphs, style, heightPixels(t->height, scale_),
+                                                    recordedAdvancePixels(*t, scale_)))
+            faceVotes_[static_cast<size_t>(*face)] += static_cast<int64_t>(glyphs.size());
+    }
+}
+
+Face PageArranger::prevailingFace() const {
+    size_t best = 0;
+    for (size_t k = 1; k < std::size(kFaces); ++k)
+        if (faceVotes_[k] > faceVotes_[best]) best = k;
+    return kFaces[best];
+}
 
 double PageArranger::boxLineUnits(const DocumentPage &page, const TextRecord &box, int64_t lines,
                                   double baseline, double fontUnits) const {
@@ -163,12 +253,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
             line.dash = l->penStyle;
             placed.lines.push_back(line);
         } else if (const auto *t = std::get_if<TextRecord>(&item)) {
-            std::u16string text = decode_(t->text);
-            // Leading line feeds stand for the distance that the line's own place gives; a leading
-            // space stands for the gap to the block before, while x is where the first glyph is.
-            size_t lead = 0;
-            while (lead < text.size() && (text[lead] == u'\n' || text[lead] == u' ')) ++lead;
-            text.erase(0, lead);
+            std::u16string text(withoutLead(decode_(t->text)));
             if (text.empty()) continue;
 
             const int32_t hPixels = heightPixels(t->height, scale_);
@@ -178,6 +263,12 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
             style.bold = (t->flags & kFlagBold) != 0;
             style.italic = (t->flags & kFlagItalic) != 0;
             style.colour = t->color & 0x00FFFFFF;
+            // The face whose widths give the record's width; the document's prevailing face where
+            // the text is too short to tell, or its widths match none.
+            const std::u16string glyphText = glyphsOf(text);
+            const double recorded = recordedAdvancePixels(*t, scale_);
+            style.face =
+                faceOfRecord(glyphText, style, hPixels, recorded).value_or(prevailingFace());
             const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
             // Half a unit undoes the truncation on average.
             const double baseline = t->y + 0.5 + kBaselineDrop * fontUnits;
@@ -185,15 +276,24 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
             const int64_t top = units.twips(baseline) - lineHeight * kBaselineFifths / 5;
             const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
 
-            // The width the glyphs had on the PDF's page, and the spacing that gives it.
-            const int64_t glyphs = static_cast<int64_t>(text.size()) - (lines - 1);
-            const double extentUnits =
+            // The width the glyphs had on the PDF's page, and the spacing that gives it. Where the
+            // face's widths match the record's, what its truncated advances leave over is the
+            // character spacing the PDF had; else half a pixel a glyph is taken as lost.
+            const int64_t glyphs = static_cast<int64_t>(glyphText.size());
+            const double residual = faceResidual(glyphText, style, style.face, hPixels, recorded);
+            double extentUnits =
                 t->width + (kLostPerGlyphPixels * glyphs - kWidthSlackPixels) * scale_;
+            if (hPixels > 0 && withinMatch(residual, recorded)) {
+                const double exact = static_cast<double>(textWidthMilliEm(
+                                         glyphText, style.face, style.bold, style.italic)) *
+                                     hPixels / kMilli;
+                extentUnits = (exact + residual) * scale_;
+            }
             int64_t natural = 0;
             for (size_t start = 0; start <= text.size();) {
                 size_t end = std::min(text.find(u'\n', start), text.size());
                 natural += textWidthMilliEm(std::u16string_view(text).substr(start, end - start),
-                                            style.bold) *
+                                            style.face, style.bold, style.italic) *
                            fontTwips(style) / kMilli;
                 start = end + 1;
             }

@@ -20,7 +20,9 @@
 #include "writer/document_page.h"
 #include "writer/page_model.h"
 
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -43,10 +45,17 @@ class PageArranger {
 public:
     PageArranger(ArrangeOptions options, TextDecoder decode);
 
+    // Shown every page of the document before the first is arranged: learns the face that most
+    // of the document's text is set in, for the records whose width tells no face of their own.
+    void survey(const DocumentPage &page);
+
     // The page to show; its pictures point into `page`, which must outlive the result.
     PlacedPage arrange(const DocumentPage &page) const;
 
 private:
+    // The face most text of the surveyed pages matched, sans-serif when none did.
+    Face prevailingFace() const;
+
     // The distance of the lines of a text box of several lines, in output units.
     double boxLineUnits(const DocumentPage &page, const TextRecord &box, int64_t lines,
                         double baseline, double fontUnits) const;
@@ -54,6 +63,8 @@ private:
     ArrangeOptions options_;
     double scale_;  // output units per page pixel
     TextDecoder decode_;
+    // Characters of the surveyed text records whose width matched one face only, by face.
+    int64_t faceVotes_[std::size(kFaces)] = {};
 };
 
 }  // namespace docmint

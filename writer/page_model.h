@@ -6,6 +6,7 @@
 #pragma once
 
 #include "writer/document_page.h"
+#include "writer/font_widths.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@ namespace docmint {
 inline constexpr int64_t kBaselineFifths = 4;
 
 struct TextStyle {
+    Face face = Face::Sans;
     int64_t halfPoints = 24;
     bool bold = false;
     bool italic = false;

@@ -32,6 +32,21 @@ constexpr int64_t kWrapNone = 2;
 // Height of the paragraph at the top of each page that holds the page's shapes (twips: a point).
 constexpr int64_t kAnchorTwips = 20;
 
+// The font table's family of each face, in the order of kFaces: the first is the default font.
+constexpr std::string_view kFontFamilies[] = {"\\fswiss", "\\froman", "\\fmodern\\fprq1"};
+
+int64_t fontNumber(Face face) {
+    switch (face) {
+        case Face::Serif:
+            return 1;
+        case Face::Fixed:
+            return 2;
+        case Face::Sans:
+            break;
+    }
+    return 0;
+}
+
 // The paragraph that holds shapes or a column break: one point high, in a one-point font.
 constexpr std::string_view kTinyParagraph = "\\pard\\plain\\nowidctlpar\\sl-20\\slmult0\\fs2 ";
 
@@ -41,6 +56,7 @@ public:
         : arranger_(options, std::move(decode)) {}
 
     void survey(const DocumentPage &page) override {
+        arranger_.survey(page);
         for (const PageItem &item : page.items) {
             const auto *t = std::get_if<TextRecord>(&item);
             if (t == nullptr) continue;
@@ -53,9 +69,16 @@ public:
 
     void beginDocument(std::FILE *file, const DocumentOutline &outline) override {
         out_.emplace(file);
-        out().put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fswiss\\fcharset0 ");
-        out().put(kDocumentFace);
-        out().put(";}}\n{\\colortbl;");
+        out().put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
+        for (Face face : kFaces) {
+            out().put('{');
+            out().word("f", fontNumber(face));
+            out().put(kFontFamilies[fontNumber(face)]);
+            out().put("\\fcharset0 ");
+            out().put(faceName(face));
+            out().put(";}");
+        }
+        out().put("}\n{\\colortbl;");
         for (uint32_t c : colours_) {
             out().word("red", c & 0xFF);
             out().word("green", (c >> 8) & 0xFF);
@@ -181,7 +204,7 @@ private:
     }
 
     void characterFormat(const TextStyle &style) {
-        out().put("\\f0");
+        out().word("f", fontNumber(style.face));
         out().word("fs", style.halfPoints);
         if (style.bold) out().put("\\b");
         if (style.italic) out().put("\\i");
