@@ -3,6 +3,7 @@
 #include "writer/flow_columns.h"
 #include "writer/font_widths.h"
 #include "writer/page_units.h"
+#include "writer/record_measure.h"
 
 #include "interchange/page_layout.h"
 
@@ -23,28 +24,24 @@ constexpr double kFlowingPageStretch = 1.2;
 // font height right of its first glyph (whole pixels).
 constexpr double kBaselineDrop = 1.5;
 constexpr int32_t kIndentDivisor = 3;
-// Where word processors put the first baseline of a text box: this share of the font size below
-// the box's top, whatever the line height (one uses the face's ascent, the other 4/5 of an exact
-// line height, which the line height below makes the same).
-constexpr double kBoxBaselineShare = 0.94;
-// The line height of a text box when nothing tells the lines' distance: kBoxBaselineShare / 0.8
-// of the font size, close to the usual single spacing.
-constexpr double kBoxLineShare = kBoxBaselineShare * 5 / kBaselineFifths;
-// The distance of merged lines, told by the next block below, is believed within these shares of
+// The line height of a text box of one line: word processors put its baseline 4/5 of the exact
+// line height below the box's top, so that this share of the font size puts it at the face's
+// ascent.
+constexpr double kBoxLineShare = 0.94 * 5 / kBaselineFifths;
+// The distance of the lines of a text box when nothing tells it: single spacing of the document's
+// faces (their ascent, descent and line gap).
+constexpr double kSingleSpacing = 1.149;
+// The distance of merged lines, told by the blocks below them, is believed within these shares of
 // the font size.
 constexpr double kMinLineShare = 1.0;
 constexpr double kMaxLineShare = 2.0;
+// Blocks of one font size whose line distances are compared, at most, per size.
+constexpr size_t kMaxPitchSamples = 256;
 // The layout adds this many pixels to a block's width.
 constexpr double kWidthSlackPixels = 10;
 // A glyph's advance reaches the layout truncated to whole pixels: half a pixel each is lost, on
 // average, for text in a face of unknown widths.
 constexpr double kLostPerGlyphPixels = 0.5;
-// A record's width matches a face when the face's truncated advances add up to it within this many
-// pixels plus this share (a font size between whole pixels, a little character spacing); a face
-// matches alone when every other face misses by kFaceMarginPixels more.
-constexpr double kFaceMatchPixels = 2;
-constexpr double kFaceMatchShare = 0.03;
-constexpr double kFaceMarginPixels = 1;
 // Character spacing that fits a line to its width stays within these shares of the font size
 // (percent): beyond them the width the records give is no measure of the line. Letters set
 // further apart than a little read as separate words.
@@ -94,62 +91,16 @@ void fitWithin(std::u16string_view text, TextStyle &style, int64_t available) {
     style.spacing = std::max(floor, style.spacing - (over + chars - 1) / chars);
 }
 
-// A text record's font height in whole page pixels: the layout truncated it to whole units.
-int32_t heightPixels(int32_t height, double scale) {
-    if (height <= 0) return 0;
-    return static_cast<int32_t>(std::ceil(height / scale - 1e-6));
-}
-
-// The summed advances that a record's width holds, in page pixels: the layout added
-// kWidthSlackPixels and truncated to whole units (half a unit lost on average).
-double recordedAdvancePixels(const TextRecord &t, double scale) {
-    return (t.width + 0.5) / scale - kWidthSlackPixels;
-}
-
-// How far the recorded advances of `glyphs` in `face` lie from those the record holds (pixels,
-// positive when the record's are wider): with the spaces drawn or, when that comes closer, without.
-double faceResidual(std::u16string_view glyphs, const TextStyle &style, Face face, int32_t emPixels,
-                    double recorded) {
-    const double drawn = recorded - static_cast<double>(truncatedWidthPixels(
-                                        glyphs, face, style.bold, style.italic, emPixels, true));
-    if (glyphs.find(u' ') == std::u16string_view::npos) return drawn;
-    const double undrawn = recorded - static_cast<double>(truncatedWidthPixels(
-                                          glyphs, face, style.bold, style.italic, emPixels, false));
-    return std::abs(undrawn) < std::abs(drawn) ? undrawn : drawn;
-}
-
-bool withinMatch(double residual, double recorded) {
-    return std::abs(residual) <= kFaceMatchPixels + kFaceMatchShare * std::abs(recorded);
-}
-
-// The one face whose widths give the record's, if exactly one does.
-std::optional<Face> faceOfRecord(std::u16string_view glyphs, const TextStyle &style,
-                                 int32_t emPixels, double recorded) {
-    if (emPixels <= 0 || glyphs.empty()) return std::nullopt;
-    std::optional<Face> best;
-    double bestMiss = 0, nextMiss = 0;
-    for (Face face : kFaces) {
-        const double miss = std::abs(faceResidual(glyphs, style, face, emPixels, recorded));
-        if (!best || miss < bestMiss) {
-            nextMiss = best ? bestMiss : miss + 2 * kFaceMarginPixels;
-            best = face;
-            bestMiss = miss;
-        } else if (miss < nextMiss) {
-            nextMiss = miss;
-        }
-    }
-    if (!withinMatch(bestMiss, recorded) || nextMiss - bestMiss <= kFaceMarginPixels)
-        return std::nullopt;
-    return best;
-}
-
-// The record's text without its line breaks: the glyphs whose advances its width adds up.
-std::u16string glyphsOf(std::u16string_view text) {
-    std::u16string glyphs;
-    glyphs.reserve(text.size());
-    for (char16_t c : text)
-        if (c != u'\n') glyphs.push_back(c);
-    return glyphs;
+RecordPlace placeOf(const TextRecord &t, std::u16string_view text, double scale) {
+    RecordPlace p;
+    p.em = layoutEmOf(text, t.height, scale);
+    p.lines = 1 + std::count(text.begin(), text.end(), u'\n');
+    // Half a unit undoes the truncation on average.
+    p.baseline = (t.y + 0.5) / scale + kBaselineDrop * p.em;
+    p.left = t.x / scale;
+    // The width adds up the advances of all lines: each has about its share.
+    p.right = p.left + std::max(t.width / scale - kWidthSlackPixels, 0.0) / p.lines;
+    return p;
 }
 
 // The leading line feeds and spaces of a record's text stand for distance that the line's own place
@@ -163,17 +114,62 @@ std::u16string_view withoutLead(std::u16string_view text) {
 }  // namespace
 
 void PageArranger::survey(const DocumentPage &page) {
+    std::vector<RecordPlace> boxes;
     for (const PageItem &item : page.items) {
         const auto *t = std::get_if<TextRecord>(&item);
         if (t == nullptr) continue;
-        const std::u16string glyphs = glyphsOf(withoutLead(decode_(t->text)));
-        TextStyle style;
-        style.bold = (t->flags & kFlagBold) != 0;
-        style.italic = (t->flags & kFlagItalic) != 0;
-        if (std::optional<Face> face = faceOfRecord(glyphs, style, heightPixels(t->height, scale_),
-                                                    recordedAdvancePixels(*t, scale_)))
-            faceVotes_[static_cast<size_t>(*face)] += static_cast<int64_t>(glyphs.size());
+        const std::u16string text = decode_(t->text);
+        const std::u16string_view glyphs = withoutLead(text);
+        const RecordMeasure m = measureRecord(glyphs, *t, scale_, Face::Sans);
+        if (m.faceTold)
+            faceVotes_[static_cast<size_t>(m.face)] += static_cast<int64_t>(glyphs.size());
+        if ((t->flags & kFlagTextBox) != 0 && !glyphs.empty())
+            boxes.push_back(placeOf(*t, glyphs, scale_));
     }
+    // Each box with the distance to the nearest box below it of the same size that shares some of
+    // its width: its lines and the gap after them.
+    for (const RecordPlace &box : boxes) {
+        if (box.em <= 0) continue;
+        double next = 0;
+        for (const RecordPlace &other : boxes) {
+            if (other.em != box.em || other.left >= box.right || other.right <= box.left) continue;
+            const double distance = other.baseline - box.baseline;
+            if (distance >= box.lines * kMinLineShare * box.em && (next == 0 || distance < next))
+                next = distance;
+        }
+        std::vector<PitchSample> &samples = pitchSamples_[box.em];
+        if (next > 0 && samples.size() < kMaxPitchSamples) samples.push_back({box.lines, next});
+    }
+}
+
+double PageArranger::linePitch(int32_t em) const {
+    if (auto known = pitches_.find(em); known != pitches_.end()) return known->second;
+    // Blocks of one size are set at one line distance with one gap after them: the distance to
+    // the next block is lines x pitch + gap. Between two blocks of different line counts the
+    // slope tells the pitch; the median of all slopes stands against the blocks that a heading or
+    // another gap follows.
+    std::vector<double> slopes;
+    auto found = pitchSamples_.find(em);
+    if (found != pitchSamples_.end()) {
+        const std::vector<PitchSample> &samples = found->second;
+        for (size_t a = 0; a < samples.size(); ++a) {
+            for (size_t b = a + 1; b < samples.size(); ++b) {
+                if (samples[a].lines == samples[b].lines) continue;
+                const double slope = (samples[a].distance - samples[b].distance) /
+                                     static_cast<double>(samples[a].lines - samples[b].lines);
+                if (slope >= kMinLineShare * em && slope <= kMaxLineShare * em)
+                    slopes.push_back(slope);
+            }
+        }
+    }
+    double pitch = 0;
+    if (!slopes.empty()) {
+        std::nth_element(slopes.begin(), slopes.begin() + static_cast<long>(slopes.size() / 2),
+                         slopes.end());
+        pitch = slopes[slopes.size() / 2];
+    }
+    pitches_[em] = pitch;
+    return pitch;
 }
 
 Face PageArranger::prevailingFace() const {
@@ -183,28 +179,23 @@ Face PageArranger::prevailingFace() const {
     return kFaces[best];
 }
 
-double PageArranger::boxLineUnits(const DocumentPage &page, const TextRecord &box, int64_t lines,
-                                  double baseline, double fontUnits) const {
-    double line = kBoxLineShare * fontUnits;
-    if (lines < 2) return line;
-    // The nearest block below that shares some of the box's width ends the box's lines.
+double PageArranger::boxLineUnits(const std::vector<RecordPlace> &places, size_t box,
+                                  double fontUnits) const {
+    const RecordPlace &place = places[box];
+    if (place.lines < 2) return kBoxLineShare * fontUnits;
+    double pitch = linePitch(place.em);
+    if (pitch == 0) pitch = kSingleSpacing * fontUnits / scale_;
+    // The lines never run into the nearest block below that shares some of the box's width.
     double next = 0;
-    for (const PageItem &item : page.items) {
-        const auto *t = std::get_if<TextRecord>(&item);
-        // Widened first: a record's x and width come from the file and may add up past int32.
-        if (t == nullptr || t == &box || t->x >= int64_t{box.x} + box.width ||
-            int64_t{t->x} + t->width <= box.x)
-            continue;
-        const double h = heightPixels(t->height, scale_) * scale_;
-        const double b = t->y + 0.5 + kBaselineDrop * h;
-        if (b > baseline + (lines - 1) * kMinLineShare * fontUnits && (next == 0 || b < next))
-            next = b;
+    for (size_t k = 0; k < places.size(); ++k) {
+        const RecordPlace &other = places[k];
+        if (k == box || other.left >= place.right || other.right <= place.left) continue;
+        const double distance = other.baseline - place.baseline;
+        if (distance >= place.lines * kMinLineShare * place.em && (next == 0 || distance < next))
+            next = distance;
     }
-    if (next > 0) {
-        const double told = (next - baseline) / lines;
-        if (told >= kMinLineShare * fontUnits && told <= kMaxLineShare * fontUnits) line = told;
-    }
-    return line;
+    if (next > 0) pitch = std::min(pitch, next / static_cast<double>(place.lines));
+    return pitch * scale_;
 }
 
 PageArranger::PageArranger(ArrangeOptions options, TextDecoder decode)
@@ -235,7 +226,20 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
     placed.height = std::max(units.twips(heightUnits), kMinPageTwips);
     placed.landscape = placed.width > placed.height;
 
+    // The page's text records with their texts and places, in slot order.
+    std::vector<const TextRecord *> records;
+    std::vector<std::u16string> texts;
+    std::vector<RecordPlace> places;
+    for (const PageItem &item : page.items) {
+        if (const auto *t = std::get_if<TextRecord>(&item)) {
+            records.push_back(t);
+            texts.emplace_back(withoutLead(decode_(t->text)));
+            places.push_back(placeOf(*t, texts.back(), scale_));
+        }
+    }
+
     std::vector<FlowLine> flow;
+    size_t next = 0;  // the next text record
     for (const PageItem &item : page.items) {
         if (const auto *p = std::get_if<Picture>(&item)) {
             const PictureRecord &r = p->record;
@@ -252,42 +256,41 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
             line.colour = l->color & 0x00FFFFFF;
             line.dash = l->penStyle;
             placed.lines.push_back(line);
-        } else if (const auto *t = std::get_if<TextRecord>(&item)) {
-            std::u16string text(withoutLead(decode_(t->text)));
+        } else if (std::holds_alternative<TextRecord>(item)) {
+            const size_t index = next++;
+            const TextRecord *t = records[index];
+            std::u16string text = std::move(texts[index]);
+            const RecordPlace &place = places[index];
             if (text.empty()) continue;
 
-            const int32_t hPixels = heightPixels(t->height, scale_);
-            const double fontUnits = hPixels > 0 ? hPixels * scale_ : t->height;
+            // The face whose widths give the record's width, and the text's size between whole
+            // pixels; the document's prevailing face where the text is too short to tell or its
+            // widths match no face.
+            const RecordMeasure m = measureRecord(text, *t, scale_, prevailingFace());
+            const double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t->height;
             TextStyle style;
+            style.face = m.face;
             style.halfPoints = units.halfPoints(fontUnits);
             style.bold = (t->flags & kFlagBold) != 0;
             style.italic = (t->flags & kFlagItalic) != 0;
             style.colour = t->color & 0x00FFFFFF;
-            // The face whose widths give the record's width; the document's prevailing face where
-            // the text is too short to tell, or its widths match none.
-            const std::u16string glyphText = glyphsOf(text);
-            const double recorded = recordedAdvancePixels(*t, scale_);
-            style.face =
-                faceOfRecord(glyphText, style, hPixels, recorded).value_or(prevailingFace());
             const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
-            // Half a unit undoes the truncation on average.
-            const double baseline = t->y + 0.5 + kBaselineDrop * fontUnits;
-            const double left = t->x + 0.5 - (hPixels / kIndentDivisor) * scale_;
+            const double baseline = place.baseline * scale_;
+            const double left = t->x + 0.5 - (m.layoutEm / kIndentDivisor) * scale_;
             const int64_t top = units.twips(baseline) - lineHeight * kBaselineFifths / 5;
-            const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
+            const int64_t lines = place.lines;
 
             // The width the glyphs had on the PDF's page, and the spacing that gives it. Where the
             // face's widths match the record's, what its truncated advances leave over is the
             // character spacing the PDF had; else half a pixel a glyph is taken as lost.
-            const int64_t glyphs = static_cast<int64_t>(glyphText.size());
-            const double residual = faceResidual(glyphText, style, style.face, hPixels, recorded);
+            const int64_t glyphs = static_cast<int64_t>(text.size()) - (lines - 1);
             double extentUnits =
                 t->width + (kLostPerGlyphPixels * glyphs - kWidthSlackPixels) * scale_;
-            if (hPixels > 0 && withinMatch(residual, recorded)) {
+            if (m.widthMatched) {
                 const double exact = static_cast<double>(textWidthMilliEm(
-                                         glyphText, style.face, style.bold, style.italic)) *
-                                     hPixels / kMilli;
-                extentUnits = (exact + residual) * scale_;
+                                         text, style.face, style.bold, style.italic)) *
+                                     m.fontEm / kMilli;
+                extentUnits = (exact + m.leftOver) * scale_;
             }
             int64_t natural = 0;
             for (size_t start = 0; start <= text.size();) {
@@ -307,8 +310,10 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
             if (t->flags & kFlagTextBox) {
                 TextBoxShape box;
                 box.left = x;
-                box.top = units.twips(baseline - kBoxBaselineShare * fontUnits);
-                box.lineHeight = units.twips(boxLineUnits(page, *t, lines, baseline, fontUnits));
+                // The first baseline lies 4/5 of the exact line height below the box's top.
+                box.lineHeight =
+                    std::max<int64_t>(units.twips(boxLineUnits(places, index, fontUnits)), 1);
+                box.top = units.twips(baseline) - box.lineHeight * kBaselineFifths / 5;
                 box.height = box.lineHeight * lines;
                 // The box ends at the page's right edge; its text is condensed to fit in it.
                 fitWithin(text, style, placed.width - x - kLineEndSlack);

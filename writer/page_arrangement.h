@@ -23,8 +23,10 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace docmint {
 
@@ -32,6 +34,15 @@ namespace docmint {
 inline constexpr int kDefaultZoom = 100;
 inline constexpr int kMinZoom = 50;
 inline constexpr int kMaxZoom = 200;
+
+// Where a text record's first baseline lies and what width its lines share, in page pixels, with
+// the em height the layout placed it by and its number of lines.
+struct RecordPlace {
+    double baseline = 0;
+    double left = 0, right = 0;
+    int32_t em = 0;
+    int64_t lines = 1;
+};
 
 struct ArrangeOptions {
     int zoom = kDefaultZoom;
@@ -55,16 +66,24 @@ public:
 private:
     // The face most text of the surveyed pages matched, sans-serif when none did.
     Face prevailingFace() const;
-
     // The distance of the lines of a text box of several lines, in output units.
-    double boxLineUnits(const DocumentPage &page, const TextRecord &box, int64_t lines,
-                        double baseline, double fontUnits) const;
+    double boxLineUnits(const std::vector<RecordPlace> &places, size_t box, double fontUnits) const;
+    // The line distance (page pixels) of the text boxes of em height `em`, from the blocks of that
+    // size in the whole document; 0 when they do not tell it.
+    double linePitch(int32_t em) const;
+
+    struct PitchSample {
+        int64_t lines;
+        double distance;  // from the first baseline to that of the next block below, pixels
+    };
 
     ArrangeOptions options_;
     double scale_;  // output units per page pixel
     TextDecoder decode_;
     // Characters of the surveyed text records whose width matched one face only, by face.
     int64_t faceVotes_[std::size(kFaces)] = {};
+    std::map<int32_t, std::vector<PitchSample>> pitchSamples_;
+    mutable std::map<int32_t, double> pitches_;
 };
 
 }  // namespace docmint

@@ -247,7 +247,9 @@ private:
         out().put("\\slmult0 ");
         characterFormat(t.style);
         putRtfText(out(), t.text);
-        out().put("}");
+        // The paragraph is ended: a reader may drop the formatting of an unended last paragraph
+        // of a shape's text, and with it the exact line height.
+        out().put("\\par}");
         shapeEnd();
     }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -46,6 +47,11 @@ struct Rendered {
     std::vector<std::pair<double, double>> pages;  // width, height
     std::multimap<std::string, Word> words;
     std::vector<std::string> order;  // every word in reading order
+};
+
+// An upright rule of the fixture, a table's border: x and its ends (points from the top left).
+struct Rule {
+    double x, top, bottom;
 };
 
 Rendered readPdf(const fs::path &pdf) {
@@ -100,13 +106,19 @@ struct Line {
     double x, baseline;
 };
 
-// The fixture PDF: Helvetica lines, and (with `picture`) a masked picture drawn over the first
-// line: an image mask of a black square with a hole, and an RGB image whose colour-key mask cuts
-// out its red samples.
-std::string fixture(double width, double height, const std::vector<Line> &lines, bool picture) {
+// The fixture PDF: lines in one of the standard fonts, upright rules, and (with `picture`) a
+// masked picture drawn over the first line: an image mask of a black square with a hole, and an
+// RGB image whose colour-key mask cuts out its red samples.
+std::string fixture(double width, double height, const std::vector<Line> &lines, bool picture,
+                    const std::string &fontName, const std::vector<Rule> &rules) {
     PdfWriter w;
-    int font = w.addStandardFont("Helvetica");
+    int font = w.addStandardFont(fontName);
     std::string content;
+    for (const Rule &r : rules) {
+        content += "0.5 w " + PdfWriter::number(r.x) + " " + PdfWriter::number(height - r.top) +
+                   " m " + PdfWriter::number(r.x) + " " + PdfWriter::number(height - r.bottom) +
+                   " l S\n";
+    }
     for (const Line &l : lines) {
         content += "BT /F1 " + PdfWriter::number(l.size) + " Tf " + PdfWriter::number(l.x) + " " +
                    PdfWriter::number(height - l.baseline) + " Td " + PdfWriter::literal(l.text) +
@@ -170,6 +182,12 @@ struct Case {
     std::vector<std::string> readingOrder = {};
     // Every word of every line must come whole and in order.
     bool wholeWords = false;
+    const char *font = "Helvetica";
+    std::vector<Rule> rules = {};
+    // Every word must start where the PDF has it, not only each line's first.
+    bool everyWordPlaced = false;
+    // Part of the name of the font the rendering sets the text in, when it matters.
+    const char *renderedFont = nullptr;
 };
 
 std::vector<Case> cases() {
@@ -215,6 +233,40 @@ std::vector<Case> cases() {
     }
     c.push_back({"small-print", 612, 792, false, small});
     c.back().wholeWords = true;
+    // The same small print in text boxes: every word where the PDF has it.
+    c.push_back({"small-print-boxes", 612, 792, true, small});
+    c.back().everyWordPlaced = true;
+    // Serif text in text boxes is set in a serif face of the PDF's widths, its paragraphs at the
+    // PDF's line distance (14 points at 11, 6 more between paragraphs).
+    std::vector<Line> serif;
+    double at = 100;
+    for (int lines : {4, 2, 3}) {
+        for (Line &l : prose(72, at, 11, 14, lines, "Zayin" + std::to_string(serif.size()) + "x"))
+            serif.push_back(l);
+        at += 14 * lines + 6;
+    }
+    serif.push_back(
+        {"Wideline with the widths of a serif face, quartz meadow lantern harbour "
+         "copper falcon juniper granite willow ember",
+         11, 72, at});
+    c.push_back({"serif-boxes", 595.28, 841.89, true, serif});
+    c.back().font = "Times-Roman";
+    c.back().everyWordPlaced = true;
+    c.back().renderedFont = "Serif";
+    // A table in text boxes, its cells closer than two ems but parted by rules: each cell's text
+    // stays in its cell.
+    std::vector<Line> cells;
+    std::vector<Rule> borders;
+    const double cellX[] = {72, 104, 140, 176}, ruleX[] = {68, 99, 135, 171, 250};
+    for (int row = 0; row < 5; ++row) {
+        const std::string n = std::to_string(row + 1);
+        const std::string texts[] = {"Row" + n, "Mat" + n, "Val" + n, "Note" + n + " more"};
+        for (int k = 0; k < 4; ++k) cells.push_back({texts[k], 10, cellX[k], 120 + 18.0 * row});
+    }
+    for (double x : ruleX) borders.push_back({x, 106, 196});
+    c.push_back({"table-boxes", 595.28, 841.89, true, cells});
+    c.back().rules = borders;
+    c.back().everyWordPlaced = true;
     return c;
 }
 
@@ -259,6 +311,39 @@ void expectPlaced(const Case &c, const Rendered &r, const std::string &reader,
     }
 }
 
+// Every word of the PDF has a word of the same text in the rendering that starts where it starts
+// and stands on the line where it stands. The readers' faces reach lower below the baseline than
+// the PDF's, so the boxes' bottoms are compared after the one shift that most words share (the
+// baselines themselves are held by expectPlaced).
+void expectEveryWordPlaced(const Case &c, const Rendered &pdf, const Rendered &r,
+                           const std::string &reader) {
+    SCOPED_TRACE(std::string(c.name) + " read by " + reader);
+    std::vector<std::pair<std::string, double>> drops;  // word, rendered bottom - PDF's bottom
+    for (const auto &[text, want] : pdf.words) {
+        double nearest = 1e9;
+        Word at;
+        auto [from, to] = r.words.equal_range(text);
+        for (auto it = from; it != to; ++it) {
+            const double d =
+                std::abs(it->second.xMin - want.xMin) + std::abs(it->second.yMax - want.yMax);
+            if (d < nearest) {
+                nearest = d;
+                at = it->second;
+            }
+        }
+        ASSERT_LT(nearest, 1e9) << text << " is missing";
+        EXPECT_NEAR(at.xMin, want.xMin, kStartTolerance) << text;
+        drops.emplace_back(text, at.yMax - want.yMax);
+    }
+    ASSERT_FALSE(drops.empty());
+    std::vector<double> sorted;
+    for (const auto &d : drops) sorted.push_back(d.second);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                     sorted.end());
+    const double shared = sorted[sorted.size() / 2];
+    for (const auto &[text, drop] : drops) EXPECT_NEAR(drop, shared, kBaselineTolerance) << text;
+}
+
 void expectOrder(const Case &c, const std::vector<std::string> &words, const std::string &reader) {
     SCOPED_TRACE(std::string(c.name) + " read by " + reader);
     size_t at = 0;
@@ -285,7 +370,7 @@ protected:
         if (!test::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
         for (const Case &c : cases_) {
             fs::path pdf = dir_ / (std::string(c.name) + ".pdf");
-            test::writeFile(pdf, fixture(c.width, c.height, c.lines, c.picture));
+            test::writeFile(pdf, fixture(c.width, c.height, c.lines, c.picture, c.font, c.rules));
             fs::path doc = convert(pdf, c.textBoxes, dir_.path());
             ASSERT_FALSE(doc.empty());
             docs_.push_back(doc);
@@ -307,6 +392,13 @@ TEST_F(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
         Rendered r = readPdf(pdf);
         expectPlaced(c, r, "LibreOffice", kPaperTolerance);
         expectOrder(c, r.order, "LibreOffice");
+        if (c.everyWordPlaced)
+            expectEveryWordPlaced(c, readPdf(dir_ / (std::string(c.name) + ".pdf")), r,
+                                  "LibreOffice");
+        if (c.renderedFont != nullptr) {
+            test::ProcessResult fonts = test::runProcess({"pdffonts", pdf.string()});
+            EXPECT_NE(fonts.out.find(c.renderedFont), std::string::npos) << fonts.out;
+        }
         if (c.wholeWords) {
             std::vector<std::string> expected;
             for (const Line &l : c.lines) {

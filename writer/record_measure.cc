@@ -1,0 +1,149 @@
+#include "writer/record_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace docmint {
+
+namespace {
+
+// The layout adds this many pixels to a block's summed advances.
+constexpr double kWidthSlackPixels = 10;
+// A record's width matches a face when the face's truncated advances add up to it within this many
+// pixels plus this share; a face is told when every other face misses by kFaceMarginPixels more.
+constexpr double kMatchPixels = 2;
+constexpr double kMatchShare = 0.01;
+constexpr double kFaceMarginPixels = 1;
+// The capture truncates the font size to whole pixels for the em height; the size between whole
+// pixels is looked for in these steps.
+constexpr int kEmSteps = 20;
+constexpr double kMilli = 1000;
+
+// The characters of the text by advance width, for one face and style.
+struct WidthCounts {
+    std::vector<std::pair<int, int64_t>> counts;  // advance (milli-em), characters
+    int spaceWidth = 0;
+    int64_t spaces = 0;
+};
+
+WidthCounts countWidths(std::u16string_view text, Face face, bool bold, bool italic) {
+    std::map<int, int64_t> byWidth;
+    WidthCounts w;
+    w.spaceWidth = advanceMilliEm(u' ', face, bold, italic);
+    for (char16_t c : text) {
+        if (c == u'\n') continue;
+        if (c == u' ') {
+            ++w.spaces;
+            continue;
+        }
+        ++byWidth[advanceMilliEm(c, face, bold, italic)];
+    }
+    w.counts.assign(byWidth.begin(), byWidth.end());
+    return w;
+}
+
+// The advances at `em` pixels an em as the capture records them, truncated one by one.
+double truncatedSum(const WidthCounts &w, double em, bool drawnSpaces) {
+    auto truncated = [em](int width) { return std::floor(width * em / kMilli + 1e-9); };
+    double sum = 0;
+    for (const auto &[width, count] : w.counts)
+        sum += truncated(width) * static_cast<double>(count);
+    if (drawnSpaces) sum += truncated(w.spaceWidth) * static_cast<double>(w.spaces);
+    return sum;
+}
+
+struct FaceFit {
+    double miss = 0;      // |recorded - truncated sum|
+    double leftOver = 0;  // recorded - truncated sum
+    double em = 0;
+};
+
+// The em height in [layoutEm, layoutEm + 1) (and the spaces drawn or not) whose truncated advances
+// come closest to `recorded`; among equally close em heights the smallest, since most text is set
+// in whole points.
+FaceFit fitFace(const WidthCounts &w, int32_t layoutEm, double recorded) {
+    FaceFit best;
+    bool any = false;
+    for (int step = 0; step < kEmSteps; ++step) {
+        const double em = layoutEm + static_cast<double>(step) / kEmSteps;
+        for (bool drawn : {true, false}) {
+            if (!drawn && w.spaces == 0) continue;
+            const double leftOver = recorded - truncatedSum(w, em, drawn);
+            const double miss = std::abs(leftOver);
+            if (!any || miss < best.miss - 1e-9) {
+                best = {miss, leftOver, em};
+                any = true;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+int32_t layoutEmOf(std::u16string_view text, int32_t height, double scale) {
+    if (height <= 0 || scale <= 0) return 0;
+    const auto asOne = static_cast<int32_t>(std::ceil(height / scale - 1e-6));
+    auto running = [text](int64_t em) {
+        int64_t h = 0;
+        for (char16_t c : text) {
+            if (c == u'\n') {
+                h += em;
+                continue;
+            }
+            h = h == 0 ? em : (h + em) / 2;
+        }
+        return h;
+    };
+    // The layout scales in single precision and truncates.
+    const auto scaled = [scale](int64_t h) {
+        return static_cast<int64_t>(static_cast<float>(h) * static_cast<float>(scale));
+    };
+    for (int32_t em = 1; em <= asOne; ++em) {
+        const int64_t got = scaled(running(em));
+        if (got == height) return em;
+        if (got > height) break;
+    }
+    return asOne;
+}
+
+RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, double scale,
+                            Face fallback) {
+    RecordMeasure m;
+    m.face = fallback;
+    m.layoutEm = layoutEmOf(text, record.height, scale);
+    m.fontEm = m.layoutEm;
+    if (m.layoutEm <= 0 || text.empty() || scale <= 0) return m;
+    // The summed advances the width holds: the layout added the slack and truncated to whole
+    // units, half a unit lost on average.
+    const double recorded = (record.width + 0.5) / scale - kWidthSlackPixels;
+    const bool bold = (record.flags & kFlagBold) != 0;
+    const bool italic = (record.flags & kFlagItalic) != 0;
+
+    FaceFit fits[std::size(kFaces)];
+    size_t best = 0;
+    for (size_t k = 0; k < std::size(kFaces); ++k) {
+        fits[k] = fitFace(countWidths(text, kFaces[k], bold, italic), m.layoutEm, recorded);
+        if (fits[k].miss < fits[best].miss) best = k;
+    }
+    const double tolerance = kMatchPixels + kMatchShare * std::abs(recorded);
+    bool alone = fits[best].miss <= tolerance;
+    for (size_t k = 0; k < std::size(kFaces); ++k) {
+        if (k != best && fits[k].miss - fits[best].miss <= kFaceMarginPixels) alone = false;
+    }
+    if (alone) {
+        m.face = kFaces[best];
+        m.faceTold = true;
+    }
+    const FaceFit &chosen = fits[static_cast<size_t>(m.face)];
+    if (chosen.miss <= tolerance) {
+        m.widthMatched = true;
+        m.leftOver = chosen.leftOver;
+        m.fontEm = chosen.em;
+    }
+    return m;
+}
+
+}  // namespace docmint
