@@ -1,0 +1,113 @@
+// What a text record's sizes tell about its text: records made the way the capture and the layout
+// make them (each advance truncated to whole pixels, the em height truncated, the block's width
+// and running height scaled and truncated) give back the face, the size between whole pixels and
+// the em height the layout placed them by.
+#include "writer/record_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace docmint {
+namespace {
+
+// Output units per page pixel at the zoom of 100, in the layout's single precision.
+const float kScale = 100.0f / 29.0f;
+
+struct Source {
+    std::u16string text;  // line feeds between lines
+    Face face = Face::Sans;
+    double em = 10;  // the font size in page pixels
+    bool bold = false;
+    bool drawnSpaces = true;
+};
+
+int32_t scaled(double pixels) { return static_cast<int32_t>(static_cast<float>(pixels) * kScale); }
+
+// The record the layout writes for the text.
+TextRecord recordOf(const Source &s) {
+    const auto emPixels = static_cast<int64_t>(s.em);
+    int64_t advances = 0, running = 0;
+    for (char16_t c : s.text) {
+        if (c == u'\n') {
+            running += emPixels;
+            continue;
+        }
+        running = running == 0 ? emPixels : (running + emPixels) / 2;
+        if (c == u' ' && !s.drawnSpaces) continue;
+        advances += static_cast<int64_t>(
+            std::floor(advanceMilliEm(c, s.face, s.bold, false) * s.em / 1000));
+    }
+    TextRecord r{};
+    r.width = scaled(static_cast<double>(advances + 10));
+    r.height = scaled(static_cast<double>(running));
+    r.flags = kFlagTextBox | (s.bold ? kFlagBold : 0);
+    return r;
+}
+
+struct MeasureCase {
+    const char *name;
+    Source source;
+    bool faceTold;
+    Face face;  // the face told, or the fallback (Fixed below) when none is
+    bool widthMatched;
+    double fontEm;
+    int32_t layoutEm;
+};
+
+void PrintTo(const MeasureCase &c, std::ostream *os) { *os << c.name; }
+
+const std::u16string kSentence = u"Those light granite tables always range from general thoughts";
+
+class MeasureTest : public testing::TestWithParam<MeasureCase> {};
+
+TEST_P(MeasureTest, TellsFaceAndSize) {
+    const MeasureCase &c = GetParam();
+    const RecordMeasure m = measureRecord(c.source.text, recordOf(c.source), kScale, Face::Fixed);
+    EXPECT_EQ(m.faceTold, c.faceTold);
+    EXPECT_EQ(m.face, c.face);
+    EXPECT_EQ(m.widthMatched, c.widthMatched);
+    EXPECT_NEAR(m.fontEm, c.fontEm, 0.1);
+    EXPECT_EQ(m.layoutEm, c.layoutEm);
+    if (m.faceTold) EXPECT_LE(std::abs(m.leftOver), 1.0);
+}
+
+const MeasureCase kMeasureCases[] = {
+    {"SansAtTen", {kSentence, Face::Sans, 10}, true, Face::Sans, true, 10, 10},
+    {"SerifAtEleven", {kSentence, Face::Serif, 11}, true, Face::Serif, true, 11, 11},
+    {"BoldSerifAtTwelve", {kSentence, Face::Serif, 12, true}, true, Face::Serif, true, 12, 12},
+    {"FixedPitch", {kSentence, Face::Fixed, 10}, true, Face::Fixed, true, 10, 10},
+    // 5.5 points: the capture's em height is 5, the widths tell the half point.
+    {"SansBetweenWholePixels", {kSentence, Face::Sans, 5.5}, true, Face::Sans, true, 5.5, 5},
+    {"SpacesNotDrawn", {kSentence, Face::Serif, 10, false, false}, true, Face::Serif, true, 10, 10},
+    // One digit has the same truncated width in every face: the fallback, at the em height.
+    {"TooShortToTell", {u"7", Face::Serif, 10}, false, Face::Fixed, true, 10, 10},
+    // A block whose last line has one glyph: its running height is 1.5 ems, its em height 10.
+    {"ShortLastLine",
+     {kSentence + u"\n" + kSentence + u"\nx", Face::Sans, 10},
+     true,
+     Face::Sans,
+     true,
+     10,
+     10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writer, MeasureTest, testing::ValuesIn(kMeasureCases),
+                         [](const testing::TestParamInfo<MeasureCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Measure, WidthOfNoFaceKeepsTheWholePixelSize) {
+    Source s{kSentence, Face::Sans, 10};
+    TextRecord r = recordOf(s);
+    r.width = scaled(400);  // far wider than the sentence in any face at 10 to 11 pixels
+    const RecordMeasure m = measureRecord(s.text, r, kScale, Face::Serif);
+    EXPECT_FALSE(m.faceTold);
+    EXPECT_FALSE(m.widthMatched);
+    EXPECT_EQ(m.face, Face::Serif);
+    EXPECT_EQ(m.fontEm, 10);
+}
+
+}  // namespace
+}  // namespace docmint
