@@ -37,6 +37,10 @@ constexpr double kMinLineShare = 1.0;
 constexpr double kMaxLineShare = 2.0;
 // Blocks of one font size whose line distances are compared, at most, per size.
 constexpr size_t kMaxPitchSamples = 256;
+// The line distance that the slopes between blocks tell is believed when at least this many of
+// them, and more than half, lie within this share of their median.
+constexpr size_t kMinAgreeingSlopes = 3;
+constexpr double kSlopeAgreement = 0.03;
 // The layout adds this many pixels to a block's width.
 constexpr double kWidthSlackPixels = 10;
 // A glyph's advance reaches the layout truncated to whole pixels: half a pixel each is lost, on
@@ -47,6 +51,8 @@ constexpr double kLostPerGlyphPixels = 0.5;
 // further apart than a little read as separate words.
 constexpr int64_t kMaxFitPercent = 15;
 constexpr int64_t kMaxSpreadPercent = 4;
+// Word spaces take what is left over, up to this share of the font size (percent).
+constexpr int64_t kMaxSpaceSpreadPercent = 100;
 // A line that would wrap is condensed down to this share of the font size (percent) at most.
 constexpr int64_t kMaxCondensePercent = 30;
 // Room left at a line's end for a word processor's rounding (twips).
@@ -70,9 +76,10 @@ std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle
         if (end == std::u16string_view::npos) end = text.size();
         std::u16string_view line = text.substr(start, end - start);
         const int64_t chars = static_cast<int64_t>(line.size());
+        const int64_t spaces = std::count(line.begin(), line.end(), u' ');
         const int64_t width = textWidthMilliEm(line, style.face, style.bold, style.italic) *
                                   fontTwips(style) / kMilli +
-                              style.spacing * chars;
+                              style.spacing * chars + style.spaceSpacing * spaces;
         if (width > widest) {
             widest = width;
             widestChars = chars;
@@ -82,8 +89,10 @@ std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle
     return {widest, widestChars};
 }
 
-// Condenses the text so that its widest line fits in `available` twips, within the limit.
+// Condenses the text so that its widest line fits in `available` twips, within the limit: the
+// widened spaces first, then the characters.
 void fitWithin(std::u16string_view text, TextStyle &style, int64_t available) {
+    if (style.spaceSpacing > 0 && widestLine(text, style).first > available) style.spaceSpacing = 0;
     auto [widest, chars] = widestLine(text, style);
     if (widest <= available || chars == 0) return;
     const int64_t floor = -fontTwips(style) * kMaxCondensePercent / 100;
@@ -142,17 +151,21 @@ void PageArranger::survey(const DocumentPage &page) {
     }
 }
 
-double PageArranger::linePitch(int32_t em) const {
+LinePitch PageArranger::linePitch(int32_t em) const {
     if (auto known = pitches_.find(em); known != pitches_.end()) return known->second;
     // Blocks of one size are set at one line distance with one gap after them: the distance to
-    // the next block is lines x pitch + gap. Between two blocks of different line counts the
-    // slope tells the pitch; the median of all slopes stands against the blocks that a heading or
-    // another gap follows.
+    // the next block is lines x pitch + gap, the gap never negative. So no block's distance over
+    // its lines falls below the pitch, and between two blocks of different line counts the slope
+    // tells it; the median of the slopes holds where most of them agree, against the blocks that a
+    // heading or another gap follows.
+    LinePitch pitch;
     std::vector<double> slopes;
     auto found = pitchSamples_.find(em);
     if (found != pitchSamples_.end()) {
         const std::vector<PitchSample> &samples = found->second;
         for (size_t a = 0; a < samples.size(); ++a) {
+            const double share = samples[a].distance / static_cast<double>(samples[a].lines);
+            if (pitch.atMost == 0 || share < pitch.atMost) pitch.atMost = share;
             for (size_t b = a + 1; b < samples.size(); ++b) {
                 if (samples[a].lines == samples[b].lines) continue;
                 const double slope = (samples[a].distance - samples[b].distance) /
@@ -162,11 +175,15 @@ double PageArranger::linePitch(int32_t em) const {
             }
         }
     }
-    double pitch = 0;
-    if (!slopes.empty()) {
-        std::nth_element(slopes.begin(), slopes.begin() + static_cast<long>(slopes.size() / 2),
-                         slopes.end());
-        pitch = slopes[slopes.size() / 2];
+    if (slopes.size() >= kMinAgreeingSlopes) {
+        std::sort(slopes.begin(), slopes.end());
+        const double median = slopes[slopes.size() / 2];
+        const auto agreeing = std::count_if(slopes.begin(), slopes.end(), [&](double slope) {
+            return std::abs(slope - median) <= kSlopeAgreement * median;
+        });
+        if (static_cast<size_t>(agreeing) >= kMinAgreeingSlopes &&
+            2 * static_cast<size_t>(agreeing) > slopes.size())
+            pitch.told = median;
     }
     pitches_[em] = pitch;
     return pitch;
@@ -183,8 +200,9 @@ double PageArranger::boxLineUnits(const std::vector<RecordPlace> &places, size_t
                                   double fontUnits) const {
     const RecordPlace &place = places[box];
     if (place.lines < 2) return kBoxLineShare * fontUnits;
-    double pitch = linePitch(place.em);
-    if (pitch == 0) pitch = kSingleSpacing * fontUnits / scale_;
+    const LinePitch known = linePitch(place.em);
+    double pitch = known.told > 0 ? known.told : kSingleSpacing * fontUnits / scale_;
+    if (known.atMost > 0) pitch = std::min(pitch, known.atMost);
     // The lines never run into the nearest block below that shares some of the box's width.
     double next = 0;
     for (size_t k = 0; k < places.size(); ++k) {
@@ -301,9 +319,17 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
                 start = end + 1;
             }
             if (glyphs > 0 && extentUnits > 0) {
-                style.spacing = std::clamp((units.twips(extentUnits) - natural) / glyphs,
-                                           -fontTwips(style) * kMaxFitPercent / 100,
+                const int64_t extra = units.twips(extentUnits) - natural;
+                style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,
                                            fontTwips(style) * kMaxSpreadPercent / 100);
+                // What letters spread a little further cannot take goes to the word spaces: the
+                // words start where they did, and no word falls apart.
+                const int64_t spaces = std::count(text.begin(), text.end(), u' ');
+                const int64_t left = extra - style.spacing * glyphs;
+                if (left > 0 && spaces > 0) {
+                    style.spaceSpacing =
+                        std::min(left / spaces, fontTwips(style) * kMaxSpaceSpreadPercent / 100);
+                }
             }
 
             const int64_t x = std::max<int64_t>(units.twips(left), 0);

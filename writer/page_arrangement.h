@@ -44,6 +44,12 @@ struct RecordPlace {
     int64_t lines = 1;
 };
 
+// What the blocks of one size tell of their line distance, in page pixels (0: nothing).
+struct LinePitch {
+    double told = 0;    // the distance itself
+    double atMost = 0;  // a bound: no block's lines lie further apart
+};
+
 struct ArrangeOptions {
     int zoom = kDefaultZoom;
     // Whether the conversion had text boxes on: tells a page without text how tall it is.
@@ -68,9 +74,9 @@ private:
     Face prevailingFace() const;
     // The distance of the lines of a text box of several lines, in output units.
     double boxLineUnits(const std::vector<RecordPlace> &places, size_t box, double fontUnits) const;
-    // The line distance (page pixels) of the text boxes of em height `em`, from the blocks of that
-    // size in the whole document; 0 when they do not tell it.
-    double linePitch(int32_t em) const;
+    // The line distance of the text boxes of em height `em`, from the blocks of that size in the
+    // whole document.
+    LinePitch linePitch(int32_t em) const;
 
     struct PitchSample {
         int64_t lines;
@@ -83,7 +89,7 @@ private:
     // Characters of the surveyed text records whose width matched one face only, by face.
     int64_t faceVotes_[std::size(kFaces)] = {};
     std::map<int32_t, std::vector<PitchSample>> pitchSamples_;
-    mutable std::map<int32_t, double> pitches_;
+    mutable std::map<int32_t, LinePitch> pitches_;
 };
 
 }  // namespace docmint

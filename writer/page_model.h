@@ -23,8 +23,9 @@ struct TextStyle {
     int64_t halfPoints = 24;
     bool bold = false;
     bool italic = false;
-    uint32_t colour = 0;  // 0x00BBGGRR
-    int64_t spacing = 0;  // twips added after each character (negative: condensed)
+    uint32_t colour = 0;       // 0x00BBGGRR
+    int64_t spacing = 0;       // twips added after each character (negative: condensed)
+    int64_t spaceSpacing = 0;  // twips added after each space beyond `spacing`
 };
 
 // One line of flowing text (line feeds in `text` are line breaks within it).

@@ -136,6 +136,10 @@ RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, 
     if (alone) {
         m.face = kFaces[best];
         m.faceTold = true;
+    } else if (fits[best].miss > tolerance) {
+        // Set in a face of other widths: the nearer of the proportional faces.
+        const auto serif = static_cast<size_t>(Face::Serif), sans = static_cast<size_t>(Face::Sans);
+        m.face = fits[serif].miss < fits[sans].miss ? Face::Serif : Face::Sans;
     }
     const FaceFit &chosen = fits[static_cast<size_t>(m.face)];
     if (chosen.miss <= tolerance) {

@@ -22,8 +22,8 @@ struct RecordMeasure {
     int32_t layoutEm = 0;
     // The em height of the text, between whole pixels where the width tells it.
     double fontEm = 0;
-    // The face to write the text in: the one whose widths alone give the record's width, else the
-    // fallback.
+    // The face to write the text in: the one whose widths alone give the record's width; the
+    // fallback when several do; the nearer of the proportional faces when none does.
     Face face = Face::Sans;
     bool faceTold = false;  // the width told the face
     // Whether the face's widths at fontEm give the record's width; then `leftOver` is what the

@@ -194,7 +194,7 @@ private:
                 out().word("li", std::max<int64_t>(p.left - column.left, 0));
                 out().put("\\ri0 ");
                 characterFormat(p.style);
-                putRtfText(out(), p.text);
+                putRtfText(out(), p.text, p.style.spacing, p.style.spaceSpacing);
                 out().put("\\par\n");
                 at += before + p.lineHeight * p.lines;
             }
@@ -246,10 +246,18 @@ private:
         out().word("sl", -t.lineHeight);
         out().put("\\slmult0 ");
         characterFormat(t.style);
-        putRtfText(out(), t.text);
-        // The paragraph is ended: a reader may drop the formatting of an unended last paragraph
-        // of a shape's text, and with it the exact line height.
-        out().put("\\par}");
+        // Each line is a paragraph of its own: a reader may drop the formatting of a shape's
+        // last paragraph, and with it the exact line height, while ending that one as well makes
+        // it move the shapes after a picture to the next page.
+        std::u16string_view text = t.text;
+        for (size_t start = 0; start <= text.size();) {
+            const size_t end = std::min(text.find(u'\n', start), text.size());
+            if (start > 0) out().put("\\par ");
+            putRtfText(out(), text.substr(start, end - start), t.style.spacing,
+                       t.style.spaceSpacing);
+            start = end + 1;
+        }
+        out().put("}");
         shapeEnd();
     }
 

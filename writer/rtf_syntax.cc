@@ -2,9 +2,13 @@
 
 namespace docmint {
 
-void putRtfText(RtfOut &out, std::u16string_view units) {
+void putRtfText(RtfOut &out, std::u16string_view units, int64_t spacing, int64_t spaceSpacing) {
     for (char16_t c : units) {
-        if (c == u'\n') {
+        if (c == u' ' && spaceSpacing != 0) {
+            out.put('{');
+            out.word("expndtw", spacing + spaceSpacing);
+            out.put("  }");
+        } else if (c == u'\n') {
             out.put("\\line ");
         } else if (c == u'\t') {
             out.put("\\tab ");

@@ -72,6 +72,9 @@ private:
 
 // Text as RTF: specials escaped, line feeds as line breaks, tabs as tabs, other control
 // characters left out, everything beyond ASCII as \uN? (one fallback character, as \uc1 says).
-void putRtfText(RtfOut &out, std::u16string_view units);
+// With `spaceSpacing`, every space is set `spaceSpacing` twips wider than the text's character
+// spacing `spacing`.
+void putRtfText(RtfOut &out, std::u16string_view units, int64_t spacing = 0,
+                int64_t spaceSpacing = 0);
 
 }  // namespace docmint

@@ -199,6 +199,9 @@ std::vector<Case> cases() {
     c.push_back({"a4-landscape-flowing", 841.89, 595.28, false, prose(60, 80, 12, 15, 5, "Gimel")});
     c.push_back(
         {"picture-behind-text", 595.28, 841.89, false, prose(72, 120, 12, 15, 4, "Dalet"), true});
+    // The same in text boxes: a box of several lines after a picture stays on the picture's page.
+    // A lone block does not tell its line distance: it is set at single spacing (1.149 of 12).
+    c.push_back({"picture-boxes", 595.28, 841.89, true, prose(72, 120, 12, 13.8, 4, "Hey"), true});
     // Two columns whose lines do not share baselines, then a line across both.
     std::vector<Line> columns = prose(60, 100, 10, 12.5, 8, "Left");
     for (Line &l : prose(320, 106, 10, 12.5, 8, "Right")) columns.push_back(l);
@@ -430,7 +433,9 @@ TEST_F(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
         ASSERT_TRUE(run.ok()) << run.err;
         std::string xml = readFile(flat / (docs_[i].stem().string() + ".fodt"));
         EXPECT_NE(xml.find("style:run-through=\"background\""), std::string::npos);
-        EXPECT_EQ(xml.find("style:run-through=\"foreground\""), std::string::npos);
+        // Only text boxes lie in front of the text.
+        if (!cases_[i].textBoxes)
+            EXPECT_EQ(xml.find("style:run-through=\"foreground\""), std::string::npos);
     }
 }
 

@@ -65,7 +65,11 @@ TEST(DocumentWriter, WritesSectionsShapesAndEscapedText) {
     std::string rtf = readFile(dir / "out.doc");
     ASSERT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
     for (const char *part : {
-             "braces \\{x\\} back\\\\slash caf\\u233?",  // specials escaped, accent as Unicode
+             // specials escaped, accent as Unicode (the spaces between are widened to the width)
+             "braces",
+             "\\{x\\}",
+             "back\\\\slash",
+             "caf\\u233?",
              "{\\colortbl;\\red0\\green255\\blue0;\\red0\\green0\\blue0;}",  // green, then black
              // 2110 x 2730 units of 29/100 point, without the flowing page's extra fifth
              "\\pgwsxn12238\\pghsxn13195",

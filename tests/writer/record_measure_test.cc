@@ -98,15 +98,21 @@ INSTANTIATE_TEST_SUITE_P(Writer, MeasureTest, testing::ValuesIn(kMeasureCases),
                              return std::string(info.param.name);
                          });
 
+// A width no face gives: the whole-pixel size, in the nearer proportional face (never the
+// fixed-pitch one, which a wide proportional face may come close to).
 TEST(Measure, WidthOfNoFaceKeepsTheWholePixelSize) {
-    Source s{kSentence, Face::Sans, 10};
+    Source s{kSentence, Face::Serif, 10};
     TextRecord r = recordOf(s);
     r.width = scaled(400);  // far wider than the sentence in any face at 10 to 11 pixels
-    const RecordMeasure m = measureRecord(s.text, r, kScale, Face::Serif);
+    RecordMeasure m = measureRecord(s.text, r, kScale, Face::Fixed);
     EXPECT_FALSE(m.faceTold);
     EXPECT_FALSE(m.widthMatched);
-    EXPECT_EQ(m.face, Face::Serif);
+    EXPECT_EQ(m.face, Face::Sans);
     EXPECT_EQ(m.fontEm, 10);
+    r.width = scaled(200);  // a little narrower than serif at 10
+    m = measureRecord(s.text, r, kScale, Face::Fixed);
+    EXPECT_FALSE(m.widthMatched);
+    EXPECT_EQ(m.face, Face::Serif);
 }
 
 }  // namespace
