@@ -237,9 +237,60 @@ void CaptureDevice::exportJpeg(Stream *str) {
     raw->close();
 }
 
+uint8_t CaptureDevice::Opacity::at(int x, int y, int imageWidth, int imageHeight) const {
+    const auto mx = static_cast<size_t>(int64_t{x} * width / imageWidth);
+    const auto my = static_cast<size_t>(int64_t{y} * height / imageHeight);
+    return values[my * static_cast<size_t>(width) + mx];
+}
+
 void CaptureDevice::drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                               GfxImageColorMap *colorMap, bool /*interpolate*/,
                               const int *maskColors, bool inlineImg) {
+    drawImagePixels(state, ref, str, width, height, colorMap, maskColors, inlineImg, nullptr);
+}
+
+void CaptureDevice::drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width,
+                                        int height, GfxImageColorMap *colorMap,
+                                        bool /*interpolate*/, Stream *maskStr, int maskWidth,
+                                        int maskHeight, GfxImageColorMap *maskColorMap,
+                                        bool /*maskInterpolate*/) {
+    Opacity opacity;
+    const bool usable = maskStr != nullptr && maskColorMap != nullptr && maskColorMap->isOk() &&
+                        maskWidth >= 1 && maskHeight >= 1 && maskWidth <= kMaxImageSamples &&
+                        maskHeight <= kMaxImageSamples &&
+                        int64_t{maskWidth} * maskHeight <= kMaxPicturePixels;
+    if (usable) {
+        try {
+            opacity.values.assign(static_cast<size_t>(maskWidth) * maskHeight, 255);
+        } catch (const std::bad_alloc &) {
+            opacity.values.clear();
+        }
+    }
+    if (!opacity.values.empty()) {
+        opacity.width = maskWidth;
+        opacity.height = maskHeight;
+        const int components = maskColorMap->getNumPixelComps();
+        ImageStream samples(maskStr, maskWidth, components, maskColorMap->getBits());
+        samples.reset();
+        // A mask that ends early leaves the rest opaque.
+        for (int y = 0; y < maskHeight; ++y) {
+            const unsigned char *line = samples.getLine();
+            if (line == nullptr) break;
+            for (int x = 0; x < maskWidth; ++x, line += components) {
+                GfxGray gray;
+                maskColorMap->getGray(line, &gray);
+                opacity.values[static_cast<size_t>(y) * maskWidth + x] = colToByte(gray);
+            }
+        }
+        samples.close();
+    }
+    drawImagePixels(state, ref, str, width, height, colorMap, nullptr, false,
+                    opacity.values.empty() ? nullptr : &opacity);
+}
+
+void CaptureDevice::drawImagePixels(GfxState *state, Object *ref, Stream *str, int width,
+                                    int height, GfxImageColorMap *colorMap, const int *maskColors,
+                                    bool inlineImg, const Opacity *opacity) {
     if (width > kMaxImageSamples || height > kMaxImageSamples) return;
     if (width < 1 || height < 1 || !colorMap) return;
     const int components = colorMap->getNumPixelComps();
@@ -253,7 +304,8 @@ void CaptureDevice::drawImage(GfxState *state, Object *ref, Stream *str, int wid
     const auto placement = placeImage(state->getCTM(), bitmapWidth, bitmapHeight);
     if (!placement) return drop();
 
-    std::optional<PictureKey> key = pictureKey(ref);
+    // A masked draw is not shared: the same image may be drawn with another mask or none.
+    std::optional<PictureKey> key = opacity != nullptr ? std::nullopt : pictureKey(ref);
     if (key) {
         key->width = width;
         key->height = height;
@@ -270,15 +322,22 @@ void CaptureDevice::drawImage(GfxState *state, Object *ref, Stream *str, int wid
         ++reducedPictures_;
         return drop();
     }
-    // Each kept sample becomes one pixel: its colour, or the colour-key pixel.
-    auto storePixel = [&](const uint8_t *sample, uint8_t *out) {
+    // Each kept sample becomes one pixel: its colour, or the colour-key pixel; with a soft mask,
+    // the transparent white or its colour over white at its opacity (`alpha`, 0 to 255).
+    auto storePixel = [&](const uint8_t *sample, uint8_t *out, int alpha = 255) {
         if (maskColors && colorKeyMatches(sample, components, maskColors)) {
             storeColorKeyPixel(out);
             return;
         }
+        if (2 * alpha < 255) {
+            storeTransparentPixel(out);
+            return;
+        }
         GfxRGB rgb;
         colorMap->getRGB(sample, &rgb);
-        storeSamplePixel(out, colToDbl(rgb.r), colToDbl(rgb.g), colToDbl(rgb.b));
+        const double a = alpha / 255.0;
+        storeSamplePixel(out, colToDbl(rgb.r) * a + 1 - a, colToDbl(rgb.g) * a + 1 - a,
+                         colToDbl(rgb.b) * a + 1 - a);
     };
     // Photographs are millions of samples of a few kinds of colour map, so where a sample's pixel
     // follows from a table it is made once per image, from the same conversion: the whole pixel
@@ -309,7 +368,7 @@ void CaptureDevice::drawImage(GfxState *state, Object *ref, Stream *str, int wid
             }
         }
     }
-    auto storeRow = [&](const uint8_t *line, uint8_t *out) {
+    auto storeRow = [&](const uint8_t *line, uint8_t *out, int row) {
         std::array<uint8_t, gfxColorMaxComps> sample{};
         for (int i = 0; i < kept->width; ++i, out += 4) {
             const uint8_t *at = sample.data();
@@ -318,7 +377,11 @@ void CaptureDevice::drawImage(GfxState *state, Object *ref, Stream *str, int wid
             } else {
                 unpackSample(line, i * kept->step, components, bits, sample.data());
             }
-            if (maskColors && colorKeyMatches(at, components, maskColors)) {
+            const int alpha =
+                opacity != nullptr ? opacity->at(i * kept->step, row, width, height) : 255;
+            if (alpha < 255) {
+                storePixel(at, out, alpha);
+            } else if (maskColors && colorKeyMatches(at, components, maskColors)) {
                 storeColorKeyPixel(out);
             } else if (singleTable) {
                 std::memcpy(out, singlePixels[at[0]].data(), 4);
@@ -357,7 +420,7 @@ void CaptureDevice::drawImage(GfxState *state, Object *ref, Stream *str, int wid
         if (row % kept->step == 0) {
             uint8_t *out = rows.appendRow();
             if (out == nullptr) break;
-            storeRow(line.data(), out);
+            storeRow(line.data(), out, row);
         }
         if (got < rowBytes) {
             rows.ended = row + 1 < height;

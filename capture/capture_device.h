@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace docmint {
 
@@ -31,6 +32,14 @@ public:
     void drawImage(GfxState *state, Object *ref, Stream *str, int width, int height,
                    GfxImageColorMap *colorMap, bool interpolate, const int *maskColors,
                    bool inlineImg) override;
+    // An image with a soft mask (an alpha channel): drawn as drawImage draws it, except that a
+    // pixel the mask leaves less than half opaque is transparent (the surface's pure white) and
+    // any other is its colour over white at the mask's opacity. A mask larger than a picture may
+    // be is left out, as the engine leaves out every soft mask by default.
+    void drawSoftMaskedImage(GfxState *state, Object *ref, Stream *str, int width, int height,
+                             GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr,
+                             int maskWidth, int maskHeight, GfxImageColorMap *maskColorMap,
+                             bool maskInterpolate) override;
 
     // Pictures reduced or left out for the bounds of image_pixels.h since the device was made
     // (each draw counts).
@@ -48,6 +57,17 @@ public:
     int32_t pagePixelHeight = 0;
 
 private:
+    // The opacity of each sample of a soft mask (0 to 255), rows top to bottom.
+    struct Opacity {
+        std::vector<uint8_t> values;
+        int width = 0;
+        int height = 0;
+        // The opacity at image sample (x, y) of an image of the size given.
+        uint8_t at(int x, int y, int imageWidth, int imageHeight) const;
+    };
+    void drawImagePixels(GfxState *state, Object *ref, Stream *str, int width, int height,
+                         GfxImageColorMap *colorMap, const int *maskColors, bool inlineImg,
+                         const Opacity *opacity);
     // Writes the undecoded bytes below the JPEG decoder to the next export file.
     void exportJpeg(Stream *str);
     // Pixels the next picture may take: what the page object has left in record mode, never more

@@ -63,6 +63,8 @@ void storeSampleBytes(uint8_t *pixel, uint8_t red, uint8_t green, uint8_t blue) 
 
 void storeColorKeyPixel(uint8_t *pixel) { storeBgr(pixel, kColorKeyRed, 255, 255); }
 
+void storeTransparentPixel(uint8_t *pixel) { storeBgr(pixel, 255, 255, 255); }
+
 bool colorKeyMatches(const uint8_t *sample, int components, const int *maskColors) {
     for (int i = 0; i < components; ++i) {
         if (sample[i] < maskColors[2 * i] || sample[i] > maskColors[2 * i + 1]) return false;

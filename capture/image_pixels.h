@@ -47,6 +47,9 @@ void storeSamplePixel(uint8_t *pixel, double red, double green, double blue);
 void storeSampleBytes(uint8_t *pixel, uint8_t red, uint8_t green, uint8_t blue);
 // Writes the pixel of a sample cut out by a colour-key mask.
 void storeColorKeyPixel(uint8_t *pixel);
+// Writes the surface's transparent white (255, 255, 255, 0), as an image mask leaves its unpainted
+// pixels.
+void storeTransparentPixel(uint8_t *pixel);
 // True when every raw component of the sample lies within its [minimum, maximum] pair of
 // maskColors (2 × components values).
 bool colorKeyMatches(const uint8_t *sample, int components, const int *maskColors);

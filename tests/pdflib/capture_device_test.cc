@@ -157,6 +157,35 @@ TEST(CaptureDevice, ImagesKeepTheirColoursButNotPureWhite) {
     }
 }
 
+// A soft mask (an alpha channel) of opacities 0, 96, 192 and 255 over four red samples: the two
+// less than half opaque become the transparent white, the third red over white at 192/255, the
+// last red. The same image drawn again without its mask is opaque.
+TEST(CaptureDevice, SoftMasksMakeTheirClearSamplesTransparent) {
+    test::PdfWriter writer;
+    const int mask = writer.addStream(
+        "/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8",
+        std::string("\x00\x60\xC0\xFF", 4));
+    const std::string red("\xFF\x00\x00\xFF\x00\x00\xFF\x00\x00\xFF\x00\x00", 12);
+    const std::string entries =
+        "/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8";
+    const int masked = writer.addStream(entries + " /SMask " + std::to_string(mask) + " 0 R", red);
+    const int plain = writer.addStream(entries, red);
+    writer.addPage(200, 200, "q 40 0 0 10 10 10 cm /Im1 Do Q q 40 0 0 10 10 50 cm /Im2 Do Q", {},
+                   {.xobjects = {{"Im1", masked}, {"Im2", plain}}});
+    auto page = test::captureFirstPage(writer.bytes());
+    ASSERT_TRUE(page);
+    auto found = test::pictures(page.get());
+    ASSERT_EQ(found.size(), 2u);
+    const std::array<uint8_t, 4> clear{255, 255, 255, 0}, redPixel{0, 0, 255, 0};
+    EXPECT_EQ(pixelAt(found[0], 0, 0), clear);
+    EXPECT_EQ(pixelAt(found[0], 1, 0), clear);
+    EXPECT_EQ(pixelAt(found[0], 2, 0), (std::array<uint8_t, 4>{63, 63, 255, 0}));
+    EXPECT_EQ(pixelAt(found[0], 3, 0), redPixel);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixelAt(found[1], x, 0), redPixel) << x;
+}
+
 TEST(CaptureDevice, ImageRowsAreStoredBottomUp) {
     // Two rows: black on top, white below. Drawn the usual way up, the top row is the last
     // buffer row; drawn upside down it is the first.
