@@ -28,9 +28,10 @@ public:
     virtual ~DocumentBackend() = default;
 
     // Each page while the file is checked, for what the document's start must list (the colour
-    // table of RTF, say); its text records come without their text. The file may still be refused
-    // after it.
+    // table of RTF, say) or what the whole document tells; its text records come without their
+    // text unless surveysText(). The file may still be refused after it.
     virtual void survey(const DocumentPage & /*page*/) {}
+    virtual bool surveysText() const { return false; }
 
     // Starts the document in `out`, which stays open until endDocument(). A failed write shows in
     // the stream's error indicator; the writer watches it.

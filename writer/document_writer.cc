@@ -33,7 +33,7 @@ bool checkFile(const fs::path &path, DocumentBackend &backend, DocumentOutline &
         return false;
     }
     DocumentPage page;
-    while (reader.next(page, false)) {
+    while (reader.next(page, backend.surveysText())) {
         if (outline.pageCount == 0) outline.firstPage = page.head;
         ++outline.pageCount;
         backend.survey(page);

@@ -55,6 +55,9 @@ public:
     RtfBackend(TextDecoder decode, ArrangeOptions options)
         : arranger_(options, std::move(decode)) {}
 
+    // The survey learns the document's faces and line distances from its text.
+    bool surveysText() const override { return true; }
+
     void survey(const DocumentPage &page) override {
         arranger_.survey(page);
         for (const PageItem &item : page.items) {
