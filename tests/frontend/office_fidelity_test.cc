@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -85,6 +86,19 @@ Rendered readPdf(const fs::path &pdf) {
     return r;
 }
 
+// The colour of the rendered page at (x, y) points from its top left, or nothing.
+std::optional<std::array<int, 3>> renderedPixel(const fs::path &pdf, double x, double y) {
+    test::ProcessResult run = test::runProcess(
+        {"pdftoppm", "-r", "72", "-singlefile", "-x", std::to_string(static_cast<int>(x)), "-y",
+         std::to_string(static_cast<int>(y)), "-W", "1", "-H", "1", pdf.string()});
+    // A one-pixel P6 image: "P6\n1 1\n255\n" and three bytes.
+    if (!run.ok() || run.out.size() < 3 || run.out.rfind("P6", 0) != 0) return std::nullopt;
+    const std::string &out = run.out;
+    return std::array<int, 3>{static_cast<unsigned char>(out[out.size() - 3]),
+                              static_cast<unsigned char>(out[out.size() - 2]),
+                              static_cast<unsigned char>(out[out.size() - 1])};
+}
+
 // Renders every document in `docs` to PDF in `outDir` with one run of LibreOffice.
 bool renderWithOffice(const std::vector<fs::path> &docs, const fs::path &profile,
                       const fs::path &outDir) {
@@ -106,9 +120,10 @@ struct Line {
     double x, baseline;
 };
 
-// The fixture PDF: lines in one of the standard fonts, upright rules, and (with `picture`) a
-// masked picture drawn over the first line: an image mask of a black square with a hole, and an
-// RGB image whose colour-key mask cuts out its red samples.
+// The fixture PDF: lines in one of the standard fonts, upright rules, and (with `picture`) masked
+// pictures drawn over the first line: an image mask of a black square with a hole, an RGB image
+// whose colour-key mask cuts out its red samples, and an orange square with black where its soft
+// mask leaves it clear around its middle.
 std::string fixture(double width, double height, const std::vector<Line> &lines, bool picture,
                     const std::string &fontName, const std::vector<Rule> &rules) {
     PdfWriter w;
@@ -148,12 +163,32 @@ std::string fixture(double width, double height, const std::vector<Line> &lines,
         keyed.data = rgb;
         keyed.mask = "[250 255 0 5 0 5]";
         int keyedImage = w.addImage(keyed);
-        options.xobjects = {{"Im1", maskImage}, {"Im2", keyedImage}};
+        std::string clear, square;
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                const bool middle = r > 0 && r < 3 && c > 0 && c < 3;
+                clear.push_back(middle ? '\xff' : '\0');
+                square += middle ? std::string("\xff\x80\x10", 3) : std::string(3, '\0');
+            }
+        }
+        const int softMask = w.addStream(
+            "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+            "/BitsPerComponent 8",
+            clear);
+        test::ImageSpec soft;
+        soft.width = 4;
+        soft.height = 4;
+        soft.data = square;
+        soft.extraEntries = "/SMask " + std::to_string(softMask) + " 0 R";
+        int softImage = w.addImage(soft);
+        options.xobjects = {{"Im1", maskImage}, {"Im2", keyedImage}, {"Im3", softImage}};
         const Line &first = lines.front();
         content += "q 0 g 120 0 0 60 " + PdfWriter::number(first.x) + " " +
                    PdfWriter::number(height - first.baseline - 20) + " cm /Im1 Do Q\n";
         content += "q 80 0 0 80 " + PdfWriter::number(first.x + 200) + " " +
                    PdfWriter::number(height - first.baseline - 40) + " cm /Im2 Do Q\n";
+        content += "q 60 0 0 60 " + PdfWriter::number(first.x + 320) + " " +
+                   PdfWriter::number(height - first.baseline - 30) + " cm /Im3 Do Q\n";
     }
     w.addPage(width, height, content, {{"F1", font}}, options);
     return w.bytes();
@@ -410,14 +445,20 @@ TEST_F(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
             EXPECT_EQ(r.order, expected) << c.name;
         }
         if (c.picture) {
-            // Both pictures keep their transparency (a soft mask each) ...
+            // The three pictures keep their transparency (a soft mask each) ...
             test::ProcessResult images = test::runProcess({"pdfimages", "-list", pdf.string()});
-            EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n') - 2, 4) << images.out;
+            EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n') - 2, 6) << images.out;
             size_t masks = 0;
             for (size_t p = images.out.find("smask"); p != std::string::npos;
                  p = images.out.find("smask", p + 1))
                 ++masks;
-            EXPECT_EQ(masks, 2u) << images.out;
+            EXPECT_EQ(masks, 3u) << images.out;
+            // Where the soft mask leaves the orange square clear, the page shows through.
+            const Line &first = c.lines.front();
+            const std::optional<std::array<int, 3>> seen =
+                renderedPixel(pdf, first.x + 325, first.baseline - 25);
+            ASSERT_TRUE(seen.has_value()) << c.name;
+            for (int component : *seen) EXPECT_GT(component, 200) << c.name;
         }
     }
     // ... and lie behind the text.
