@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ TEST(Scrivex, ExitCodesAndMessages) {
         EXPECT_EQ(run.err, "");
         std::string doc = readFile(args[1]);
         EXPECT_EQ(doc.rfind("{\\rtf1", 0), 0u);
-        EXPECT_NE(doc.find("page 3"), std::string::npos);
+        // The text, its word space perhaps widened to the width the record gives.
+        EXPECT_TRUE(std::regex_search(doc, std::regex(R"(page( |\{\\expndtw-?[0-9]+  \})3)")));
     }
 }
 
