@@ -10,6 +10,14 @@
 // heights, both truncated to whole units, like the height. The arrangement takes those offsets
 // back, so that every line's baseline lands on the PDF's and its text starts where the PDF's does,
 // and fits each line to the width it had (character spacing) so that it neither wraps nor runs on.
+// The record's width also tells the face and the size between whole pixels
+// (writer/record_measure.h) where the text was set in a face of known widths; what the letters
+// cannot take of the width goes to the word spaces.
+//
+// The lines of a text box of several lines lie one line distance apart, which no record holds: the
+// blocks of one size over the whole document tell it (their distance to the next block below grows
+// by it with each line), else single spacing is taken, never further apart than the next block
+// below allows.
 //
 // With text boxes off the layout makes the page 1.2 times taller and puts line feeds before a
 // block for the distance to the block above; the document keeps the PDF's paper size and places

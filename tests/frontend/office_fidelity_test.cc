@@ -291,6 +291,11 @@ std::vector<Case> cases() {
     c.back().font = "Times-Roman";
     c.back().everyWordPlaced = true;
     c.back().renderedFont = "Serif";
+    // The same as flowing text.
+    c.push_back({"serif-flowing", 595.28, 841.89, false, serif});
+    c.back().font = "Times-Roman";
+    c.back().everyWordPlaced = true;
+    c.back().renderedFont = "Serif";
     // A table in text boxes, its cells closer than two ems but parted by rules: each cell's text
     // stays in its cell.
     std::vector<Line> cells;
@@ -483,7 +488,8 @@ TEST_F(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
 // AbiWord keeps every page a page of its own with its shapes. It sets a text box's text a few
 // points lower than LibreOffice does (and cuts it short), starts the columns of a band at the
 // page's top, and sets lines in sizes between whole points up to 2 points high, so only flowing
-// text in one column in whole-point sizes is held to its place.
+// text in one column in whole-point sizes is held to its place, and in the sans-serif face: it
+// sets some lines of the serif face 2 points high.
 TEST_F(OfficeFidelity, AbiWordKeepsThePagesAndPlaces) {
     if (!test::haveProgram("abiword")) GTEST_SKIP() << "AbiWord is not installed";
     for (size_t i = 0; i < cases_.size(); ++i) {
@@ -494,7 +500,7 @@ TEST_F(OfficeFidelity, AbiWordKeepsThePagesAndPlaces) {
         ASSERT_TRUE(run.ok()) << run.err;
         const Case &c = cases_[i];
         Rendered r = readPdf(pdf);
-        if (c.textBoxes || !c.readingOrder.empty() || c.wholeWords) {
+        if (c.textBoxes || !c.readingOrder.empty() || c.wholeWords || c.renderedFont != nullptr) {
             EXPECT_EQ(r.pages.size(), 1u) << c.name;
             continue;
         }
