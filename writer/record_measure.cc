@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -16,6 +17,10 @@ constexpr double kWidthSlackPixels = 10;
 constexpr double kMatchPixels = 2;
 constexpr double kMatchShare = 0.01;
 constexpr double kFaceMarginPixels = 1;
+// A fixed pitch adds up to a whole number of one advance, and over the sizes between whole pixels
+// that comes near many widths of other faces; the fixed-pitch face is told only by a sum within
+// this many pixels (what the layout's truncation to whole units leaves).
+constexpr double kFixedMatchPixels = 0.5;
 // The capture truncates the font size to whole pixels for the em height; the size between whole
 // pixels is looked for in these steps.
 constexpr int kEmSteps = 20;
@@ -126,12 +131,20 @@ RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, 
     size_t best = 0;
     for (size_t k = 0; k < std::size(kFaces); ++k) {
         fits[k] = fitFace(countWidths(text, kFaces[k], bold, italic), m.layoutEm, recorded);
-        if (fits[k].miss < fits[best].miss) best = k;
+    }
+    // How far each face misses when it comes to telling the face.
+    auto missFor = [&](size_t k) {
+        return kFaces[k] == Face::Fixed && fits[k].miss > kFixedMatchPixels
+                   ? std::numeric_limits<double>::infinity()
+                   : fits[k].miss;
+    };
+    for (size_t k = 1; k < std::size(kFaces); ++k) {
+        if (missFor(k) < missFor(best)) best = k;
     }
     const double tolerance = kMatchPixels + kMatchShare * std::abs(recorded);
-    bool alone = fits[best].miss <= tolerance;
+    bool alone = missFor(best) <= tolerance;
     for (size_t k = 0; k < std::size(kFaces); ++k) {
-        if (k != best && fits[k].miss - fits[best].miss <= kFaceMarginPixels) alone = false;
+        if (k != best && missFor(k) - missFor(best) <= kFaceMarginPixels) alone = false;
     }
     if (alone) {
         m.face = kFaces[best];

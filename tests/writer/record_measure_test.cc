@@ -93,6 +93,16 @@ const MeasureCase kMeasureCases[] = {
      10},
 };
 
+// A bold heading in a sans-serif wider than the sans widths: a fixed pitch comes within two pixels
+// of it at some size between whole pixels, but only an exact sum tells a fixed pitch.
+TEST(MeasureRecord, FixedPitchIsToldOnlyByAnExactSum) {
+    const Source heading{u"Quarterly Report", Face::Fixed, 18, true};
+    TextRecord r = recordOf(heading);
+    EXPECT_EQ(measureRecord(heading.text, r, kScale, Face::Sans).face, Face::Fixed);
+    r.width += scaled(2);
+    EXPECT_NE(measureRecord(heading.text, r, kScale, Face::Sans).face, Face::Fixed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Writer, MeasureTest, testing::ValuesIn(kMeasureCases),
                          [](const testing::TestParamInfo<MeasureCase> &info) {
                              return std::string(info.param.name);
