@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <vector>
 
 namespace docmint {
@@ -24,7 +23,6 @@ constexpr double kFixedMatchPixels = 0.5;
 // The capture truncates the font size to whole pixels for the em height; the size between whole
 // pixels is looked for in these steps.
 constexpr int kEmSteps = 20;
-constexpr double kMilli = 1000;
 
 // The characters of the text by advance width, for one face and style.
 struct WidthCounts {
@@ -34,28 +32,38 @@ struct WidthCounts {
 };
 
 WidthCounts countWidths(std::u16string_view text, Face face, bool bold, bool italic) {
-    std::map<int, int64_t> byWidth;
     WidthCounts w;
     w.spaceWidth = advanceMilliEm(u' ', face, bold, italic);
+    std::vector<int> widths;
+    widths.reserve(text.size());
     for (char16_t c : text) {
         if (c == u'\n') continue;
         if (c == u' ') {
             ++w.spaces;
             continue;
         }
-        ++byWidth[advanceMilliEm(c, face, bold, italic)];
+        widths.push_back(advanceMilliEm(c, face, bold, italic));
     }
-    w.counts.assign(byWidth.begin(), byWidth.end());
+    std::sort(widths.begin(), widths.end());
+    for (size_t k = 0; k < widths.size();) {
+        size_t end = k;
+        while (end < widths.size() && widths[end] == widths[k]) ++end;
+        w.counts.emplace_back(widths[k], static_cast<int64_t>(end - k));
+        k = end;
+    }
     return w;
 }
 
-// The advances at `em` pixels an em as the capture records them, truncated one by one.
-double truncatedSum(const WidthCounts &w, double em, bool drawnSpaces) {
-    auto truncated = [em](int width) { return std::floor(width * em / kMilli + 1e-9); };
-    double sum = 0;
-    for (const auto &[width, count] : w.counts)
-        sum += truncated(width) * static_cast<double>(count);
-    if (drawnSpaces) sum += truncated(w.spaceWidth) * static_cast<double>(w.spaces);
+// The advances at an em height of `em20` twentieths of a pixel as the capture records them,
+// truncated one by one; in whole numbers, since every advance at every size looked at lies at
+// least 1/20000 pixel away from a whole pixel unless it is one.
+int64_t truncatedAdvance(int width, int64_t em20) {
+    return int64_t{width} * em20 / (kEmSteps * 1000);
+}
+
+int64_t truncatedLetters(const WidthCounts &w, int64_t em20) {
+    int64_t sum = 0;
+    for (const auto &[width, count] : w.counts) sum += truncatedAdvance(width, em20) * count;
     return sum;
 }
 
@@ -73,9 +81,12 @@ FaceFit fitFace(const WidthCounts &w, int32_t layoutEm, double recorded) {
     bool any = false;
     for (int step = 0; step < kEmSteps; ++step) {
         const double em = layoutEm + static_cast<double>(step) / kEmSteps;
+        const int64_t em20 = int64_t{layoutEm} * kEmSteps + step;
+        const int64_t letters = truncatedLetters(w, em20);
+        const int64_t spaces = truncatedAdvance(w.spaceWidth, em20) * w.spaces;
         for (bool drawn : {true, false}) {
             if (!drawn && w.spaces == 0) continue;
-            const double leftOver = recorded - truncatedSum(w, em, drawn);
+            const double leftOver = recorded - static_cast<double>(letters + (drawn ? spaces : 0));
             const double miss = std::abs(leftOver);
             if (!any || miss < best.miss - 1e-9) {
                 best = {miss, leftOver, em};
@@ -106,12 +117,17 @@ int32_t layoutEmOf(std::u16string_view text, int32_t height, double scale) {
     const auto scaled = [scale](int64_t h) {
         return static_cast<int64_t>(static_cast<float>(h) * static_cast<float>(scale));
     };
-    for (int32_t em = 1; em <= asOne; ++em) {
-        const int64_t got = scaled(running(em));
-        if (got == height) return em;
-        if (got > height) break;
+    // The running height grows with the em height: the smallest em height that reaches `height`
+    // is found by halving, and it is the answer when it gives `height` exactly.
+    int32_t low = 1, high = asOne;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (scaled(running(middle)) >= height)
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return asOne;
+    return scaled(running(low)) == height ? low : asOne;
 }
 
 RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, double scale,
