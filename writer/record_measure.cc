@@ -31,25 +31,49 @@ struct WidthCounts {
     int64_t spaces = 0;
 };
 
-WidthCounts countWidths(std::u16string_view text, Face face, bool bold, bool italic) {
-    WidthCounts w;
-    w.spaceWidth = advanceMilliEm(u' ', face, bold, italic);
-    std::vector<int> widths;
-    widths.reserve(text.size());
+// The characters of the text other than spaces and line feeds, each with how often it comes,
+// and the number of spaces: what the widths of every face are counted from.
+struct CharacterCounts {
+    std::vector<std::pair<char16_t, int64_t>> counts;
+    int64_t spaces = 0;
+};
+
+CharacterCounts countCharacters(std::u16string_view text) {
+    CharacterCounts out;
+    std::u16string letters;
+    letters.reserve(text.size());
     for (char16_t c : text) {
         if (c == u'\n') continue;
-        if (c == u' ') {
-            ++w.spaces;
-            continue;
-        }
-        widths.push_back(advanceMilliEm(c, face, bold, italic));
+        if (c == u' ')
+            ++out.spaces;
+        else
+            letters.push_back(c);
     }
-    std::sort(widths.begin(), widths.end());
-    for (size_t k = 0; k < widths.size();) {
+    std::sort(letters.begin(), letters.end());
+    for (size_t k = 0; k < letters.size();) {
         size_t end = k;
-        while (end < widths.size() && widths[end] == widths[k]) ++end;
-        w.counts.emplace_back(widths[k], static_cast<int64_t>(end - k));
+        while (end < letters.size() && letters[end] == letters[k]) ++end;
+        out.counts.emplace_back(letters[k], static_cast<int64_t>(end - k));
         k = end;
+    }
+    return out;
+}
+
+// The widths of the characters in one face and style, each with how many characters have it.
+WidthCounts countWidths(const CharacterCounts &characters, Face face, bool bold, bool italic) {
+    WidthCounts w;
+    w.spaceWidth = advanceMilliEm(u' ', face, bold, italic);
+    w.spaces = characters.spaces;
+    std::vector<std::pair<int, int64_t>> widths;
+    widths.reserve(characters.counts.size());
+    for (const auto &[c, count] : characters.counts)
+        widths.emplace_back(advanceMilliEm(c, face, bold, italic), count);
+    std::sort(widths.begin(), widths.end());
+    for (const auto &[width, count] : widths) {
+        if (!w.counts.empty() && w.counts.back().first == width)
+            w.counts.back().second += count;
+        else
+            w.counts.emplace_back(width, count);
     }
     return w;
 }
@@ -143,10 +167,11 @@ RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, 
     const bool bold = (record.flags & kFlagBold) != 0;
     const bool italic = (record.flags & kFlagItalic) != 0;
 
+    const CharacterCounts characters = countCharacters(text);
     FaceFit fits[std::size(kFaces)];
     size_t best = 0;
     for (size_t k = 0; k < std::size(kFaces); ++k) {
-        fits[k] = fitFace(countWidths(text, kFaces[k], bold, italic), m.layoutEm, recorded);
+        fits[k] = fitFace(countWidths(characters, kFaces[k], bold, italic), m.layoutEm, recorded);
     }
     // How far each face misses when it comes to telling the face.
     auto missFor = [&](size_t k) {
