@@ -480,8 +480,9 @@ TEST_F(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
         std::string xml = readFile(flat / (docs_[i].stem().string() + ".fodt"));
         EXPECT_NE(xml.find("style:run-through=\"background\""), std::string::npos);
         // Only text boxes lie in front of the text.
-        if (!cases_[i].textBoxes)
+        if (!cases_[i].textBoxes) {
             EXPECT_EQ(xml.find("style:run-through=\"foreground\""), std::string::npos);
+        }
     }
 }
 

@@ -23,8 +23,6 @@
 #include "tests/support/run_process.h"
 #include "tests/support/test_env.h"
 
-extern char **environ;
-
 namespace docmint {
 namespace {
 
@@ -132,27 +130,6 @@ struct ProgramRun {
     std::string err;
 };
 
-// The environment with `changes` applied: "NAME=value" sets, "NAME" alone removes.
-std::vector<std::string> environmentWith(const std::vector<std::string> &changes) {
-    const auto nameOf = [](const std::string &entry) { return entry.substr(0, entry.find('=')); };
-    std::vector<std::string> env;
-    for (char **e = environ; *e != nullptr; ++e) {
-        bool changed = false;
-        for (const std::string &change : changes) changed = changed || nameOf(change) == nameOf(*e);
-        if (!changed) env.emplace_back(*e);
-    }
-    for (const std::string &change : changes)
-        if (change.find('=') != std::string::npos) env.push_back(change);
-    return env;
-}
-
-std::vector<char *> pointers(std::vector<std::string> &strings) {
-    std::vector<char *> out;
-    for (std::string &s : strings) out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 // Runs the program with standard error on a new pseudo-terminal of kTerminalColumns columns, whose
 // output is passed on unchanged (no "\r\n" for "\n"), and returns what reached the terminal.
 ProgramRun runOnTerminal(std::vector<std::string> argv, const std::vector<std::string> &changes) {
@@ -173,8 +150,8 @@ ProgramRun runOnTerminal(std::vector<std::string> argv, const std::vector<std::s
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
-    std::vector<std::string> env = environmentWith(changes);
-    std::vector<char *> argp = pointers(argv), envp = pointers(env);
+    std::vector<std::string> env = test::environmentWith(changes);
+    std::vector<char *> argp = test::pointers(argv), envp = test::pointers(env);
     pid_t pid = -1;
     const int error = ::posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

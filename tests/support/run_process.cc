@@ -30,16 +30,18 @@ struct Fd {
     }
 };
 
-std::vector<std::string> mergedEnvironment(const std::vector<std::string> &extra) {
+}  // namespace
+
+std::vector<std::string> environmentWith(const std::vector<std::string> &changes) {
+    const auto nameOf = [](const std::string &entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string &x : extra) replaced = replaced || x.substr(0, x.find('=')) == name;
-        if (!replaced) env.push_back(entry);
+        bool changed = false;
+        for (const std::string &change : changes) changed = changed || nameOf(change) == nameOf(*e);
+        if (!changed) env.emplace_back(*e);
     }
-    env.insert(env.end(), extra.begin(), extra.end());
+    for (const std::string &change : changes)
+        if (change.find('=') != std::string::npos) env.push_back(change);
     return env;
 }
 
@@ -49,8 +51,6 @@ std::vector<char *> pointers(std::vector<std::string> &strings) {
     out.push_back(nullptr);
     return out;
 }
-
-}  // namespace
 
 StartedProcess::StartedProcess(const std::vector<std::string> &argv,
                                const ProcessOptions &options) {
@@ -70,7 +70,7 @@ StartedProcess::StartedProcess(const std::vector<std::string> &argv,
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
 
     std::vector<std::string> args = argv;
-    std::vector<std::string> env = mergedEnvironment(options.env);
+    std::vector<std::string> env = environmentWith(options.env);
     std::vector<char *> argp = pointers(args), envp = pointers(env);
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());

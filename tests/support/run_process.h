@@ -26,6 +26,13 @@ struct ProcessOptions {
         env{};  // "NAME=value" entries added to (or replacing in) the environment
 };
 
+// This process's environment with `changes` applied: "NAME=value" sets NAME, "NAME" alone removes
+// it.
+std::vector<std::string> environmentWith(const std::vector<std::string> &changes);
+
+// The strings' data as a null-terminated array, for posix_spawn (the strings must outlive it).
+std::vector<char *> pointers(std::vector<std::string> &strings);
+
 // Runs argv[0] (looked up on PATH) with the given arguments, standard input from /dev/null, and
 // waits for it to end.
 ProcessResult runProcess(const std::vector<std::string> &argv, const ProcessOptions &options = {});
