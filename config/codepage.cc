@@ -81,10 +81,14 @@ void appendUtf16(std::u16string &out, uint32_t code) {
 // ill-formed.
 std::u16string utf8ToUtf16(std::string_view bytes) {
     std::u16string out;
-    out.reserve(bytes.size());
     size_t i = 0;
     const size_t n = bytes.size();
     auto byteAt = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    // Most text is ASCII: its leading ASCII bytes are copied as they are.
+    while (i < n && byteAt(i) < 0x80) ++i;
+    out.resize(i);
+    for (size_t k = 0; k < i; ++k) out[k] = byteAt(k);
+    out.reserve(n);
     while (i < n) {
         unsigned char lead = byteAt(i);
         if (lead < 0x80) {

@@ -153,6 +153,22 @@ bool InterchangeReader::nextPage(PageHead &head) {
     return true;
 }
 
+uint32_t InterchangeReader::skipEmptySlots() {
+    if (failed() || pos_ < bufferAt_ || pos_ - bufferAt_ > buffered_) return 0;
+    const uint8_t *at = buffer_.data() + (pos_ - bufferAt_);
+    const uint64_t buffered = bufferAt_ + buffered_ - pos_;
+    const uint64_t available = std::min(buffered, remaining()) / kEntryHeadSize;
+    const uint64_t most = std::min<uint64_t>(entriesLeft_, available);
+    uint32_t skipped = 0;
+    while (skipped < most && loadLe32Signed(at) == ENTRY_EMPTY) {
+        at += kEntryHeadSize;
+        ++skipped;
+    }
+    pos_ += uint64_t{skipped} * kEntryHeadSize;
+    entriesLeft_ -= skipped;
+    return skipped;
+}
+
 bool InterchangeReader::nextEntry(ReadEntry &entry, bool withText) {
     if (failed() || entriesLeft_ == 0) return false;
     int32_t w[14];

@@ -55,6 +55,10 @@ public:
     // error()). With `withText` false the text bytes are passed over instead of read.
     bool nextEntry(ReadEntry &entry, bool withText = true);
 
+    // Passes over the empty slots (type 0) that come next on the current page, as far as the
+    // buffer holds them, and returns how many: what nextEntry() would have read one by one.
+    uint32_t skipEmptySlots();
+
     // Reads `size` bytes at `offset` of the file without disturbing the record stream.
     bool readAt(uint64_t offset, void *out, size_t size);
 

@@ -166,8 +166,18 @@ int advanceMilliEm(char16_t c, Face face, bool bold, bool italic) {
 }
 
 int64_t textWidthMilliEm(std::u16string_view text, Face face, bool bold, bool italic) {
+    if (face == Face::Fixed) {
+        int64_t width = 0;
+        for (char16_t c : text) width += advanceMilliEm(c, face, bold, italic);
+        return width;
+    }
+    // Printable ASCII straight from the face's table, the rest character by character.
+    const uint16_t *table = tableOf(face, bold, italic);
     int64_t width = 0;
-    for (char16_t c : text) width += advanceMilliEm(c, face, bold, italic);
+    for (char16_t c : text) {
+        width += c >= kFirstAscii && c <= kLastAscii ? table[c - kFirstAscii]
+                                                     : advanceMilliEm(c, face, bold, italic);
+    }
     return width;
 }
 

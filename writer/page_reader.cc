@@ -10,7 +10,11 @@ bool PageReader::next(DocumentPage &page, bool withText) {
     page.items.clear();
     if (!reader_.nextPage(page.head)) return false;
     ReadEntry entry;
-    while (reader_.nextEntry(entry, withText)) {
+    for (;;) {
+        // Most slots of a page of text are empty: they are taken in runs.
+        if (const uint32_t empty = reader_.skipEmptySlots(); empty > 0)
+            page.items.resize(page.items.size() + empty);
+        if (!reader_.nextEntry(entry, withText)) break;
         switch (entry.type) {
             case ENTRY_TEXT:
                 page.items.emplace_back(std::move(entry.text));

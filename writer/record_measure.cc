@@ -24,13 +24,6 @@ constexpr double kFixedMatchPixels = 0.5;
 // pixels is looked for in these steps.
 constexpr int kEmSteps = 20;
 
-// The characters of the text by advance width, for one face and style.
-struct WidthCounts {
-    std::vector<std::pair<int, int64_t>> counts;  // advance (milli-em), characters
-    int spaceWidth = 0;
-    int64_t spaces = 0;
-};
-
 // The characters of the text other than spaces and line feeds, each with how often it comes,
 // and the number of spaces: what the widths of every face are counted from.
 struct CharacterCounts {
@@ -40,56 +33,67 @@ struct CharacterCounts {
 
 CharacterCounts countCharacters(std::u16string_view text) {
     CharacterCounts out;
-    std::u16string letters;
-    letters.reserve(text.size());
+    // ASCII letters are counted in place; the few others are gathered and sorted.
+    int64_t ascii[128] = {};
+    std::u16string others;
     for (char16_t c : text) {
-        if (c == u'\n') continue;
-        if (c == u' ')
-            ++out.spaces;
+        if (c < 128)
+            ++ascii[c];
         else
-            letters.push_back(c);
+            others.push_back(c);
     }
-    std::sort(letters.begin(), letters.end());
-    for (size_t k = 0; k < letters.size();) {
+    out.spaces = ascii[u' '];
+    ascii[u' '] = ascii[u'\n'] = 0;
+    for (char16_t c = 0; c < 128; ++c)
+        if (ascii[c] != 0) out.counts.emplace_back(c, ascii[c]);
+    std::sort(others.begin(), others.end());
+    for (size_t k = 0; k < others.size();) {
         size_t end = k;
-        while (end < letters.size() && letters[end] == letters[k]) ++end;
-        out.counts.emplace_back(letters[k], static_cast<int64_t>(end - k));
+        while (end < others.size() && others[end] == others[k]) ++end;
+        out.counts.emplace_back(others[k], static_cast<int64_t>(end - k));
         k = end;
     }
     return out;
 }
 
-// The widths of the characters in one face and style, each with how many characters have it.
-WidthCounts countWidths(const CharacterCounts &characters, Face face, bool bold, bool italic) {
-    WidthCounts w;
-    w.spaceWidth = advanceMilliEm(u' ', face, bold, italic);
-    w.spaces = characters.spaces;
-    std::vector<std::pair<int, int64_t>> widths;
-    widths.reserve(characters.counts.size());
-    for (const auto &[c, count] : characters.counts)
-        widths.emplace_back(advanceMilliEm(c, face, bold, italic), count);
-    std::sort(widths.begin(), widths.end());
-    for (const auto &[width, count] : widths) {
-        if (!w.counts.empty() && w.counts.back().first == width)
-            w.counts.back().second += count;
-        else
-            w.counts.emplace_back(width, count);
-    }
-    return w;
-}
+// The capture truncates each advance to whole pixels: at an em height of em20 twentieths of a
+// pixel an advance of `width` milli-em is width * em20 / 20000 pixels, truncated.
+constexpr int64_t kAdvanceDivisor = kEmSteps * 1000;
 
-// The advances at an em height of `em20` twentieths of a pixel as the capture records them,
-// truncated one by one; in whole numbers, since every advance at every size looked at lies at
-// least 1/20000 pixel away from a whole pixel unless it is one.
 int64_t truncatedAdvance(int width, int64_t em20) {
-    return int64_t{width} * em20 / (kEmSteps * 1000);
+    return int64_t{width} * em20 / kAdvanceDivisor;
 }
 
-int64_t truncatedLetters(const WidthCounts &w, int64_t em20) {
-    int64_t sum = 0;
-    for (const auto &[width, count] : w.counts) sum += truncatedAdvance(width, em20) * count;
-    return sum;
-}
+// Truncated sums at each of the twenty em heights layoutEm + step / 20. A truncated advance grows
+// by one pixel at a time, at most a few times over one pixel of em height, so each character adds
+// its sum at the first step and one at each step where its advance reaches the next pixel.
+class StepSums {
+public:
+    explicit StepSums(int32_t layoutEm) : base_(int64_t{layoutEm} * kEmSteps) {}
+
+    void add(int width, int64_t count) {
+        if (width <= 0 || count == 0) return;
+        int64_t pixels = truncatedAdvance(width, base_);
+        first_ += pixels * count;
+        for (;;) {
+            const int64_t next = ((pixels + 1) * kAdvanceDivisor + width - 1) / width;
+            if (next >= base_ + kEmSteps) break;
+            growth_[next - base_] += count;
+            ++pixels;
+        }
+    }
+
+    // The sums at every step, first step first.
+    void sums(int64_t out[kEmSteps]) const {
+        int64_t sum = first_;
+        for (int step = 0; step < kEmSteps; ++step) out[step] = sum += growth_[step];
+    }
+
+private:
+    int64_t base_;
+    int64_t first_ = 0;
+    int64_t growth_[kEmSteps] = {};
+};
 
 struct FaceFit {
     double miss = 0;      // |recorded - truncated sum|
@@ -100,17 +104,24 @@ struct FaceFit {
 // The em height in [layoutEm, layoutEm + 1) (and the spaces drawn or not) whose truncated advances
 // come closest to `recorded`; among equally close em heights the smallest, since most text is set
 // in whole points.
-FaceFit fitFace(const WidthCounts &w, int32_t layoutEm, double recorded) {
+FaceFit fitFace(const CharacterCounts &characters, Face face, bool bold, bool italic,
+                int32_t layoutEm, double recorded) {
+    StepSums letterSums(layoutEm), spaceSums(layoutEm);
+    for (const auto &[c, count] : characters.counts)
+        letterSums.add(advanceMilliEm(c, face, bold, italic), count);
+    spaceSums.add(advanceMilliEm(u' ', face, bold, italic), characters.spaces);
+    int64_t letters[kEmSteps], spaces[kEmSteps];
+    letterSums.sums(letters);
+    spaceSums.sums(spaces);
+
     FaceFit best;
     bool any = false;
     for (int step = 0; step < kEmSteps; ++step) {
         const double em = layoutEm + static_cast<double>(step) / kEmSteps;
-        const int64_t em20 = int64_t{layoutEm} * kEmSteps + step;
-        const int64_t letters = truncatedLetters(w, em20);
-        const int64_t spaces = truncatedAdvance(w.spaceWidth, em20) * w.spaces;
         for (bool drawn : {true, false}) {
-            if (!drawn && w.spaces == 0) continue;
-            const double leftOver = recorded - static_cast<double>(letters + (drawn ? spaces : 0));
+            if (!drawn && characters.spaces == 0) continue;
+            const double leftOver =
+                recorded - static_cast<double>(letters[step] + (drawn ? spaces[step] : 0));
             const double miss = std::abs(leftOver);
             if (!any || miss < best.miss - 1e-9) {
                 best = {miss, leftOver, em};
@@ -126,14 +137,29 @@ FaceFit fitFace(const WidthCounts &w, int32_t layoutEm, double recorded) {
 int32_t layoutEmOf(std::u16string_view text, int32_t height, double scale) {
     if (height <= 0 || scale <= 0) return 0;
     const auto asOne = static_cast<int32_t>(std::ceil(height / scale - 1e-6));
-    auto running = [text](int64_t em) {
+    // The text as runs of glyphs between line feeds (a line feed is a run of length 0). Within a
+    // run the height settles after a few glyphs (at em, or at em - 1 from below), and the rest of
+    // the run leaves it there.
+    std::vector<size_t> runs;
+    for (size_t start = 0;;) {
+        const size_t end = std::min(text.find(u'\n', start), text.size());
+        if (end > start) runs.push_back(end - start);
+        if (end == text.size()) break;
+        runs.push_back(0);
+        start = end + 1;
+    }
+    auto running = [&runs](int64_t em) {
         int64_t h = 0;
-        for (char16_t c : text) {
-            if (c == u'\n') {
+        for (size_t glyphs : runs) {
+            if (glyphs == 0) {
                 h += em;
                 continue;
             }
-            h = h == 0 ? em : (h + em) / 2;
+            for (size_t k = 0; k < glyphs; ++k) {
+                const int64_t next = h == 0 ? em : (h + em) / 2;
+                if (next == h) break;
+                h = next;
+            }
         }
         return h;
     };
@@ -171,7 +197,7 @@ RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, 
     FaceFit fits[std::size(kFaces)];
     size_t best = 0;
     for (size_t k = 0; k < std::size(kFaces); ++k) {
-        fits[k] = fitFace(countWidths(characters, kFaces[k], bold, italic), m.layoutEm, recorded);
+        fits[k] = fitFace(characters, kFaces[k], bold, italic, m.layoutEm, recorded);
     }
     // How far each face misses when it comes to telling the face.
     auto missFor = [&](size_t k) {

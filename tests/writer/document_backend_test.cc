@@ -197,5 +197,32 @@ TEST(DocumentBackend, NothingIsWrittenUnlessTheWholeFileIsSound) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
+// A page of text has far more empty slots than records; they are read in runs, which must give
+// every slot in its place across the reader's buffer, and a file cut inside a run stays damaged.
+TEST(DocumentBackend, LongRunsOfEmptySlotsKeepEverySlotInPlace) {
+    TempDir dir;
+    std::vector<LayoutEntry> entries;
+    entries.push_back(test::sampleText(10, 20, 30, "before"));
+    entries.resize(entries.size() + 40000);  // 320,000 bytes: more than the read buffer
+    entries.push_back(test::sampleLine(1, 2, 3, 4, 1, 0, 0));
+    entries.emplace_back().type = 3;
+    entries.resize(entries.size() + 5);
+    entries.push_back(test::sampleText(40, 50, 30, "after"));
+    std::vector<PageLayout> chain;
+    chain.push_back(test::samplePage(std::move(entries), 1000, 1400));
+    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "slots.doc");
+    ASSERT_TRUE(path);
+
+    RecordingBackend backend;
+    ASSERT_EQ(writeDocument(*path, dir / "out.doc", backend).exitCode, kExitOk);
+    ASSERT_EQ(backend.pages.size(), 1u);
+    EXPECT_EQ(backend.pages[0], describe(chain[0]));
+
+    const std::string good = readFile(*path);
+    writeFile(*path, good.substr(0, 24 + 8 + 56 + 6 + 8 * 30000));
+    RecordingBackend cut;
+    EXPECT_EQ(writeDocument(*path, dir / "out.doc", cut).exitCode, kExitBadInterchange);
+}
+
 }  // namespace
 }  // namespace docmint

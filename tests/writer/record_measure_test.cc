@@ -125,5 +125,47 @@ TEST(Measure, WidthOfNoFaceKeepsTheWholePixelSize) {
     EXPECT_EQ(m.face, Face::Serif);
 }
 
+// The size and left-over width of a matched record are those of the closest sum over every
+// twentieth of a pixel, smallest size and drawn spaces first among equals: checked against that
+// scan for every width from well below to well above a sentence's, at zooms whose pixel widths
+// fall on halves.
+TEST(Measure, SizeIsTheClosestOfEveryStep) {
+    const std::u16string text = kSentence + u" " + kSentence;
+    for (const int zoom : {100, 87, 150}) {
+        const float scale = static_cast<float>(zoom) / 29.0f;
+        for (const Face face : {Face::Sans, Face::Serif}) {
+            TextRecord r = recordOf({text, face, 10});
+            r.height = static_cast<int32_t>(10.0f * scale);
+            const int32_t middle = r.width;
+            for (r.width = middle - 120; r.width <= middle + 160; ++r.width) {
+                const RecordMeasure m = measureRecord(text, r, scale, Face::Sans);
+                if (!m.widthMatched) continue;
+                const double recorded = (r.width + 0.5) / scale - 10;
+                double bestMiss = 0, bestLeft = 0, bestEm = 0;
+                bool any = false;
+                for (int step = 0; step < 20; ++step) {
+                    for (const bool drawn : {true, false}) {
+                        int64_t sum = 0;
+                        for (char16_t c : text) {
+                            if (c == u' ' && !drawn) continue;
+                            sum += int64_t{advanceMilliEm(c, m.face, false, false)} *
+                                   (m.layoutEm * 20 + step) / 20000;
+                        }
+                        const double left = recorded - static_cast<double>(sum);
+                        if (!any || std::abs(left) < bestMiss - 1e-9) {
+                            bestMiss = std::abs(left);
+                            bestLeft = left;
+                            bestEm = m.layoutEm + step / 20.0;
+                            any = true;
+                        }
+                    }
+                }
+                ASSERT_EQ(m.fontEm, bestEm) << zoom << " " << r.width;
+                ASSERT_EQ(m.leftOver, bestLeft) << zoom << " " << r.width;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace docmint
