@@ -329,7 +329,16 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     }
 
     const std::string interchangePath = interchange->path().string();  // for the messages
-    PagePipeline pipeline(layoutScale, *interchange, !oneCoreRequested());
+    // With a second core the writer starts once the first page is in the file and reads the pages
+    // while the next ones are captured.
+    const bool secondCore = !oneCoreRequested();
+    FollowingWriter writer(docPath, view.windowId(), WriterArguments{settings.zoomRatio, false});
+    PagePipeline pipeline(layoutScale, *interchange, secondCore);
+    if (secondCore) {
+        interchange->onPageWritten([&](uint64_t size) {
+            writer.pagesWritten(interchange->path(), size, pipeline.textBoxes());
+        });
+    }
     const int pages = last - first + 1;
     int handedOn = first - 1;  // the last page given to the pipeline
     for (int i = first; flags.running && i <= last; ++i) {
@@ -374,9 +383,8 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
 
     if (context.gate) context.gate->pass();
     HandOverThroughView handOverView(view);
-    const HandOverResult handedOver =
-        handOverToWriter(*interchange, docPath, handOverView, view.windowId(),
-                         WriterArguments{settings.zoomRatio, pipeline.textBoxes()});
+    const HandOverResult handedOver = writer.handOver(
+        *interchange, handOverView, WriterArguments{settings.zoomRatio, pipeline.textBoxes()});
     view.setTitle(kProgramTitle);
 
     std::error_code existsError;

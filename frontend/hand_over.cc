@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <string>
 #include <vector>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,12 +42,15 @@ void forwardLines(std::string &pending, HandOverView &view, bool flushRest) {
 // is registered to get a signal that ends the converter (`entry`), so that it removes its own
 // temporary document before both programs end.
 pid_t startWriter(const std::filesystem::path &program, const std::vector<std::string> &args,
-                  int &readEnd, SignalCleanupEntry &entry) {
+                  int &readEnd, SignalCleanupEntry &entry, int input = -1) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     // Nothing of the converter's beyond the standard streams reaches the writer.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -83,6 +87,43 @@ pid_t startWriter(const std::filesystem::path &program, const std::vector<std::s
     return pid;
 }
 
+// The writer's arguments for the conversion.
+std::vector<std::string> writerArguments(const std::filesystem::path &interchangePath,
+                                         const std::filesystem::path &docPath, long windowId,
+                                         const WriterArguments &arguments) {
+    std::vector<std::string> args{interchangePath.string(), docPath.string(),
+                                  std::to_string(windowId),
+                                  "--zoom=" + std::to_string(arguments.zoom)};
+    if (arguments.textBoxes) args.emplace_back("--text-boxes");
+    return args;
+}
+
+// Forwards the writer's status lines to the view until it closes its output, then waits for it.
+HandOverResult collectWriter(pid_t pid, int readEnd, HandOverView &view,
+                             SignalCleanupEntry &writer) {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(readEnd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        pending.append(buffer, static_cast<size_t>(got));
+        forwardLines(pending, view, false);
+        // A line without end is shown in pieces rather than gathered without bound.
+        if (pending.size() > 16 * kMaxStatusChars) forwardLines(pending, view, true);
+    }
+    forwardLines(pending, view, true);
+    ::close(readEnd);
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    writer.release();
+    bool ok = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == kExitOk;
+    return ok ? HandOverResult::WriterSucceeded : HandOverResult::WriterFailed;
+}
+
 }  // namespace
 
 HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
@@ -97,34 +138,9 @@ HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
     int readEnd = -1;
     SignalCleanupEntry writer;
     const std::filesystem::path program = programDirectory() / kWriterProgramName;
-    std::vector<std::string> args{interchangePath.string(), docPath.string(),
-                                  std::to_string(windowId),
-                                  "--zoom=" + std::to_string(arguments.zoom)};
-    if (arguments.textBoxes) args.emplace_back("--text-boxes");
-    pid_t pid = startWriter(program, args, readEnd, writer);
-    if (pid > 0) {
-        std::string pending;
-        char buffer[4096];
-        for (;;) {
-            ssize_t got = ::read(readEnd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            pending.append(buffer, static_cast<size_t>(got));
-            forwardLines(pending, view, false);
-            // A line without end is shown in pieces rather than gathered without bound.
-            if (pending.size() > 16 * kMaxStatusChars) forwardLines(pending, view, true);
-        }
-        forwardLines(pending, view, true);
-        ::close(readEnd);
-        int status = 0;
-        pid_t waited;
-        do {
-            waited = ::waitpid(pid, &status, 0);
-        } while (waited < 0 && errno == EINTR);
-        writer.release();
-        bool ok = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == kExitOk;
-        result = ok ? HandOverResult::WriterSucceeded : HandOverResult::WriterFailed;
-    }
+    pid_t pid = startWriter(program, writerArguments(interchangePath, docPath, windowId, arguments),
+                            readEnd, writer);
+    if (pid > 0) result = collectWriter(pid, readEnd, view, writer);
 
     view.setTitle(kTitleAfterWriting);
     view.showWindow();
@@ -140,6 +156,98 @@ HandOverResult handOverToWriter(InterchangeFileWriter &file, const std::filesyst
     SignalCleanupEntry removal = SignalCleanupEntry::file(file.path().string());
     std::filesystem::path path = file.release();
     return runDocumentWriter(path, docPath, view, windowId, arguments);
+}
+
+FollowingWriter::FollowingWriter(std::filesystem::path docPath, long windowId,
+                                 WriterArguments arguments)
+    : docPath_(std::move(docPath)), windowId_(windowId), arguments_(arguments) {}
+
+FollowingWriter::~FollowingWriter() { giveUp(); }
+
+void FollowingWriter::pagesWritten(const std::filesystem::path &interchangePath, uint64_t size,
+                                   bool textBoxes) {
+    if (broken_) return;
+    if (pid_ < 0) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            broken_ = true;
+            return;
+        }
+        arguments_.textBoxes = textBoxes;
+        std::vector<std::string> args =
+            writerArguments(interchangePath, docPath_, windowId_, arguments_);
+        args.emplace_back("--follow");
+        pid_ = startWriter(programDirectory() / kWriterProgramName, args, output_, entry_, ends[1]);
+        ::close(ends[1]);
+        if (pid_ < 0) {
+            ::close(ends[0]);
+            broken_ = true;
+            return;
+        }
+        channel_ = ends[0];
+    }
+    broken_ = !tell(std::to_string(size) + "\n");
+}
+
+bool FollowingWriter::tell(const std::string &line) {
+    for (size_t sent = 0; sent < line.size();) {
+        const ssize_t done = ::send(channel_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        sent += static_cast<size_t>(done);
+    }
+    return true;
+}
+
+void FollowingWriter::giveUp() {
+    if (pid_ < 0) return;
+    // The writer reads the end of its input as a conversion given up, writes nothing and ends.
+    ::close(channel_);
+    ::close(output_);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    entry_.release();
+    pid_ = -1;
+}
+
+HandOverResult FollowingWriter::handOver(InterchangeFileWriter &file, HandOverView &view,
+                                         const WriterArguments &arguments) {
+    // A writer that has ended or was started with other arguments (the text-box setting changed
+    // during the conversion) is replaced by one started now, as without it.
+    int status = 0;
+    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+        entry_.release();  // it ended before it was told the file is complete
+        ::close(channel_);
+        ::close(output_);
+        pid_ = -1;
+    }
+    if (pid_ < 0 || broken_ || arguments.zoom != arguments_.zoom ||
+        arguments.textBoxes != arguments_.textBoxes) {
+        giveUp();
+        return handOverToWriter(file, docPath_, view, windowId_, arguments);
+    }
+    if (!file.finish()) {
+        giveUp();
+        return HandOverResult::NoInterchangeFile;
+    }
+    SignalCleanupEntry removal = SignalCleanupEntry::file(file.path().string());
+    const std::filesystem::path path = file.release();
+    view.setTitle(kTitleWhileWriting);
+    view.hideWindow();
+    std::error_code sizeError;
+    const uintmax_t size = std::filesystem::file_size(path, sizeError);
+    HandOverResult result = HandOverResult::WriterFailed;
+    if (!sizeError && tell("end " + std::to_string(size) + "\n")) {
+        ::close(channel_);
+        result = collectWriter(pid_, output_, view, entry_);
+        pid_ = -1;
+    } else {
+        giveUp();
+    }
+    view.setTitle(kTitleAfterWriting);
+    view.showWindow();
+    ::unlink(path.c_str());
+    return result;
 }
 
 HandOverResult handOverToWriter(std::span<const PageLayout> chain,

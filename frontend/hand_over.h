@@ -3,7 +3,10 @@
 // prints reaches the window, and the interchange file is deleted when the writer has ended.
 #pragma once
 
+#include "config/signal_cleanup.h"
 #include "interchange/interchange_file.h"
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <span>
@@ -56,6 +59,44 @@ HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
 HandOverResult handOverToWriter(InterchangeFileWriter &file, const std::filesystem::path &docPath,
                                 HandOverView &view, long windowId = 0,
                                 const WriterArguments &arguments = {});
+
+// A writer started while the conversion still writes its interchange file (scrivex --follow): it
+// reads each page as soon as the page is in the file, so that its first reading of the file runs
+// alongside the capture, and writes the document once handOver() tells it the file is complete.
+// Until then nothing of the hand-over happens (titles, hidden window, status lines): handOver()
+// shows the same as handOverToWriter(). The document is the same as a writer started afterwards
+// writes. A writer that is never handed over (the conversion failed) is told the conversion was
+// given up and waited for when this object goes.
+class FollowingWriter {
+public:
+    FollowingWriter(std::filesystem::path docPath, long windowId, WriterArguments arguments);
+    ~FollowingWriter();
+    FollowingWriter(const FollowingWriter &) = delete;
+    FollowingWriter &operator=(const FollowingWriter &) = delete;
+
+    // The pages up to `size` bytes are in the file (on the thread that writes them); the first
+    // call starts the writer, with the text-box setting of the pages laid out so far.
+    void pagesWritten(const std::filesystem::path &interchangePath, uint64_t size, bool textBoxes);
+
+    // Finishes the file and hands over to the writer started before; the file is gone
+    // afterwards. When none was started, it ended early, or the conversion ended with other
+    // arguments than it was started with, the hand-over is handOverToWriter()'s.
+    HandOverResult handOver(InterchangeFileWriter &file, HandOverView &view,
+                            const WriterArguments &arguments);
+
+private:
+    bool tell(const std::string &line);
+    void giveUp();
+
+    std::filesystem::path docPath_;
+    long windowId_;
+    WriterArguments arguments_;
+    pid_t pid_ = -1;
+    int channel_ = -1;  // the writer's standard input
+    int output_ = -1;   // its standard output
+    bool broken_ = false;
+    SignalCleanupEntry entry_;
+};
 
 // Hand-over of a whole chain, first page first: writes it with writeInterchangeFile() and runs
 // the writer as above.

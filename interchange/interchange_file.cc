@@ -237,8 +237,16 @@ bool InterchangeFileWriter::writeKept(bool hasNext) {
 
 bool InterchangeFileWriter::addPage(PageLayout page) {
     if (finished_ || file_ == nullptr) return false;
+    const bool wrote = kept_.has_value();
     writeKept(true);
     kept_.emplace(std::move(page));
+    if (ok_ && wrote && pageWritten_) {
+        const off_t size = std::fflush(file_) == 0 ? ::ftello(file_) : -1;
+        if (size < 0)
+            failWith(errno);
+        else
+            pageWritten_(static_cast<uint64_t>(size));
+    }
     return ok_;
 }
 

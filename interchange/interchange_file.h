@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +54,12 @@ public:
     // write has failed (the file is then unusable; finish() reports the same).
     bool addPage(PageLayout page);
 
+    // Called on the thread that adds pages each time a page has been written and flushed to the
+    // file, with the file's size: a reader may then read every page up to that size.
+    void onPageWritten(std::function<void(uint64_t size)> observer) {
+        pageWritten_ = std::move(observer);
+    }
+
     // Writes the kept page as the last one and closes the file. False when anything could not be
     // written or no page was ever added; the incomplete file is removed then.
     bool finish();
@@ -83,6 +90,7 @@ private:
     int error_ = 0;
     bool finished_ = false;
     bool owned_ = true;  // the file is ours to remove
+    std::function<void(uint64_t)> pageWritten_;
     SignalCleanupEntry removal_;
 };
 

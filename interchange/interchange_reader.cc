@@ -57,6 +57,37 @@ bool InterchangeReader::open(const std::filesystem::path &path) {
     return true;
 }
 
+bool InterchangeReader::openGrowing(const std::filesystem::path &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(path.string() + " is not a regular file");
+    }
+    fd_ = fd;
+    size_ = 0;
+    return true;
+}
+
+bool InterchangeReader::growTo(uint64_t size) {
+    if (failed() || fd_ < 0) return false;
+    if (size < size_) {
+        return fail("the file was said to be complete up to " + std::to_string(size_) +
+                    " bytes, then up to " + std::to_string(size));
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || static_cast<uint64_t>(info.st_size) < size) {
+        return fail("the file was said to be complete up to " + std::to_string(size) +
+                    " bytes, but holds fewer");
+    }
+    size_ = size;
+    // The buffer keeps what it holds (complete bytes read before) and may now hold more.
+    if (buffer_.size() < kBufferBytes && buffer_.size() < size_)
+        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(size_, kBufferBytes)));
+    return true;
+}
+
 bool InterchangeReader::read(void *out, size_t size, const char *what) {
     if (remaining() < size) {
         return fail(std::string("truncated ") + what + " at offset " + std::to_string(pos_));

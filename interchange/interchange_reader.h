@@ -47,6 +47,18 @@ public:
     // False (with error() set) when the file cannot be opened or is empty.
     bool open(const std::filesystem::path &path);
 
+    // Opens a file that is still being written, of which nothing is read until growTo() says how
+    // much of it is complete. False (with error() set) when it cannot be opened.
+    bool openGrowing(const std::filesystem::path &path);
+
+    // The file is complete up to `size` bytes, which lie on a page boundary: what lies beyond the
+    // size given before may now be read. False (with error() set) when the size goes back or the
+    // file is shorter.
+    bool growTo(uint64_t size);
+
+    // Bytes that may still be read.
+    uint64_t unread() const { return remaining(); }
+
     // Reads the next page head. False at the end of the file, which is an error (error() set) when
     // the page before announced another one; every entry of the page before must have been read.
     bool nextPage(PageHead &head);

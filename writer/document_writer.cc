@@ -7,10 +7,12 @@
 #include "config/signal_cleanup.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -24,19 +26,76 @@ namespace fs = std::filesystem;
 // Bytes of the document's output buffer.
 constexpr size_t kOutputBuffer = 1 << 16;
 
-// The first reading: every page is read and shown to the backend; nothing is written.
+// The longest line the descriptor of a growing file may send.
+constexpr size_t kMaxFollowLine = 64;
+
+// What the descriptor of a growing file says next.
+struct Completion {
+    enum { Size, End, GivenUp, Wrong } kind = GivenUp;
+    uint64_t size = 0;
+};
+
+// Reads the lines of the descriptor that follows a growing file.
+class CompletionReader {
+public:
+    explicit CompletionReader(int fd) : fd_(fd) {}
+
+    Completion next() {
+        size_t end;
+        while ((end = pending_.find('\n')) == std::string::npos) {
+            if (pending_.size() > kMaxFollowLine) return {Completion::Wrong};
+            char buffer[256];
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return {Completion::GivenUp};
+            pending_.append(buffer, static_cast<size_t>(got));
+        }
+        std::string_view line(pending_.data(), end);
+        Completion c{Completion::Size};
+        if (line.substr(0, 4) == "end ") {
+            c.kind = Completion::End;
+            line.remove_prefix(4);
+        }
+        auto [stop, failure] = std::from_chars(line.data(), line.data() + line.size(), c.size);
+        if (line.empty() || failure != std::errc() || stop != line.data() + line.size())
+            c.kind = Completion::Wrong;
+        pending_.erase(0, end + 1);
+        return c;
+    }
+
+private:
+    int fd_;
+    std::string pending_;
+};
+
+// The first reading: every page is read and shown to the backend; nothing is written. With
+// `follow`, each page is read once the descriptor says it is complete.
 bool checkFile(const fs::path &path, DocumentBackend &backend, DocumentOutline &outline,
-               std::string &error) {
+               std::string &error, int follow) {
     PageReader reader;
-    if (!reader.open(path)) {
+    if (!(follow < 0 ? reader.open(path) : reader.openGrowing(path))) {
         error = reader.error();
         return false;
     }
+    CompletionReader completions(follow);
+    bool complete = follow < 0;
     DocumentPage page;
-    while (reader.next(page, backend.surveysText())) {
-        if (outline.pageCount == 0) outline.firstPage = page.head;
-        ++outline.pageCount;
-        backend.survey(page);
+    for (;;) {
+        if (complete || reader.unread() > 0) {
+            if (!reader.next(page, backend.surveysText())) break;
+            if (outline.pageCount == 0) outline.firstPage = page.head;
+            ++outline.pageCount;
+            backend.survey(page);
+            continue;
+        }
+        const Completion c = completions.next();
+        if (c.kind == Completion::GivenUp) return false;  // no error: the conversion was given up
+        if (c.kind == Completion::Wrong) {
+            error = "unreadable word of how much of the interchange file is complete";
+            return false;
+        }
+        if (!reader.growTo(c.size)) break;
+        complete = c.kind == Completion::End;
     }
     if (reader.failed()) {
         error = reader.error();
@@ -81,14 +140,16 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
         decode = [&converter](std::string_view bytes) { return converter->toUtf16(bytes); };
     }
     std::unique_ptr<DocumentBackend> rtf = createRtfBackend(std::move(decode), options.arrange);
-    return writeDocument(interchangePath, docPath, *rtf, options.status);
+    return writeDocument(interchangePath, docPath, *rtf, options.status, options.follow);
 }
 
 DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::path &docPath,
-                                  DocumentBackend &backend, const WriterStatus &status) {
+                                  DocumentBackend &backend, const WriterStatus &status,
+                                  int follow) {
     DocumentOutline outline;
     std::string error;
-    if (!checkFile(interchangePath, backend, outline, error)) return {kExitBadInterchange, error};
+    if (!checkFile(interchangePath, backend, outline, error, follow))
+        return {kExitBadInterchange, error};
 
     PageReader reader;
     if (!reader.open(interchangePath)) return {kExitBadInterchange, reader.error()};

@@ -29,6 +29,9 @@ struct DocumentWriterOptions {
     std::string codePage = "UTF-8";
     // The conversion's zoom and text-box setting, from scrivex's command line.
     ArrangeOptions arrange;
+    // A descriptor when the interchange file is still being written (see writeDocument()); -1
+    // for a finished file.
+    int follow = -1;
 };
 
 struct DocumentWriteResult {
@@ -42,8 +45,15 @@ DocumentWriteResult writeDocument(const std::filesystem::path &interchangePath,
                                   const DocumentWriterOptions &options = {});
 
 // Writes the document through `backend`.
+//
+// With `follow`, a descriptor, the interchange file is still being written when the writer
+// starts, and the first reading follows it: the descriptor carries a line with the file's size in
+// bytes ("81920") each time the pages up to that size are complete, and "end <size>" once the
+// last page is. The first reading takes each page as it is completed, and the second starts after
+// "end". When the descriptor ends without "end" the conversion was given up: nothing is written,
+// and the result is kExitBadInterchange with no error text.
 DocumentWriteResult writeDocument(const std::filesystem::path &interchangePath,
                                   const std::filesystem::path &docPath, DocumentBackend &backend,
-                                  const WriterStatus &status = {});
+                                  const WriterStatus &status = {}, int follow = -1);
 
 }  // namespace docmint

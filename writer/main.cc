@@ -1,14 +1,16 @@
-// scrivex INTERCHANGE DOCUMENT [WINDOW] [--zoom=N] [--text-boxes]: writes the document described
-// by an interchange file.
+// scrivex INTERCHANGE DOCUMENT [WINDOW] [--zoom=N] [--text-boxes] [--follow]: writes the document
+// described by an interchange file.
 //
 // WINDOW is the converter's window number (0 without a window) and is not used. --zoom gives the
 // conversion's ZoomRatio (50 to 200, default 100), which sets the size of the output units;
 // --text-boxes says the conversion had text boxes on, which tells how tall a page without text
-// is. The text records are in the code page that config.ini beside the program names, read once
-// here. One status line per page goes to standard output ("Page 3/10"); a failure gives one line
-// on standard error. Exit codes: 0 written, 1 wrong arguments, 2 interchange file missing or
-// damaged, 3 the document could not be written. An existing document is replaced only by a
-// complete one, and SIGINT or SIGTERM leave no temporary file behind.
+// is. --follow says the interchange file is still being written: standard input then tells how
+// much of it is complete (see writeDocument()), and when it ends before the file is, nothing is
+// written and nothing said (exit code 2). The text records are in the code page that config.ini
+// beside the program names, read once here. One status line per page goes to standard output ("Page
+// 3/10"); a failure gives one line on standard error. Exit codes: 0 written, 1 wrong arguments, 2
+// interchange file missing or damaged, 3 the document could not be written. An existing document is
+// replaced only by a complete one, and SIGINT or SIGTERM leave no temporary file behind.
 #include "config/exit_codes.h"
 #include "config/memory_policy.h"
 #include "writer/document_writer.h"
@@ -22,17 +24,22 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
 constexpr std::string_view kZoomOption = "--zoom=";
 constexpr std::string_view kTextBoxesOption = "--text-boxes";
+constexpr std::string_view kFollowOption = "--follow";
 
 // The options after the paths; false on an unknown option or a zoom out of range.
-bool parseOptions(const std::vector<std::string_view> &options, docmint::ArrangeOptions &out) {
+bool parseOptions(const std::vector<std::string_view> &options,
+                  docmint::DocumentWriterOptions &out) {
     for (std::string_view option : options) {
         if (option == kTextBoxesOption) {
-            out.textBoxes = true;
+            out.arrange.textBoxes = true;
+        } else if (option == kFollowOption) {
+            out.follow = STDIN_FILENO;
         } else if (option.substr(0, kZoomOption.size()) == kZoomOption) {
             std::string_view digits = option.substr(kZoomOption.size());
             int zoom = 0;
@@ -41,7 +48,7 @@ bool parseOptions(const std::vector<std::string_view> &options, docmint::Arrange
                 zoom < docmint::kMinZoom || zoom > docmint::kMaxZoom) {
                 return false;
             }
-            out.zoom = zoom;
+            out.arrange.zoom = zoom;
         } else {
             return false;
         }
@@ -62,11 +69,10 @@ int main(int argc, char **argv) {
         (arg.substr(0, 2) == "--" ? options : positional).push_back(arg);
     }
     docmint::DocumentWriterOptions writerOptions;
-    if (positional.size() < 2 || positional.size() > 3 ||
-        !parseOptions(options, writerOptions.arrange)) {
+    if (positional.size() < 2 || positional.size() > 3 || !parseOptions(options, writerOptions)) {
         std::fprintf(stderr,
                      "usage: scrivex INTERCHANGE-FILE DOCUMENT [WINDOW] [--zoom=50..200] "
-                     "[--text-boxes]\n");
+                     "[--text-boxes] [--follow]\n");
         return docmint::kExitUsage;
     }
     writerOptions.codePage = docmint::configuredCodePage();
@@ -77,7 +83,7 @@ int main(int argc, char **argv) {
     };
     docmint::DocumentWriteResult result = docmint::writeDocument(
         std::string(positional[0]), std::string(positional[1]), writerOptions);
-    if (result.exitCode != docmint::kExitOk) {
+    if (result.exitCode != docmint::kExitOk && !result.error.empty()) {
         std::fprintf(stderr, "scrivex: %s\n", result.error.c_str());
     }
     return result.exitCode;

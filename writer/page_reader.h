@@ -17,6 +17,10 @@ class PageReader {
 public:
     // False (with error() set) when the file cannot be opened or is empty.
     bool open(const std::filesystem::path &path);
+    // Opens a file still being written; see InterchangeReader::openGrowing() and growTo().
+    bool openGrowing(const std::filesystem::path &path) { return reader_.openGrowing(path); }
+    bool growTo(uint64_t size) { return reader_.growTo(size); }
+    uint64_t unread() const { return reader_.unread(); }
 
     // Reads the next page into `page`, replacing what it held. False at the end of the file or on
     // an error (check failed()). The page's pictures can be read while this reader lives. With

@@ -61,10 +61,16 @@ protected:
     ConvertFileTest() {
         // The conversion runs while the worker does.
         flags.running = true;
-        // The stand-in writer: the document is the interchange file itself.
+        // The stand-in writer: the document is the interchange file itself. Started while the
+        // pages are written (--follow), it waits until its input says the file is complete.
         const std::filesystem::path writer =
             std::filesystem::path(std::getenv("DOCMINT_PROGRAM_DIR")) / "scrivex";
-        test::writeFile(writer, "#!/bin/sh\nexec cp \"$1\" \"$2\"\n");
+        test::writeFile(writer,
+                        "#!/bin/sh\n"
+                        "case \"$*\" in *--follow*)\n"
+                        "  while read -r line; do case $line in end*) break;; esac; done;;\n"
+                        "esac\n"
+                        "exec cp \"$1\" \"$2\"\n");
         std::filesystem::permissions(writer, std::filesystem::perms::owner_all);
         queue.append({"current.pdf", "current.doc"});
     }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,120 @@ TEST(HandOver, NoInterchangeFileStartsNothing) {
               HandOverResult::NoInterchangeFile);
     EXPECT_TRUE(view.calls.empty());
     EXPECT_FALSE(fs::exists(settings.dir() / "program" / "args"));
+}
+
+// A stand-in for a writer started while the pages are written: records its arguments (each run's
+// after a line "run"), and, with --follow, every line of its input until "end", or "given up"
+// when the input ends first (or "left" at once, ending with 1, when it is to leave at once); then
+// prints a status line.
+void installFollowingWriter(const fs::path &programDir, bool leaveAtOnce = false) {
+    fs::path script = programDir / kWriterProgramName;
+    test::writeFile(script,
+                    "#!/bin/sh\n"
+                    "dir=$(dirname \"$0\")\n"
+                    "echo run >> \"$dir/args\"\n"
+                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$dir/args\"\n"
+                    "case \"$*\" in *--follow*)\n" +
+                        std::string(leaveAtOnce ? "  echo left > \"$dir/input\"; exit 1\n" : "") +
+                        "  while read -r line; do\n"
+                        "    echo \"$line\" >> \"$dir/input\"\n"
+                        "    case $line in end*) printf 'Page 1/3\\n'; exit 0;; esac\n"
+                        "  done\n"
+                        "  echo 'given up' >> \"$dir/input\"; exit 2;;\n"
+                        "esac\n"
+                        "printf 'Page 1/3\\n'\n");
+    fs::permissions(script, fs::perms::owner_all);
+}
+
+// Three pages written one by one with a writer that follows them.
+struct FollowedFile {
+    explicit FollowedFile(const fs::path &doc, FollowingWriter &writer, bool textBoxes) {
+        file = InterchangeFileWriter::create(doc);
+        file->onPageWritten([this, &writer, textBoxes](uint64_t size) {
+            writer.pagesWritten(file->path(), size, textBoxes);
+        });
+        for (int page = 0; page < 3; ++page) file->addPage(PageLayout{});
+    }
+    std::unique_ptr<InterchangeFileWriter> file;
+};
+
+TEST(HandOver, WriterFollowsThePagesAndShowsTheSameAtTheEnd) {
+    test::IsolatedSettings settings;
+    const fs::path program = settings.dir() / "program";
+    installFollowingWriter(program);
+    test::TempDir out;
+    RecordingView view;
+    {
+        FollowingWriter writer(out / "a.doc", 7, WriterArguments{120, false});
+        FollowedFile followed(out / "a.doc", writer, true);
+        EXPECT_TRUE(view.calls.empty());  // nothing shows before the hand-over
+        EXPECT_EQ(writer.handOver(*followed.file, view, WriterArguments{120, true}),
+                  HandOverResult::WriterSucceeded);
+    }
+    EXPECT_EQ(lines(readFile(program / "args")),
+              (std::vector<std::string>{"run", (out / "a.tmp").string(), (out / "a.doc").string(),
+                                        "7", "--zoom=120", "--text-boxes", "--follow"}));
+    // Two pages complete while the third was kept, then the whole file of three 24-byte heads.
+    EXPECT_EQ(lines(readFile(program / "input")), (std::vector<std::string>{"24", "48", "end 72"}));
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"title Docmint v1.4", "hide", "status Page 1/3",
+                                        "title Kelvane PDF to Word Converter", "show"}));
+    EXPECT_FALSE(fs::exists(out / "a.tmp"));
+}
+
+// A conversion that fails gives the writer up, and one whose text-box setting changed on the way
+// starts a writer as without a following one.
+TEST(HandOver, FollowingWriterIsGivenUpOrReplaced) {
+    test::IsolatedSettings settings;
+    const fs::path program = settings.dir() / "program";
+    installFollowingWriter(program);
+    test::TempDir out;
+    {
+        FollowingWriter writer(out / "a.doc", 0, WriterArguments{});
+        FollowedFile followed(out / "a.doc", writer, false);
+    }
+    // The writer has ended when the conversion has.
+    EXPECT_EQ(lines(readFile(program / "input")),
+              (std::vector<std::string>{"24", "48", "given up"}));
+    EXPECT_FALSE(fs::exists(out / "a.tmp"));
+
+    fs::remove(program / "args");
+    fs::remove(program / "input");
+    RecordingView view;
+    {
+        FollowingWriter writer(out / "a.doc", 0, WriterArguments{});
+        FollowedFile followed(out / "a.doc", writer, false);
+        EXPECT_EQ(writer.handOver(*followed.file, view, WriterArguments{100, true}),
+                  HandOverResult::WriterSucceeded);
+    }
+    EXPECT_EQ(lines(readFile(program / "input")),
+              (std::vector<std::string>{"24", "48", "given up"}));
+    const std::vector<std::string> args = lines(readFile(program / "args"));
+    EXPECT_EQ(std::count(args.begin(), args.end(), "run"), 2);
+    EXPECT_EQ(args.back(), "--text-boxes");  // the second run, without --follow
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"title Docmint v1.4", "hide", "status Page 1/3",
+                                        "title Kelvane PDF to Word Converter", "show"}));
+    EXPECT_FALSE(fs::exists(out / "a.tmp"));
+
+    // A writer that ended before the hand-over is replaced too.
+    installFollowingWriter(program, true);
+    fs::remove(program / "args");
+    fs::remove(program / "input");
+    {
+        FollowingWriter writer(out / "a.doc", 0, WriterArguments{});
+        FollowedFile followed(out / "a.doc", writer, false);
+        for (int wait = 0; wait < 1000 && !fs::exists(program / "input"); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // until it has ended
+        HandOverView quiet;
+        EXPECT_EQ(writer.handOver(*followed.file, quiet, WriterArguments{}),
+                  HandOverResult::WriterSucceeded);
+    }
+    const std::vector<std::string> runs = lines(readFile(program / "args"));
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "run"), 2);
+    EXPECT_EQ(runs.back(), "--zoom=100");  // the second run, without --follow
+    EXPECT_FALSE(fs::exists(out / "a.tmp"));
 }
 
 }  // namespace

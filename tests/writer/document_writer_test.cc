@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,85 @@ TEST(DocumentWriter, FailedWritesAreReportedAsSuch) {
     EXPECT_NE(result.error.find("cannot write"), std::string::npos) << result.error;
     EXPECT_EQ(readFile(dir / "old.doc"), "previous document");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// Pages of text on both sides of a rule, a picture on every third page.
+std::vector<PageLayout> followedChain() {
+    std::vector<PageLayout> chain;
+    for (int page = 0; page < 7; ++page) {
+        std::vector<LayoutEntry> entries;
+        entries.push_back(test::sampleText(200, 300, 48, "page " + std::to_string(page + 1)));
+        if (page % 3 == 0) entries.push_back(test::samplePicture(10, 10, 90, 60, 3, 2, 24, 0));
+        entries.resize(entries.size() + 500);
+        entries.push_back(test::sampleText(300, 900, 40, "lower text", kFlagTextBox));
+        chain.push_back(test::samplePage(std::move(entries)));
+    }
+    return chain;
+}
+
+// Writes the chain page by page while a writer follows the file through a pipe; `end` is what the
+// pipe says after the file is finished ("" for nothing: the conversion was given up). Returns the
+// writer's result.
+DocumentWriteResult followWhileWriting(const fs::path &doc, const std::string &announce,
+                                       const std::string &end) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    auto file = InterchangeFileWriter::create(doc);
+    DocumentWriteResult result;
+    std::thread writer([&] {
+        DocumentWriterOptions options = latin1Options();
+        options.follow = ends[0];
+        result = writeDocument(file->path(), doc, options);
+    });
+    const auto say = [&](const std::string &line) {
+        EXPECT_EQ(::write(ends[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    };
+    file->onPageWritten(
+        [&](uint64_t size) { say(announce.empty() ? std::to_string(size) + "\n" : announce); });
+    for (PageLayout &page : followedChain()) file->addPage(std::move(page));
+    const fs::path path = file->path();
+    EXPECT_TRUE(file->finish());
+    if (!end.empty()) say(end == "end" ? "end " + std::to_string(fs::file_size(path)) + "\n" : end);
+    ::close(ends[1]);
+    writer.join();
+    ::close(ends[0]);
+    file->remove();
+    return result;
+}
+
+// A writer that reads the pages as they are written makes the document of a finished file; one
+// whose conversion is given up, or that is told nonsense, writes nothing.
+TEST(DocumentWriter, FollowsAFileAsItIsWritten) {
+    TempDir dir;
+    std::optional<fs::path> whole = writeInterchangeFile(followedChain(), dir / "whole.doc");
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(writeDocument(*whole, dir / "whole.doc", latin1Options()).exitCode, kExitOk);
+    fs::remove(*whole);
+
+    const DocumentWriteResult followed = followWhileWriting(dir / "followed.doc", "", "end");
+    ASSERT_EQ(followed.exitCode, kExitOk) << followed.error;
+    EXPECT_TRUE(readFile(dir / "followed.doc") == readFile(dir / "whole.doc"));
+
+    struct Case {
+        const char *name, *announce, *end;
+        bool quiet;
+    } cases[] = {
+        {"given up", "", "", true},
+        {"not a number", "many\n", "end", false},
+        {"a size that goes back", "", "10\n", false},
+        {"more than the file holds", "", "end 99999999\n", false},
+        {"a page cut in two", "30\n", "end", false},
+        {"a line without end", "123456789012345678901234567890123456789012345678901234567890123456",
+         "", false},
+    };
+    for (const Case &c : cases) {
+        writeFile(dir / "old.doc", "previous document");
+        const DocumentWriteResult result = followWhileWriting(dir / "old.doc", c.announce, c.end);
+        EXPECT_EQ(result.exitCode, kExitBadInterchange) << c.name;
+        EXPECT_EQ(result.error.empty(), c.quiet) << c.name << ": " << result.error;
+        EXPECT_EQ(readFile(dir / "old.doc"), "previous document") << c.name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }
 
 }  // namespace
