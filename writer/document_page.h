@@ -33,6 +33,8 @@ public:
 
     // Bytes of bitmap data, header included.
     uint32_t length() const { return where_.length; }
+    // Where the data lies in the interchange file: tells the pictures of a file apart.
+    uint64_t offset() const { return where_.offset; }
     // The header, or nothing when the data does not start with one (fewer than 40 bytes, or a
     // size field below 40) or it could not be read.
     const std::optional<DmBitmapInfoHeader> &header() const { return header_; }

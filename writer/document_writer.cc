@@ -139,7 +139,12 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
         converter.emplace(options.codePage);
         decode = [&converter](std::string_view bytes) { return converter->toUtf16(bytes); };
     }
-    std::unique_ptr<DocumentBackend> rtf = createRtfBackend(std::move(decode), options.arrange);
+    // A survey that follows a file still being written runs alongside the conversion: it
+    // encodes the pictures then, beside the document, rather than when they are written.
+    std::optional<fs::path> picturesFolder;
+    if (options.follow >= 0) picturesFolder = docPath.parent_path();
+    std::unique_ptr<DocumentBackend> rtf =
+        createRtfBackend(std::move(decode), options.arrange, std::move(picturesFolder));
     return writeDocument(interchangePath, docPath, *rtf, options.status, options.follow);
 }
 

@@ -3,7 +3,12 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 namespace docmint {
 
@@ -116,6 +121,85 @@ bool PngEncoder::encode(const PictureBitmap &bitmap, const BitmapLayout &layout,
     pngRow_.resize(static_cast<size_t>(layout.width) * 4);
     PngJob job{&bitmap, &layout, &sink, fileRow_.data(), pngRow_.data()};
     return encodeRows(job);
+}
+
+EncodedPictures::EncodedPictures(const std::filesystem::path &folder) {
+    const std::string dir = folder.empty() ? std::string(".") : folder.string();
+    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        // A file system without nameless files: a named one, removed at once.
+        std::string name = dir + "/.scrivex-pictures.XXXXXX";
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ >= 0) ::unlink(name.c_str());
+    }
+}
+
+EncodedPictures::~EncodedPictures() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+// Writes the bytes whole at `offset`; false on an error.
+bool writeWhole(int fd, uint64_t offset, const uint8_t *data, size_t size) {
+    while (size > 0) {
+        const ssize_t done = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        data += done;
+        size -= static_cast<size_t>(done);
+        offset += static_cast<uint64_t>(done);
+    }
+    return true;
+}
+
+// Bytes gathered before they go to the file.
+constexpr size_t kKeepChunk = size_t{1} << 20;
+
+}  // namespace
+
+void EncodedPictures::add(const PictureBitmap &bitmap, const BitmapLayout &layout) {
+    if (fd_ < 0 || kept_.count(bitmap.offset())) return;
+    const uint64_t start = size_;
+    bool written = true;
+    pending_.clear();
+    const bool encoded = encoder_.encode(bitmap, layout, [&](const uint8_t *data, size_t size) {
+        pending_.insert(pending_.end(), data, data + size);
+        if (pending_.size() < kKeepChunk || !written) return;
+        written = writeWhole(fd_, size_, pending_.data(), pending_.size());
+        size_ += pending_.size();
+        pending_.clear();
+    });
+    if (written && !pending_.empty()) {
+        written = writeWhole(fd_, size_, pending_.data(), pending_.size());
+        size_ += pending_.size();
+    }
+    pending_.clear();
+    if (!written) {
+        ::close(fd_);  // a full disk: nothing more is kept, and what was kept cannot be trusted
+        fd_ = -1;
+        kept_.clear();
+        return;
+    }
+    if (encoded) kept_[bitmap.offset()] = {start, size_ - start};
+}
+
+std::optional<bool> EncodedPictures::write(const PictureBitmap &bitmap,
+                                           const PngEncoder::Sink &sink) {
+    const auto found = kept_.find(bitmap.offset());
+    if (fd_ < 0 || found == kept_.end()) return std::nullopt;
+    pending_.resize(kKeepChunk);
+    for (uint64_t done = 0; done < found->second.length;) {
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(kKeepChunk, found->second.length - done));
+        const ssize_t got =
+            ::pread(fd_, pending_.data(), want, static_cast<off_t>(found->second.at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        sink(pending_.data(), static_cast<size_t>(got));
+        done += static_cast<uint64_t>(got);
+    }
+    return true;
 }
 
 void PagePictureEncoder::begin(std::vector<Job> jobs) {

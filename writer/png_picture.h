@@ -9,10 +9,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace docmint {
@@ -42,6 +44,39 @@ public:
 
 private:
     std::vector<uint8_t> fileRow_, pngRow_;  // kept between pictures
+};
+
+// Pictures encoded before the document is written (while the interchange file is still being
+// written, say): their PNG bytes go to a file without a name in a folder given, and are found
+// again by where their bitmap lies in the interchange file. Memory holds one entry per picture.
+// When the file cannot be made or written, pictures are no longer kept and are encoded when they
+// are written, as without this store.
+class EncodedPictures {
+public:
+    explicit EncodedPictures(const std::filesystem::path &folder);
+    ~EncodedPictures();
+    EncodedPictures(const EncodedPictures &) = delete;
+    EncodedPictures &operator=(const EncodedPictures &) = delete;
+
+    // Encodes the bitmap and keeps its bytes; a bitmap that cannot be encoded is not kept.
+    void add(const PictureBitmap &bitmap, const BitmapLayout &layout);
+    bool has(const PictureBitmap &bitmap) const {
+        return fd_ >= 0 && kept_.count(bitmap.offset()) != 0;
+    }
+    // Hands the kept bytes of the bitmap to `sink` as encode() would have: nothing when none are
+    // kept (nothing was handed over), false when they could not be read back whole.
+    std::optional<bool> write(const PictureBitmap &bitmap, const PngEncoder::Sink &sink);
+
+private:
+    struct Kept {
+        uint64_t at = 0;
+        uint64_t length = 0;
+    };
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    std::unordered_map<uint64_t, Kept> kept_;  // by the bitmap's offset in the interchange file
+    PngEncoder encoder_;
+    std::vector<uint8_t> pending_;  // bytes not yet in the file
 };
 
 // The pictures of one page encoded in their order, with a second thread that encodes the next

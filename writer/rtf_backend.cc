@@ -52,14 +52,25 @@ constexpr std::string_view kTinyParagraph = "\\pard\\plain\\nowidctlpar\\sl-20\\
 
 class RtfBackend final : public DocumentBackend {
 public:
-    RtfBackend(TextDecoder decode, ArrangeOptions options)
-        : arranger_(options, std::move(decode)) {}
+    RtfBackend(TextDecoder decode, ArrangeOptions options,
+               std::optional<std::filesystem::path> picturesFolder)
+        : arranger_(options, std::move(decode)) {
+        if (picturesFolder) encoded_.emplace(*picturesFolder);
+    }
 
     // The survey learns the document's faces and line distances from its text.
     bool surveysText() const override { return true; }
 
     void survey(const DocumentPage &page) override {
         arranger_.survey(page);
+        if (encoded_) {
+            for (const PageItem &item : page.items) {
+                const auto *p = std::get_if<Picture>(&item);
+                if (p == nullptr || p->record.width <= 0 || p->record.height <= 0) continue;
+                if (std::optional<BitmapLayout> layout = showableBitmap(p->bitmap))
+                    encoded_->add(p->bitmap, *layout);
+            }
+        }
         for (const PageItem &item : page.items) {
             const auto *t = std::get_if<TextRecord>(&item);
             if (t == nullptr) continue;
@@ -111,6 +122,7 @@ public:
         // second thread while one is written.
         std::vector<PagePictureEncoder::Job> jobs;
         for (const PictureShape &p : placed.pictures) {
+            if (encoded_ && encoded_->has(p.picture->bitmap)) continue;  // encoded before
             if (std::optional<BitmapLayout> layout = showableBitmap(p.picture->bitmap))
                 jobs.push_back({&p.picture->bitmap, *layout});
         }
@@ -280,8 +292,14 @@ private:
         out().word("pichgoal", shape.height);
         out().put('\n');
         out().resetHex();
-        bool encoded = pictures_.write(
-            shown++, [this](const uint8_t *data, size_t size) { out().hex(data, size); });
+        const PngEncoder::Sink sink = [this](const uint8_t *data, size_t size) {
+            out().hex(data, size);
+        };
+        bool encoded;
+        if (encoded_ && encoded_->has(picture.bitmap))
+            encoded = encoded_->write(picture.bitmap, sink).value_or(false);
+        else
+            encoded = pictures_.write(shown++, sink);
         out().put("}}}");
         shapeEnd();
         return encoded;
@@ -308,6 +326,7 @@ private:
     std::unordered_map<uint32_t, int> colourIndex_;
     std::optional<RtfOut> out_;  // between beginDocument() and endDocument()
     PagePictureEncoder pictures_{!oneCoreRequested()};
+    std::optional<EncodedPictures> encoded_;  // pictures encoded by the survey
     int64_t sections_ = 0;
     int64_t pages_ = 0;
     int64_t shapeCount_ = 0;
@@ -315,8 +334,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DocumentBackend> createRtfBackend(TextDecoder decode, ArrangeOptions options) {
-    return std::make_unique<RtfBackend>(std::move(decode), options);
+std::unique_ptr<DocumentBackend> createRtfBackend(
+    TextDecoder decode, ArrangeOptions options,
+    std::optional<std::filesystem::path> picturesFolder) {
+    return std::make_unique<RtfBackend>(std::move(decode), options, std::move(picturesFolder));
 }
 
 }  // namespace docmint

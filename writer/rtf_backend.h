@@ -12,14 +12,20 @@
 #include "writer/document_backend.h"
 #include "writer/page_arrangement.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace docmint {
 
-// `decode` turns the code-page bytes of the text records into UTF-16.
-std::unique_ptr<DocumentBackend> createRtfBackend(TextDecoder decode, ArrangeOptions options = {});
+// `decode` turns the code-page bytes of the text records into UTF-16. With `picturesFolder`, the
+// survey encodes the pictures it sees and keeps them in a file without a name in that folder
+// (see EncodedPictures), for a survey that runs while the interchange file is still written.
+std::unique_ptr<DocumentBackend> createRtfBackend(
+    TextDecoder decode, ArrangeOptions options = {},
+    std::optional<std::filesystem::path> picturesFolder = std::nullopt);
 
 }  // namespace docmint
