@@ -8,8 +8,10 @@
 # line, is converted with `docmint -q -m -r` and extracted with `pdftotext`, in turn, `runs` times
 # each (5 by default) after one run of each that is not counted. For every document it prints the
 # medians of wall time, CPU time (user + system, the writer program included) and peak resident
-# memory (the larger of docmint's and the writer's, which run one after the other), for both
-# programs and as ratios docmint / pdftotext. With -R it also converts the documents with the
+# memory for both programs, and the ratios docmint / pdftotext. docmint's peak memory is its own
+# and the writer's together, since the writer runs alongside the conversion: it comes from one
+# more run, in which a wrapper measures the writer on its own (the sum is exact when docmint takes
+# more than the writer, else a bound above). With -R it also converts the documents with the
 # docmint of another build (say, an earlier commit) and prints the wall time ratio against it.
 #
 # It then converts longer and shorter documents of both kinds and compares their peak memory,
@@ -62,6 +64,28 @@ measure() {
   tail -n 1 "$work/time" | awk -v s="$start" -v e="$end" '{ printf "%.6f %.2f %d\n", e - s, $1 + $2, $3 }'
 }
 
+# The program folder of a run whose writer's peak memory is measured: everything of docmint's
+# folder, and a writer that runs the real one under GNU time.
+wrapped="$work/wrapped"
+mkdir -p "$wrapped"
+for entry in "$(dirname "$docmint")"/*; do
+  [ "$(basename "$entry")" = scrivex ] || ln -s "$entry" "$wrapped/"
+done
+printf '#!/bin/sh\nexec /usr/bin/time -f %%M -a -o "%s" "%s" "$@"\n' \
+  "$work/writer-peak" "$(dirname "$docmint")/scrivex" > "$wrapped/scrivex"
+chmod +x "$wrapped/scrivex"
+
+# Peak memory of docmint and its writer together (kilobytes): the larger of the two, which GNU
+# time gives for docmint, and the writer's own.
+peak() {
+  : > "$work/writer-peak"
+  local larger writer
+  larger=$(DOCMINT_PROGRAM_DIR="$wrapped" convert_with "$docmint" "$1" | awk '{ print $3 }')
+  writer=$(tail -n 1 "$work/writer-peak")
+  rm -f "$work/out.doc"
+  echo $((larger + ${writer:-0}))
+}
+
 pages_of() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }'; }
 
 convert_with() {
@@ -101,16 +125,17 @@ bench_file() {
     fi
     [ "$i" -gt 0 ] && { echo "$dm" >> "$work/dm"; echo "$pt" >> "$work/pt"; }
   done
-  local d t r=""
+  local d t r="" together
+  together=$(peak "$pdf")
   d=$(medians < "$work/dm")
   t=$(medians < "$work/pt")
   [ -n "$reference" ] && r=$(medians < "$work/ref")
   awk -v name="$(basename "$pdf")" -v pages="$pages" -v d="$d" -v t="$t" -v r="$r" \
-      -v size="$size" -v refsize="${refsize:-0}" 'BEGIN {
+      -v size="$size" -v refsize="${refsize:-0}" -v together="$together" 'BEGIN {
     split(d, a, " "); split(t, b, " ")
     tw = b[1] > 0 ? b[1] : 1e-6; tc = b[2] > 0 ? b[2] : 0.01
     printf "%-18s %5d  wall %8.3f %8.3f %5.2f   cpu %7.2f %7.2f %5.2f   peak MB %6.1f %6.1f",
-      name, pages, a[1], b[1], a[1] / tw, a[2], b[2], (a[2] > 0 ? a[2] : 0.01) / tc, a[3] / 1024, b[3] / 1024
+      name, pages, a[1], b[1], a[1] / tw, a[2], b[2], (a[2] > 0 ? a[2] : 0.01) / tc, together / 1024, b[3] / 1024
     if (r != "") {
       split(r, c, " ")
       printf "   reference wall %8.3f, docmint / reference %5.2f, document %.1f MB / %.1f MB",
@@ -138,7 +163,6 @@ generate text 50 "$work/text-50.pdf"
 generate text 500 "$work/text-500.pdf"
 generate pictures 2 "$work/pictures-2.pdf"
 generate pictures 16 "$work/pictures-16.pdf"
-peak() { convert_with "$docmint" "$1" | awk '{ print $3 }'; }
 for pair in "text-50 text-500" "pictures-2 pictures-16"; do
   set -- $pair
   small=$(peak "$work/$1.pdf")
