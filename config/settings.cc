@@ -362,6 +362,8 @@ bool writeValue(const std::filesystem::path &path, std::string_view section, std
         updated.append("[").append(section).append("]").append(eol);
         updated.append(key).append("=").append(value).append(eol);
     }
+    // A file that holds the value already is left as it is (every run stores its page range).
+    if (keepMode && updated == file) return true;
     return replaceFile(path, updated, keepMode);
 }
 

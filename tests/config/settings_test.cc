@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tests/support/test_env.h"
 
 namespace docmint {
@@ -266,6 +268,24 @@ TEST(Settings, KeepsTheFilesPermissions) {
     std::filesystem::permissions(profilePath(), std::filesystem::perms(0640));
     EXPECT_TRUE(writeProfileInt("S", "A", 2));
     EXPECT_EQ(std::filesystem::status(profilePath()).permissions(), std::filesystem::perms(0640));
+}
+
+// Writing the value a file holds already leaves the file itself in place; another value replaces
+// it.
+TEST(Settings, AValueAlreadyThereIsNotWrittenAgain) {
+    IsolatedSettings settings;
+    writeFile(profilePath(), "[S]\nA=1\n");
+    const auto inode = [] {
+        struct stat info {};
+        EXPECT_EQ(::stat(profilePath().c_str(), &info), 0);
+        return info.st_ino;
+    };
+    const ino_t before = inode();
+    EXPECT_TRUE(writeProfileInt("S", "A", 1));
+    EXPECT_EQ(inode(), before);
+    EXPECT_TRUE(writeProfileInt("S", "A", 2));
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(readFile(profilePath()), "[S]\nA=2\n");
 }
 
 TEST(Settings, InvalidNamesAreNotWritten) {
