@@ -329,16 +329,15 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     }
 
     const std::string interchangePath = interchange->path().string();  // for the messages
-    // With a second core the writer starts once the first page is in the file and reads the pages
-    // while the next ones are captured.
+    // With a second core the writer starts now and reads the pages while the next ones are
+    // captured.
     const bool secondCore = !oneCoreRequested();
     FollowingWriter writer(docPath, view.windowId(), WriterArguments{settings.zoomRatio, false});
-    PagePipeline pipeline(layoutScale, *interchange, secondCore);
     if (secondCore) {
-        interchange->onPageWritten([&](uint64_t size) {
-            writer.pagesWritten(interchange->path(), size, pipeline.textBoxes());
-        });
+        writer.start(interchange->path());
+        interchange->onPageWritten([&writer](uint64_t size) { writer.pagesWritten(size); });
     }
+    PagePipeline pipeline(layoutScale, *interchange, secondCore);
     const int pages = last - first + 1;
     int handedOn = first - 1;  // the last page given to the pipeline
     for (int i = first; flags.running && i <= last; ++i) {

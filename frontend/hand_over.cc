@@ -164,29 +164,31 @@ FollowingWriter::FollowingWriter(std::filesystem::path docPath, long windowId,
 
 FollowingWriter::~FollowingWriter() { giveUp(); }
 
-void FollowingWriter::pagesWritten(const std::filesystem::path &interchangePath, uint64_t size,
-                                   bool textBoxes) {
-    if (broken_) return;
-    if (pid_ < 0) {
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-            broken_ = true;
-            return;
-        }
-        arguments_.textBoxes = textBoxes;
-        std::vector<std::string> args =
-            writerArguments(interchangePath, docPath_, windowId_, arguments_);
-        args.emplace_back("--follow");
-        pid_ = startWriter(programDirectory() / kWriterProgramName, args, output_, entry_, ends[1]);
-        ::close(ends[1]);
-        if (pid_ < 0) {
-            ::close(ends[0]);
-            broken_ = true;
-            return;
-        }
-        channel_ = ends[0];
+void FollowingWriter::start(const std::filesystem::path &interchangePath) {
+    if (pid_ > 0 || broken_) return;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        broken_ = true;
+        return;
     }
-    broken_ = !tell(std::to_string(size) + "\n");
+    // The text-box setting is told with the end of the file: it is the last page's.
+    WriterArguments arguments = arguments_;
+    arguments.textBoxes = false;
+    std::vector<std::string> args =
+        writerArguments(interchangePath, docPath_, windowId_, arguments);
+    args.emplace_back("--follow");
+    pid_ = startWriter(programDirectory() / kWriterProgramName, args, output_, entry_, ends[1]);
+    ::close(ends[1]);
+    if (pid_ < 0) {
+        ::close(ends[0]);
+        broken_ = true;
+        return;
+    }
+    channel_ = ends[0];
+}
+
+void FollowingWriter::pagesWritten(uint64_t size) {
+    if (pid_ > 0 && !broken_) broken_ = !tell(std::to_string(size) + "\n");
 }
 
 bool FollowingWriter::tell(const std::string &line) {
@@ -212,8 +214,8 @@ void FollowingWriter::giveUp() {
 
 HandOverResult FollowingWriter::handOver(InterchangeFileWriter &file, HandOverView &view,
                                          const WriterArguments &arguments) {
-    // A writer that has ended or was started with other arguments (the text-box setting changed
-    // during the conversion) is replaced by one started now, as without it.
+    // A writer that has ended (or was started with another zoom) is replaced by one started now,
+    // as without it.
     int status = 0;
     if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
         entry_.release();  // it ended before it was told the file is complete
@@ -221,8 +223,7 @@ HandOverResult FollowingWriter::handOver(InterchangeFileWriter &file, HandOverVi
         ::close(output_);
         pid_ = -1;
     }
-    if (pid_ < 0 || broken_ || arguments.zoom != arguments_.zoom ||
-        arguments.textBoxes != arguments_.textBoxes) {
+    if (pid_ < 0 || broken_ || arguments.zoom != arguments_.zoom) {
         giveUp();
         return handOverToWriter(file, docPath_, view, windowId_, arguments);
     }
@@ -237,7 +238,9 @@ HandOverResult FollowingWriter::handOver(InterchangeFileWriter &file, HandOverVi
     std::error_code sizeError;
     const uintmax_t size = std::filesystem::file_size(path, sizeError);
     HandOverResult result = HandOverResult::WriterFailed;
-    if (!sizeError && tell("end " + std::to_string(size) + "\n")) {
+    const std::string end =
+        "end " + std::to_string(size) + (arguments.textBoxes ? " text-boxes\n" : "\n");
+    if (!sizeError && tell(end)) {
         ::close(channel_);
         result = collectWriter(pid_, output_, view, entry_);
         pid_ = -1;

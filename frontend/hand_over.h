@@ -60,27 +60,30 @@ HandOverResult handOverToWriter(InterchangeFileWriter &file, const std::filesyst
                                 HandOverView &view, long windowId = 0,
                                 const WriterArguments &arguments = {});
 
-// A writer started while the conversion still writes its interchange file (scrivex --follow): it
-// reads each page as soon as the page is in the file, so that its first reading of the file runs
-// alongside the capture, and writes the document once handOver() tells it the file is complete.
-// Until then nothing of the hand-over happens (titles, hidden window, status lines): handOver()
-// shows the same as handOverToWriter(). The document is the same as a writer started afterwards
-// writes. A writer that is never handed over (the conversion failed) is told the conversion was
-// given up and waited for when this object goes.
+// A writer started when the conversion begins to write its interchange file (scrivex --follow):
+// it reads each page as soon as the page is in the file, so that its start and its first reading
+// of the file run alongside the capture, and writes the document once handOver() tells it the
+// file is complete (and whether text boxes were on). Until then nothing of the hand-over happens
+// (titles, hidden window, status lines): handOver() shows the same as handOverToWriter(), and the
+// document is the same as a writer started afterwards writes. A writer that is never handed over
+// (the conversion failed) is told the conversion was given up and waited for when this object
+// goes.
 class FollowingWriter {
 public:
+    // `arguments.textBoxes` is not used: the hand-over's arguments tell it.
     FollowingWriter(std::filesystem::path docPath, long windowId, WriterArguments arguments);
     ~FollowingWriter();
     FollowingWriter(const FollowingWriter &) = delete;
     FollowingWriter &operator=(const FollowingWriter &) = delete;
 
-    // The pages up to `size` bytes are in the file (on the thread that writes them); the first
-    // call starts the writer, with the text-box setting of the pages laid out so far.
-    void pagesWritten(const std::filesystem::path &interchangePath, uint64_t size, bool textBoxes);
+    // Starts the writer on the interchange file, which exists and is to be written.
+    void start(const std::filesystem::path &interchangePath);
+
+    // The pages up to `size` bytes are in the file (on the thread that writes them).
+    void pagesWritten(uint64_t size);
 
     // Finishes the file and hands over to the writer started before; the file is gone
-    // afterwards. When none was started, it ended early, or the conversion ended with other
-    // arguments than it was started with, the hand-over is handOverToWriter()'s.
+    // afterwards. When none was started or it ended early, the hand-over is handOverToWriter()'s.
     HandOverResult handOver(InterchangeFileWriter &file, HandOverView &view,
                             const WriterArguments &arguments);
 

@@ -33,6 +33,10 @@ public:
     virtual void survey(const DocumentPage & /*page*/) {}
     virtual bool surveysText() const { return false; }
 
+    // The conversion's text-box setting, when it is told only once the file is complete (a file
+    // followed while it was written); before beginDocument().
+    virtual void setTextBoxes(bool /*on*/) {}
+
     // Starts the document in `out`, which stays open until endDocument(). A failed write shows in
     // the stream's error indicator; the writer watches it.
     virtual void beginDocument(std::FILE *out, const DocumentOutline &outline) = 0;

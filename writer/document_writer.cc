@@ -33,6 +33,7 @@ constexpr size_t kMaxFollowLine = 64;
 struct Completion {
     enum { Size, End, GivenUp, Wrong } kind = GivenUp;
     uint64_t size = 0;
+    bool textBoxes = false;  // "end <size> text-boxes"
 };
 
 // Reads the lines of the descriptor that follows a growing file.
@@ -55,6 +56,12 @@ public:
         if (line.substr(0, 4) == "end ") {
             c.kind = Completion::End;
             line.remove_prefix(4);
+            constexpr std::string_view kTextBoxes = " text-boxes";
+            if (line.size() > kTextBoxes.size() &&
+                line.substr(line.size() - kTextBoxes.size()) == kTextBoxes) {
+                c.textBoxes = true;
+                line.remove_suffix(kTextBoxes.size());
+            }
         }
         auto [stop, failure] = std::from_chars(line.data(), line.data() + line.size(), c.size);
         if (line.empty() || failure != std::errc() || stop != line.data() + line.size())
@@ -96,6 +103,7 @@ bool checkFile(const fs::path &path, DocumentBackend &backend, DocumentOutline &
         }
         if (!reader.growTo(c.size)) break;
         complete = c.kind == Completion::End;
+        if (complete && c.textBoxes) backend.setTextBoxes(true);
     }
     if (reader.failed()) {
         error = reader.error();

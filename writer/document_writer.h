@@ -49,9 +49,10 @@ DocumentWriteResult writeDocument(const std::filesystem::path &interchangePath,
 // With `follow`, a descriptor, the interchange file is still being written when the writer
 // starts, and the first reading follows it: the descriptor carries a line with the file's size in
 // bytes ("81920") each time the pages up to that size are complete, and "end <size>" once the
-// last page is. The first reading takes each page as it is completed, and the second starts after
-// "end". When the descriptor ends without "end" the conversion was given up: nothing is written,
-// and the result is kExitBadInterchange with no error text.
+// last page is ("end <size> text-boxes" when the conversion had text boxes on). The first reading
+// takes each page as it is completed, and the second starts after "end". When the descriptor ends
+// without "end" the conversion was given up: nothing is written, and the result is
+// kExitBadInterchange with no error text.
 DocumentWriteResult writeDocument(const std::filesystem::path &interchangePath,
                                   const std::filesystem::path &docPath, DocumentBackend &backend,
                                   const WriterStatus &status = {}, int follow = -1);

@@ -5,12 +5,13 @@
 // conversion's ZoomRatio (50 to 200, default 100), which sets the size of the output units;
 // --text-boxes says the conversion had text boxes on, which tells how tall a page without text
 // is. --follow says the interchange file is still being written: standard input then tells how
-// much of it is complete (see writeDocument()), and when it ends before the file is, nothing is
-// written and nothing said (exit code 2). The text records are in the code page that config.ini
-// beside the program names, read once here. One status line per page goes to standard output ("Page
-// 3/10"); a failure gives one line on standard error. Exit codes: 0 written, 1 wrong arguments, 2
-// interchange file missing or damaged, 3 the document could not be written. An existing document is
-// replaced only by a complete one, and SIGINT or SIGTERM leave no temporary file behind.
+// much of it is complete, and at the end whether text boxes were on (see writeDocument()); when it
+// ends before the file is complete, nothing is written and nothing said (exit code 2). The text
+// records are in the code page that config.ini beside the program names, read once here. One status
+// line per page goes to standard output ("Page 3/10"); a failure gives one line on standard error.
+// Exit codes: 0 written, 1 wrong arguments, 2 interchange file missing or damaged, 3 the document
+// could not be written. An existing document is replaced only by a complete one, and SIGINT or
+// SIGTERM leave no temporary file behind.
 #include "config/exit_codes.h"
 #include "config/memory_policy.h"
 #include "writer/document_writer.h"

@@ -73,6 +73,8 @@ public:
     // Shown every page of the document before the first is arranged: learns the face that most
     // of the document's text is set in, for the records whose width tells no face of their own.
     void survey(const DocumentPage &page);
+    // The conversion's text-box setting, told after the survey has begun.
+    void setTextBoxes(bool on) { options_.textBoxes = on; }
 
     // The page to show; its pictures point into `page`, which must outlive the result.
     PlacedPage arrange(const DocumentPage &page) const;

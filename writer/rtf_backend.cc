@@ -58,6 +58,8 @@ public:
         if (picturesFolder) encoded_.emplace(*picturesFolder);
     }
 
+    void setTextBoxes(bool on) override { arranger_.setTextBoxes(on); }
+
     // The survey learns the document's faces and line distances from its text.
     bool surveysText() const override { return true; }
 

@@ -147,11 +147,10 @@ void installFollowingWriter(const fs::path &programDir, bool leaveAtOnce = false
 
 // Three pages written one by one with a writer that follows them.
 struct FollowedFile {
-    explicit FollowedFile(const fs::path &doc, FollowingWriter &writer, bool textBoxes) {
+    explicit FollowedFile(const fs::path &doc, FollowingWriter &writer) {
         file = InterchangeFileWriter::create(doc);
-        file->onPageWritten([this, &writer, textBoxes](uint64_t size) {
-            writer.pagesWritten(file->path(), size, textBoxes);
-        });
+        writer.start(file->path());
+        file->onPageWritten([&writer](uint64_t size) { writer.pagesWritten(size); });
         for (int page = 0; page < 3; ++page) file->addPage(PageLayout{});
     }
     std::unique_ptr<InterchangeFileWriter> file;
@@ -165,24 +164,26 @@ TEST(HandOver, WriterFollowsThePagesAndShowsTheSameAtTheEnd) {
     RecordingView view;
     {
         FollowingWriter writer(out / "a.doc", 7, WriterArguments{120, false});
-        FollowedFile followed(out / "a.doc", writer, true);
+        FollowedFile followed(out / "a.doc", writer);
         EXPECT_TRUE(view.calls.empty());  // nothing shows before the hand-over
         EXPECT_EQ(writer.handOver(*followed.file, view, WriterArguments{120, true}),
                   HandOverResult::WriterSucceeded);
     }
     EXPECT_EQ(lines(readFile(program / "args")),
               (std::vector<std::string>{"run", (out / "a.tmp").string(), (out / "a.doc").string(),
-                                        "7", "--zoom=120", "--text-boxes", "--follow"}));
-    // Two pages complete while the third was kept, then the whole file of three 24-byte heads.
-    EXPECT_EQ(lines(readFile(program / "input")), (std::vector<std::string>{"24", "48", "end 72"}));
+                                        "7", "--zoom=120", "--follow"}));
+    // Two pages complete while the third was kept, then the whole file of three 24-byte heads,
+    // with the text-box setting the conversion ended with.
+    EXPECT_EQ(lines(readFile(program / "input")),
+              (std::vector<std::string>{"24", "48", "end 72 text-boxes"}));
     EXPECT_EQ(view.calls,
               (std::vector<std::string>{"title Docmint v1.4", "hide", "status Page 1/3",
                                         "title Kelvane PDF to Word Converter", "show"}));
     EXPECT_FALSE(fs::exists(out / "a.tmp"));
 }
 
-// A conversion that fails gives the writer up, and one whose text-box setting changed on the way
-// starts a writer as without a following one.
+// A conversion that fails gives the writer up; a writer that ended before the hand-over is
+// replaced by one started as without a following one.
 TEST(HandOver, FollowingWriterIsGivenUpOrReplaced) {
     test::IsolatedSettings settings;
     const fs::path program = settings.dir() / "program";
@@ -190,51 +191,33 @@ TEST(HandOver, FollowingWriterIsGivenUpOrReplaced) {
     test::TempDir out;
     {
         FollowingWriter writer(out / "a.doc", 0, WriterArguments{});
-        FollowedFile followed(out / "a.doc", writer, false);
+        FollowedFile followed(out / "a.doc", writer);
     }
     // The writer has ended when the conversion has.
     EXPECT_EQ(lines(readFile(program / "input")),
               (std::vector<std::string>{"24", "48", "given up"}));
     EXPECT_FALSE(fs::exists(out / "a.tmp"));
 
+    installFollowingWriter(program, true);
     fs::remove(program / "args");
     fs::remove(program / "input");
     RecordingView view;
     {
         FollowingWriter writer(out / "a.doc", 0, WriterArguments{});
-        FollowedFile followed(out / "a.doc", writer, false);
-        EXPECT_EQ(writer.handOver(*followed.file, view, WriterArguments{100, true}),
-                  HandOverResult::WriterSucceeded);
-    }
-    EXPECT_EQ(lines(readFile(program / "input")),
-              (std::vector<std::string>{"24", "48", "given up"}));
-    const std::vector<std::string> args = lines(readFile(program / "args"));
-    EXPECT_EQ(std::count(args.begin(), args.end(), "run"), 2);
-    EXPECT_EQ(args.back(), "--text-boxes");  // the second run, without --follow
-    EXPECT_EQ(view.calls,
-              (std::vector<std::string>{"title Docmint v1.4", "hide", "status Page 1/3",
-                                        "title Kelvane PDF to Word Converter", "show"}));
-    EXPECT_FALSE(fs::exists(out / "a.tmp"));
-
-    // A writer that ended before the hand-over is replaced too.
-    installFollowingWriter(program, true);
-    fs::remove(program / "args");
-    fs::remove(program / "input");
-    {
-        FollowingWriter writer(out / "a.doc", 0, WriterArguments{});
-        FollowedFile followed(out / "a.doc", writer, false);
+        FollowedFile followed(out / "a.doc", writer);
         for (int wait = 0; wait < 1000 && !fs::exists(program / "input"); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // until it has ended
-        HandOverView quiet;
-        EXPECT_EQ(writer.handOver(*followed.file, quiet, WriterArguments{}),
+        EXPECT_EQ(writer.handOver(*followed.file, view, WriterArguments{100, true}),
                   HandOverResult::WriterSucceeded);
     }
     const std::vector<std::string> runs = lines(readFile(program / "args"));
     EXPECT_EQ(std::count(runs.begin(), runs.end(), "run"), 2);
-    EXPECT_EQ(runs.back(), "--zoom=100");  // the second run, without --follow
+    EXPECT_EQ(runs.back(), "--text-boxes");  // the second run, without --follow
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"title Docmint v1.4", "hide", "status Page 1/3",
+                                        "title Kelvane PDF to Word Converter", "show"}));
     EXPECT_FALSE(fs::exists(out / "a.tmp"));
 }
-
 }  // namespace
 }  // namespace docmint

@@ -225,6 +225,10 @@ std::vector<PageLayout> followedChain() {
         entries.push_back(test::sampleText(300, 900, 40, "lower text", kFlagTextBox));
         chain.push_back(test::samplePage(std::move(entries)));
     }
+    // A page without text, whose height the text-box setting tells.
+    std::vector<LayoutEntry> rule;
+    rule.push_back(test::sampleLine(100, 500, 800, 0, 6, 0x00FF0000, 1));
+    chain.push_back(test::samplePage(std::move(rule)));
     return chain;
 }
 
@@ -250,7 +254,11 @@ DocumentWriteResult followWhileWriting(const fs::path &doc, const std::string &a
     for (PageLayout &page : followedChain()) file->addPage(std::move(page));
     const fs::path path = file->path();
     EXPECT_TRUE(file->finish());
-    if (!end.empty()) say(end == "end" ? "end " + std::to_string(fs::file_size(path)) + "\n" : end);
+    const std::string size = std::to_string(fs::file_size(path));
+    if (end == "end" || end == "end text-boxes")
+        say("end " + size + end.substr(3) + "\n");
+    else if (!end.empty())
+        say(end);
     ::close(ends[1]);
     writer.join();
     ::close(ends[0]);
@@ -270,6 +278,18 @@ TEST(DocumentWriter, FollowsAFileAsItIsWritten) {
     const DocumentWriteResult followed = followWhileWriting(dir / "followed.doc", "", "end");
     ASSERT_EQ(followed.exitCode, kExitOk) << followed.error;
     EXPECT_TRUE(readFile(dir / "followed.doc") == readFile(dir / "whole.doc"));
+
+    // Text boxes, told at the end, as the command line tells them to a finished file.
+    DocumentWriterOptions boxes = latin1Options();
+    boxes.arrange.textBoxes = true;
+    whole = writeInterchangeFile(followedChain(), dir / "whole.doc");
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(writeDocument(*whole, dir / "boxes.doc", boxes).exitCode, kExitOk);
+    fs::remove(*whole);
+    ASSERT_EQ(followWhileWriting(dir / "followed.doc", "", "end text-boxes").exitCode, kExitOk);
+    EXPECT_TRUE(readFile(dir / "followed.doc") == readFile(dir / "boxes.doc"));
+    EXPECT_FALSE(readFile(dir / "boxes.doc") == readFile(dir / "whole.doc"));
+    fs::remove(dir / "boxes.doc");
 
     struct Case {
         const char *name, *announce, *end;
