@@ -41,6 +41,11 @@ public:
     // the stream's error indicator; the writer watches it.
     virtual void beginDocument(std::FILE *out, const DocumentOutline &outline) = 0;
 
+    // Works out on a thread of its own what page() will need of the page and nothing of the pages
+    // before it (the texts and their measures, say), while the page before is written; it leaves
+    // the result in `page.prepared`. Called after the survey, once for each page, in order.
+    virtual void prepare(DocumentPage & /*page*/) {}
+
     // Writes one page. False when the page cannot be written whole because a picture's bitmap
     // could not be read (the file changed since it was checked); the document is abandoned then.
     virtual bool page(const DocumentPage &page) = 0;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -60,6 +61,8 @@ using PageItem = std::variant<EmptySlot, TextRecord, Picture, LineRecord>;
 struct DocumentPage {
     PageHead head;                // size, resolution and the link fields
     std::vector<PageItem> items;  // every slot, in the file's order
+    // What the backend's prepare() made of the page, for its page(); empty until then.
+    std::shared_ptr<const void> prepared;
 };
 
 }  // namespace docmint

@@ -4,9 +4,14 @@
 #include "writer/rtf_backend.h"
 
 #include "config/codepage.h"
+#include "config/cores.h"
 #include "config/signal_cleanup.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -137,6 +142,79 @@ std::FILE *createTemporary(const fs::path &docPath, std::string &tempPath,
     return file;
 }
 
+// The pages of the second reading, each read and prepared by the backend (backend.prepare()) on
+// a thread of its own while the page before is written; without it, on the calling thread as
+// each is asked for. The thread is at most one page ahead, so that three pages are held at most.
+class PreparedPages {
+public:
+    PreparedPages(PageReader &reader, DocumentBackend &backend, bool ownThread)
+        : reader_(reader), backend_(backend) {
+        if (!ownThread) return;
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            // no thread to spare: each page is read when it is asked for
+        }
+    }
+    ~PreparedPages() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    PreparedPages(const PreparedPages &) = delete;
+    PreparedPages &operator=(const PreparedPages &) = delete;
+
+    // The next page, prepared; null after the last one or when the file cannot be read (the
+    // reader says which). The page stays valid until the next call.
+    const DocumentPage *next() {
+        if (!thread_.joinable()) {
+            if (!reader_.next(current_)) return nullptr;
+            backend_.prepare(current_);
+            return &current_;
+        }
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return ready_ || ended_; });
+        if (!ready_) return nullptr;
+        std::swap(current_, *ready_);
+        ready_.reset();
+        changed_.notify_all();
+        return &current_;
+    }
+
+private:
+    void run() {
+        for (;;) {
+            DocumentPage page;
+            const bool read = reader_.next(page);
+            if (read) backend_.prepare(page);
+            std::unique_lock<std::mutex> hold(lock_);
+            if (!read) {
+                ended_ = true;
+                changed_.notify_all();
+                return;
+            }
+            changed_.wait(hold, [this] { return !ready_ || stopping_; });
+            if (stopping_) return;
+            ready_.emplace(std::move(page));
+            changed_.notify_all();
+        }
+    }
+
+    PageReader &reader_;
+    DocumentBackend &backend_;
+    DocumentPage current_;
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::optional<DocumentPage> ready_;  // read and prepared, not yet asked for
+    bool ended_ = false;                 // no page follows ready_
+    bool stopping_ = false;              // no more pages are asked for
+};
+
 }  // namespace
 
 DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::path &docPath,
@@ -177,14 +255,19 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
 
     backend.beginDocument(file, outline);
-    DocumentPage page;
     bool readable = true;
     uint32_t pageNumber = 0;
-    while (readable && !std::ferror(file) && reader.next(page)) {
-        readable = backend.page(page);
-        ++pageNumber;
-        if (status) {
-            status("Page " + std::to_string(pageNumber) + "/" + std::to_string(outline.pageCount));
+    {
+        PreparedPages pages(reader, backend, !oneCoreRequested());
+        while (readable && !std::ferror(file)) {
+            const DocumentPage *page = pages.next();
+            if (page == nullptr) break;
+            readable = backend.page(*page);
+            ++pageNumber;
+            if (status) {
+                status("Page " + std::to_string(pageNumber) + "/" +
+                       std::to_string(outline.pageCount));
+            }
         }
     }
     backend.endDocument();

@@ -221,7 +221,25 @@ PageArranger::PageArranger(ArrangeOptions options, TextDecoder decode)
       scale_(std::clamp(options.zoom, kMinZoom, kMaxZoom) / kZoomDivisor),
       decode_(std::move(decode)) {}
 
-PlacedPage PageArranger::arrange(const DocumentPage &page) const {
+PageArranger::PreparedText PageArranger::prepare(const DocumentPage &page) const {
+    PreparedText prepared;
+    const Face fallback = prevailingFace();
+    for (const PageItem &item : page.items) {
+        if (const auto *t = std::get_if<TextRecord>(&item)) {
+            std::u16string text(withoutLead(decode_(t->text)));
+            prepared.places.push_back(placeOf(*t, text, scale_));
+            // The face whose widths give the record's width, and the text's size between whole
+            // pixels; the document's prevailing face where the text is too short to tell or its
+            // widths match no face.
+            prepared.measures.push_back(text.empty() ? RecordMeasure{}
+                                                     : measureRecord(text, *t, scale_, fallback));
+            prepared.texts.push_back(std::move(text));
+        }
+    }
+    return prepared;
+}
+
+PlacedPage PageArranger::arrange(const DocumentPage &page, PreparedText prepared) const {
     PlacedPage placed;
 
     // Whether the layout made the page taller for flowing text: what the page's first text record
@@ -244,17 +262,12 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
     placed.height = std::max(units.twips(heightUnits), kMinPageTwips);
     placed.landscape = placed.width > placed.height;
 
-    // The page's text records with their texts and places, in slot order.
+    // The page's text records with their texts, places and measures, in slot order.
     std::vector<const TextRecord *> records;
-    std::vector<std::u16string> texts;
-    std::vector<RecordPlace> places;
-    for (const PageItem &item : page.items) {
-        if (const auto *t = std::get_if<TextRecord>(&item)) {
-            records.push_back(t);
-            texts.emplace_back(withoutLead(decode_(t->text)));
-            places.push_back(placeOf(*t, texts.back(), scale_));
-        }
-    }
+    for (const PageItem &item : page.items)
+        if (const auto *t = std::get_if<TextRecord>(&item)) records.push_back(t);
+    std::vector<std::u16string> &texts = prepared.texts;
+    const std::vector<RecordPlace> &places = prepared.places;
 
     std::vector<FlowLine> flow;
     size_t next = 0;  // the next text record
@@ -281,10 +294,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page) const {
             const RecordPlace &place = places[index];
             if (text.empty()) continue;
 
-            // The face whose widths give the record's width, and the text's size between whole
-            // pixels; the document's prevailing face where the text is too short to tell or its
-            // widths match no face.
-            const RecordMeasure m = measureRecord(text, *t, scale_, prevailingFace());
+            const RecordMeasure &m = prepared.measures[index];
             const double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t->height;
             TextStyle style;
             style.face = m.face;

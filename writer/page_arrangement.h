@@ -27,6 +27,7 @@
 
 #include "writer/document_page.h"
 #include "writer/page_model.h"
+#include "writer/record_measure.h"
 
 #include <cstdint>
 #include <functional>
@@ -76,8 +77,20 @@ public:
     // The conversion's text-box setting, told after the survey has begun.
     void setTextBoxes(bool on) { options_.textBoxes = on; }
 
+    // What the page's text records say on their own, in slot order: their texts, places and
+    // measures. It needs nothing of the other pages beyond the survey, so it may be worked out on
+    // another thread while a page before is arranged (never during the survey).
+    struct PreparedText {
+        std::vector<std::u16string> texts;  // without the leading line feeds and spaces
+        std::vector<RecordPlace> places;
+        std::vector<RecordMeasure> measures;  // of the records with text
+    };
+    PreparedText prepare(const DocumentPage &page) const;
+
     // The page to show; its pictures point into `page`, which must outlive the result.
-    PlacedPage arrange(const DocumentPage &page) const;
+    PlacedPage arrange(const DocumentPage &page) const { return arrange(page, prepare(page)); }
+    // The same with the page's text prepared before.
+    PlacedPage arrange(const DocumentPage &page, PreparedText prepared) const;
 
 private:
     // The face most text of the surveyed pages matched, sans-serif when none did.

@@ -111,8 +111,14 @@ public:
         out().put("\\margl0\\margr0\\margt0\\margb0\n");
     }
 
+    void prepare(DocumentPage &page) override {
+        page.prepared = std::make_shared<PageArranger::PreparedText>(arranger_.prepare(page));
+    }
+
     bool page(const DocumentPage &page) override {
-        const PlacedPage placed = arranger_.arrange(page);
+        const auto *prepared = static_cast<const PageArranger::PreparedText *>(page.prepared.get());
+        const PlacedPage placed =
+            prepared ? arranger_.arrange(page, *prepared) : arranger_.arrange(page);
         // Every page starts a section of its own size, and its first paragraph breaks the page
         // too, for the word processors that take a section break for no page break.
         startSection(placed, nullptr, true);
