@@ -216,8 +216,17 @@ private:
         Key key;
         const RunFont *run = nullptr;
         cairo_font_face_t *osFace = nullptr;
+        double emHeight = 0;  // the length of the matrix's second row
     };
     Placement lastPlacement_;
+    // The fill colour of the text drawn last, and the graphics state's colour it came from: most
+    // glyphs of a page share it.
+    struct LastFill {
+        bool valid = false;
+        int r = 0, g = 0, b = 0;
+        uint32_t color = 0;
+    };
+    LastFill lastFill_;
 };
 
 }  // namespace docmint

@@ -228,7 +228,9 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
     ClipScope scope(*this, clip);
     GfxRGB rgb;
     state->getFillRGB(&rgb);
-    const DmColor fill = colorOf(rgb);
+    if (!lastFill_.valid || lastFill_.r != rgb.r || lastFill_.g != rgb.g || lastFill_.b != rgb.b)
+        lastFill_ = {true, rgb.r, rgb.g, rgb.b, colorOf(rgb)};
+    const DmColor fill = lastFill_.color;
     const int32_t render = state->getRender();
     if (render == 3 || render == 7) {
         return 0;  // invisible text
@@ -248,6 +250,7 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
     PlacedRun &placed = placedRun_;
     const RunFont *run = nullptr;
     cairo_font_face_t *face = nullptr;
+    double emHeight;
     if (lastPlacement_.valid && lastPlacement_.key == key && !runFonts_.markedContentIsVertical()) {
         // The same font, matrix and face as the glyph before (which set the character set): the
         // run keeps that placement at its own position.
@@ -257,8 +260,10 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
         run = lastPlacement_.run;
         movePlacedRun(placed, x, y, advance);
         face = lastPlacement_.osFace;
+        emHeight = lastPlacement_.emHeight;
     } else {
         lastPlacement_.valid = false;
+        emHeight = std::hypot(m21, m22);
         const RunFontView view = runFonts_.resolveMappedRunFont(state);
         run = view.run;
         if (run->hasFont) {
@@ -274,7 +279,7 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
         if (face && !view.vertical) {
             key.facesVersion = osFaces_.version();
             key.charset = charset;
-            lastPlacement_ = {true, key, run, face};
+            lastPlacement_ = {true, key, run, face, emHeight};
         }
     }
     static const uint16_t kFi[] = {u'f', u'i'};
@@ -297,8 +302,7 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
         if (text && exact) {
             // The item's x may carry a whole-pixel offset for vertical faces; the exact start
             // carries the same offset. The em height is the same matrix length, untruncated.
-            noteGlyphPlacement(
-                page_, {text, exact->x + (placed.x - x), exact->advance, std::hypot(m21, m22)});
+            noteGlyphPlacement(page_, {text, exact->x + (placed.x - x), exact->advance, emHeight});
         }
         return 0;
     }
