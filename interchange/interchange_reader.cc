@@ -42,7 +42,7 @@ bool InterchangeReader::fail(const std::string &message) {
     return false;
 }
 
-bool InterchangeReader::open(const std::filesystem::path &path) {
+bool InterchangeReader::openFile(const std::filesystem::path &path, uint64_t &size) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
     struct stat info {};
@@ -51,22 +51,21 @@ bool InterchangeReader::open(const std::filesystem::path &path) {
         return fail(path.string() + " is not a regular file");
     }
     fd_ = fd;
-    size_ = static_cast<uint64_t>(info.st_size);
+    size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool InterchangeReader::open(const std::filesystem::path &path) {
+    if (!openFile(path, size_)) return false;
     if (size_ == 0) return fail(path.string() + " is empty");
     buffer_.resize(static_cast<size_t>(std::min<uint64_t>(size_, kBufferBytes)));
     return true;
 }
 
 bool InterchangeReader::openGrowing(const std::filesystem::path &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return fail(path.string() + " is not a regular file");
-    }
-    fd_ = fd;
-    size_ = 0;
+    uint64_t size = 0;
+    if (!openFile(path, size)) return false;
+    size_ = 0;  // nothing of it may be read yet
     return true;
 }
 

@@ -81,6 +81,8 @@ public:
 
 private:
     bool fail(const std::string &message);
+    // Opens the regular file at `path` for reading; `size` gets its size.
+    bool openFile(const std::filesystem::path &path, uint64_t &size);
     bool read(void *out, size_t size, const char *what);
     bool readWords(int32_t *out, size_t count, const char *what);
     bool skip(uint64_t size);
