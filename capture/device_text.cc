@@ -51,7 +51,7 @@ void RenderingDevice::updateFont(GfxState *state) {
     m11 *= scaling;
     m12 *= scaling;
     currentFont = fontCache.lookup(*font, m11, m12, m21, m22);
-    textCollector.setFontSize(state);
+    if (collectingText) textCollector.setFontSize(state);
     if (!type3Warned && font->getType() == fontType3) {
         raiseEngineDiagnostic(
             "This document uses Type 3 fonts - some text may not be correctly displayed");
@@ -60,10 +60,12 @@ void RenderingDevice::updateFont(GfxState *state) {
 }
 
 void RenderingDevice::beginString(GfxState *state, const GooString * /*s*/) {
-    textCollector.beginRun(state);
+    if (collectingText) textCollector.beginRun(state);
 }
 
-void RenderingDevice::endString(GfxState * /*state*/) { textCollector.endRun(); }
+void RenderingDevice::endString(GfxState * /*state*/) {
+    if (collectingText) textCollector.endRun();
+}
 
 void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, double dy,
                                double originX, double originY, CharCode code, int nBytes,
@@ -109,7 +111,8 @@ void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, d
         }
     }
 
-    textCollector.addGlyphs(state, x, y, dx, dy, units, count);  // invisible text counts as text
+    // Invisible text counts as text.
+    if (collectingText) textCollector.addGlyphs(state, x, y, dx, dy, units, count);
     if (state->getRender() % 4 == 3) {
         return;
     }

@@ -75,7 +75,9 @@ void RenderingDevice::startPageBase() {
     pageLinks.clear();
 }
 
-void RenderingDevice::endPage() { textCollector.joinRuns(); }
+void RenderingDevice::endPage() {
+    if (collectingText) textCollector.joinRuns();
+}
 
 // ---- Graphics state ---------------------------------------------------------------------------
 

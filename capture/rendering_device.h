@@ -127,6 +127,13 @@ public:
     const std::vector<HtmLink> &links() const { return pageLinks; }
     // The text of the page interpreted last, for plain-text export.
     const TextCollector &collectedText() const { return textCollector; }
+    // Whether the pages' text is collected (it is unless turned off: a conversion never exports
+    // it, and collecting it takes a tenth of the capture).
+    bool collectsText() const { return collectingText; }
+    void collectText(bool on) {
+        collectingText = on;
+        textCollector.clearPage();
+    }
 
 protected:
     // The page start shared by every device: resets the clip stack, makes the page rectangle
@@ -149,6 +156,7 @@ protected:
     const DeviceFont *currentFont = nullptr;  // owned by fontCache
     DeviceFontCache fontCache;
     TextCollector textCollector;
+    bool collectingText = true;
     bool type3Warned = false;
 
     std::vector<HtmLink> pageLinks;

@@ -306,6 +306,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
         return {true, false};
     }
 
+    collectText(document.get(), false);  // no text is exported from a conversion
     const int count = PDF_GetPageCount(document.get());
     const int first = selectedPages ? std::max(from, 1) : 1;
     const int last = selectedPages ? std::min(to, count) : count;

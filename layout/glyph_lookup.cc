@@ -7,7 +7,10 @@ namespace docmint {
 bool isDrawnSpace(const TextItem &glyph) {
     if (glyph.chars == nullptr || glyph.charCount <= 0) return false;
     for (int32_t k = 0; k < glyph.charCount; ++k) {
-        const auto unit = static_cast<char16_t>(glyph.chars[2 * k] | glyph.chars[2 * k + 1] << 8);
+        // Most glyphs are printable ASCII, which holds no blank but the space.
+        const uint8_t low = glyph.chars[2 * k], high = glyph.chars[2 * k + 1];
+        if (high == 0 && low > u' ' && low < 0x7F) return false;
+        const auto unit = static_cast<char16_t>(low | high << 8);
         const bool blank = unit == u' ' || unit == u'\t' || unit == 0x00A0 || unit == 0x3000 ||
                            (unit >= 0x2000 && unit <= 0x200B);
         if (!blank) return false;

@@ -150,18 +150,20 @@ std::string convertGlyph(CodePageConverter &converter, const TextItem &glyph, in
     // Nearly every glyph is one code unit, whose bytes always fit the area.
     std::u16string units;
     std::string text;
+    char16_t first = 0;
     if (glyph.chars != nullptr && glyph.charCount == 1) {
-        units.assign(1, static_cast<char16_t>(glyph.chars[0] | (glyph.chars[1] << 8)));
-        text = converter.fromUtf16(units.data(), 1);
+        first = static_cast<char16_t>(glyph.chars[0] | (glyph.chars[1] << 8));
+        text = converter.fromUtf16(&first, 1);
         if (size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
     } else {
         units = unitsOf(glyph);
         text = convertIntoArea(converter, units);
+        if (!units.empty()) first = units[0];
     }
     if (text.empty()) return text;
     // No form in the code page: the converter put a question mark where the glyph had none. Only
     // U+003F itself is a real question mark, so the whole first code unit is compared.
-    if (text[0] == kNoFormByte && units[0] != u'?') {
+    if (text[0] == kNoFormByte && first != u'?') {
         text[0] = ' ';
         return text;
     }

@@ -216,9 +216,22 @@ void releaseStrings(const PageStore *store, TextItem &text) {
     text.faceName = nullptr;
 }
 
+// Whether a text item is still the one part the store made of it (item, record, characters and
+// face name in that order): then nothing of it is to be freed.
+bool isWholeTextPart(const PageStore *store, const PageItem *item) {
+    if (store == nullptr || item->kind != ITEM_TEXT || item->text == nullptr) return false;
+    const auto *part = reinterpret_cast<const char *>(item);
+    const TextItem &text = *item->text;
+    const char *chars = part + aligned(sizeof(PageItem)) + aligned(sizeof(TextItem));
+    return reinterpret_cast<const char *>(&text) == part + aligned(sizeof(PageItem)) &&
+           reinterpret_cast<const char *>(text.chars) == chars && text.charCount >= 0 &&
+           text.faceName == chars + static_cast<size_t>(text.charCount) * 2 + 1 &&
+           store->owns(item);
+}
+
 // Releases an item and its payload by kind; parts in `store` (null: none) are left to it.
 void releaseItem(const PageStore *store, PageItem *item) {
-    if (item == nullptr) return;
+    if (item == nullptr || isWholeTextPart(store, item)) return;
     switch (item->kind) {
         case ITEM_TEXT:
             if (item->text != nullptr) releaseStrings(store, *item->text);

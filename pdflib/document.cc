@@ -220,6 +220,10 @@ PageObject *capturePageObject(DocumentHandle *handle, int32_t page) {
     return object.release();
 }
 
+void collectText(DocumentHandle *handle, bool on) {
+    if (isLiveHandle(handle) && handle->device) handle->device->collectText(on);
+}
+
 int64_t reducedPictureCount(DocumentHandle *handle) {
     if (!isLiveHandle(handle)) return 0;
     return handle->device->reducedPictureCount();

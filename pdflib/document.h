@@ -103,6 +103,10 @@ PageObject *capturePageObject(DocumentHandle *handle, int32_t page);
 // had no room for them (capture/image_pixels.h gives the bounds); 0 for a handle that is not live.
 // The converter tells the user once per file when this is not 0.
 int64_t reducedPictureCount(DocumentHandle *handle);
+// Turns the collection of the pages' text for PDF_WriteToTXTFile off (or on again) for a live
+// handle; with it off the text export of the handle fails. The converter turns it off: it never
+// exports text.
+void collectText(DocumentHandle *handle, bool on);
 // Paints a page and returns the canvas as a new packed bitmap block (the caller's); null for a
 // bad handle or page or when there is no canvas (a page beyond the canvas bounds).
 MemoryBlock *capturePageBitmap(DocumentHandle *handle, int32_t page);

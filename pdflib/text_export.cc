@@ -15,6 +15,7 @@ int32_t writeTextFile(DocumentHandle *handle, int32_t page, const char *fileName
         return -1;
     }
     if (!handle->device) return 0;
+    if (!handle->device->collectsText()) return -1;  // nothing was collected
     OutputFile file(fileName);
     if (!file.isOpen()) return -1;
     file.write(handle->device->collectedText().plainText(codePage));

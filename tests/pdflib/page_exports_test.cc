@@ -2,8 +2,10 @@
 // outline, and the page bitmap, through the exported functions.
 #include "docmint/pdflib.h"
 #include "config/settings.h"
+#include "pdflib/document.h"
 #include "pdflib/scoped_handles.h"
 #include "tests/pdflib/library_fixtures.h"
+#include "tests/support/fixture_pdfs.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
 
@@ -176,6 +178,37 @@ TEST(PageExportsText, PageWithoutTextWritesTwoLineEnds) {
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(links->first, nullptr);
     EXPECT_EQ(links->end, nullptr);
+}
+
+// The converter turns the text collection of its handle off: its pages' items are the same, and
+// the text export of that handle fails instead of writing nothing.
+TEST(PageExportsText, WithoutCollectionTheItemsAreTheSameAndTextExportFails) {
+    test::IsolatedSettings settings;
+    const std::filesystem::path pdf = settings.dir() / "text.pdf";
+    test::writeFile(pdf, test::helveticaPdf("BT /F1 12 Tf 72 700 Td (Hello there) Tj ET", 1));
+    ScopedDocument collecting(PDF_Open(pdf.c_str(), nullptr, nullptr, 72));
+    ScopedDocument quiet(PDF_Open(pdf.c_str(), nullptr, nullptr, 72));
+    ASSERT_NE(collecting, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    collectText(quiet.get(), false);
+    ScopedPageObject withText(PDF_GetPageObject(collecting.get(), 1));
+    ScopedPageObject without(PDF_GetPageObject(quiet.get(), 1));
+    ASSERT_NE(withText, nullptr);
+    ASSERT_NE(without, nullptr);
+    ASSERT_EQ(without->itemCount, withText->itemCount);
+    for (int32_t i = 0; i < withText->itemCount; ++i) {
+        ASSERT_EQ(without->items[i]->kind, withText->items[i]->kind);
+        if (withText->items[i]->kind == ITEM_TEXT)
+            EXPECT_EQ(without->items[i]->text->x, withText->items[i]->text->x);
+    }
+    const std::filesystem::path out = settings.dir() / "text.txt";
+    EXPECT_EQ(PDF_WriteToTXTFile(collecting.get(), 1, out.c_str()), 0);
+    EXPECT_NE(test::readFile(out).find("Hello there"), std::string::npos);
+    EXPECT_EQ(PDF_WriteToTXTFile(quiet.get(), 1, (settings.dir() / "quiet.txt").c_str()), -1);
+    EXPECT_FALSE(std::filesystem::exists(settings.dir() / "quiet.txt"));
+    collectText(quiet.get(), true);
+    ScopedPageObject again(PDF_GetPageObject(quiet.get(), 1));
+    EXPECT_EQ(PDF_WriteToTXTFile(quiet.get(), 1, out.c_str()), 0);
 }
 
 }  // namespace
