@@ -1,6 +1,7 @@
 #include "interchange/interchange_reader.h"
 
 #include "model/bytes.h"
+#include "model/whole_io.h"
 
 #include "interchange/interchange_file.h"
 
@@ -17,19 +18,6 @@ namespace {
 
 // Bytes read from the file at a time for the records; a page of text takes a few of these.
 constexpr size_t kBufferBytes = 256 * 1024;
-
-// Reads `size` bytes at `offset` whole; false at the end of the file or on an error.
-bool readWhole(int fd, uint64_t offset, uint8_t *out, size_t size) {
-    while (size > 0) {
-        ssize_t got = ::pread(fd, out, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        offset += static_cast<uint64_t>(got);
-        size -= static_cast<size_t>(got);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -104,7 +92,7 @@ bool InterchangeReader::read(void *out, size_t size, const char *what) {
         }
         bool ok;
         if (size >= buffer_.size()) {  // a long text goes straight to its place
-            ok = readWhole(fd_, pos_, bytes, size);
+            ok = readWholeAt(fd_, pos_, bytes, size);
             if (ok) {
                 pos_ += size;
                 size = 0;
@@ -112,7 +100,7 @@ bool InterchangeReader::read(void *out, size_t size, const char *what) {
         } else {
             buffered_ = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), remaining()));
             bufferAt_ = pos_;
-            ok = readWhole(fd_, pos_, buffer_.data(), buffered_);
+            ok = readWholeAt(fd_, pos_, buffer_.data(), buffered_);
             if (!ok) buffered_ = 0;
         }
         if (!ok) {
@@ -145,7 +133,7 @@ bool InterchangeReader::skip(uint64_t size) {
 
 bool InterchangeReader::readAt(uint64_t offset, void *out, size_t size) {
     if (offset > size_ || size > size_ - offset) return false;
-    return readWhole(fd_, offset, static_cast<uint8_t *>(out), size);
+    return readWholeAt(fd_, offset, static_cast<uint8_t *>(out), size);
 }
 
 bool InterchangeReader::nextPage(PageHead &head) {

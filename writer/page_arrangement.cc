@@ -129,7 +129,9 @@ void PageArranger::survey(const DocumentPage &page) {
         if (t == nullptr) continue;
         const std::u16string text = decode_(t->text);
         const std::u16string_view glyphs = withoutLead(text);
-        const RecordMeasure m = measureRecord(glyphs, *t, scale_, Face::Sans);
+        const RecordFits fits = fitRecord(glyphs, *t, scale_);
+        log_.append(*t, glyphs, fits);
+        const RecordMeasure m = measureFrom(fits, Face::Sans);
         if (m.faceTold)
             faceVotes_[static_cast<size_t>(m.face)] += static_cast<int64_t>(glyphs.size());
         if ((t->flags & kFlagTextBox) != 0 && !glyphs.empty())
@@ -231,8 +233,12 @@ PageArranger::PreparedText PageArranger::prepare(const DocumentPage &page) const
             // The face whose widths give the record's width, and the text's size between whole
             // pixels; the document's prevailing face where the text is too short to tell or its
             // widths match no face.
-            prepared.measures.push_back(text.empty() ? RecordMeasure{}
-                                                     : measureRecord(text, *t, scale_, fallback));
+            // The survey measured every record in this order: what it kept is taken where it is
+            // there.
+            const std::optional<RecordFits> kept = log_.next(*t, text);
+            prepared.measures.push_back(
+                text.empty() ? RecordMeasure{}
+                             : measureFrom(kept ? *kept : fitRecord(text, *t, scale_), fallback));
             prepared.texts.push_back(std::move(text));
         }
     }

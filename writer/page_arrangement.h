@@ -26,6 +26,7 @@
 #pragma once
 
 #include "writer/document_page.h"
+#include "writer/measure_log.h"
 #include "writer/page_model.h"
 #include "writer/record_measure.h"
 
@@ -108,6 +109,9 @@ private:
 
     ArrangeOptions options_;
     double scale_;  // output units per page pixel
+    // The survey's fits of every text record, for prepare() (which takes them in order and is
+    // const to its callers: the log is its only state).
+    mutable MeasureLog log_;
     TextDecoder decode_;
     // Characters of the surveyed text records whose width matched one face only, by face.
     int64_t faceVotes_[std::size(kFaces)] = {};

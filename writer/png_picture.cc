@@ -1,5 +1,7 @@
 #include "writer/png_picture.h"
 
+#include "model/whole_io.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -140,19 +142,6 @@ EncodedPictures::~EncodedPictures() {
 
 namespace {
 
-// Writes the bytes whole at `offset`; false on an error.
-bool writeWhole(int fd, uint64_t offset, const uint8_t *data, size_t size) {
-    while (size > 0) {
-        const ssize_t done = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        data += done;
-        size -= static_cast<size_t>(done);
-        offset += static_cast<uint64_t>(done);
-    }
-    return true;
-}
-
 // Bytes gathered before they go to the file.
 constexpr size_t kKeepChunk = size_t{1} << 20;
 
@@ -166,12 +155,12 @@ void EncodedPictures::add(const PictureBitmap &bitmap, const BitmapLayout &layou
     const bool encoded = encoder_.encode(bitmap, layout, [&](const uint8_t *data, size_t size) {
         pending_.insert(pending_.end(), data, data + size);
         if (pending_.size() < kKeepChunk || !written) return;
-        written = writeWhole(fd_, size_, pending_.data(), pending_.size());
+        written = writeWholeAt(fd_, size_, pending_.data(), pending_.size());
         size_ += pending_.size();
         pending_.clear();
     });
     if (written && !pending_.empty()) {
-        written = writeWhole(fd_, size_, pending_.data(), pending_.size());
+        written = writeWholeAt(fd_, size_, pending_.data(), pending_.size());
         size_ += pending_.size();
     }
     pending_.clear();
@@ -192,12 +181,9 @@ std::optional<bool> EncodedPictures::write(const PictureBitmap &bitmap,
     for (uint64_t done = 0; done < found->second.length;) {
         const size_t want =
             static_cast<size_t>(std::min<uint64_t>(kKeepChunk, found->second.length - done));
-        const ssize_t got =
-            ::pread(fd_, pending_.data(), want, static_cast<off_t>(found->second.at + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        sink(pending_.data(), static_cast<size_t>(got));
-        done += static_cast<uint64_t>(got);
+        if (!readWholeAt(fd_, found->second.at + done, pending_.data(), want)) return false;
+        sink(pending_.data(), want);
+        done += want;
     }
     return true;
 }

@@ -180,35 +180,42 @@ int32_t layoutEmOf(std::u16string_view text, int32_t height, double scale) {
     return scaled(running(low)) == height ? low : asOne;
 }
 
-RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, double scale,
-                            Face fallback) {
-    RecordMeasure m;
-    m.face = fallback;
-    m.layoutEm = layoutEmOf(text, record.height, scale);
-    m.fontEm = m.layoutEm;
-    if (m.layoutEm <= 0 || text.empty() || scale <= 0) return m;
+RecordFits fitRecord(std::u16string_view text, const TextRecord &record, double scale) {
+    RecordFits out;
+    out.layoutEm = layoutEmOf(text, record.height, scale);
+    if (out.layoutEm <= 0 || text.empty() || scale <= 0) return out;
+    out.measured = true;
     // The summed advances the width holds: the layout added the slack and truncated to whole
     // units, half a unit lost on average.
     const double recorded = (record.width + 0.5) / scale - kWidthSlackPixels;
     const bool bold = (record.flags & kFlagBold) != 0;
     const bool italic = (record.flags & kFlagItalic) != 0;
-
+    out.tolerance = kMatchPixels + kMatchShare * std::abs(recorded);
     const CharacterCounts characters = countCharacters(text);
-    FaceFit fits[std::size(kFaces)];
-    size_t best = 0;
     for (size_t k = 0; k < std::size(kFaces); ++k) {
-        fits[k] = fitFace(characters, kFaces[k], bold, italic, m.layoutEm, recorded);
+        const FaceFit fit = fitFace(characters, kFaces[k], bold, italic, out.layoutEm, recorded);
+        out.faces[k] = {fit.miss, fit.leftOver, fit.em};
     }
+    return out;
+}
+
+RecordMeasure measureFrom(const RecordFits &fits, Face fallback) {
+    RecordMeasure m;
+    m.face = fallback;
+    m.layoutEm = fits.layoutEm;
+    m.fontEm = m.layoutEm;
+    if (!fits.measured) return m;
     // How far each face misses when it comes to telling the face.
     auto missFor = [&](size_t k) {
-        return kFaces[k] == Face::Fixed && fits[k].miss > kFixedMatchPixels
+        return kFaces[k] == Face::Fixed && fits.faces[k].miss > kFixedMatchPixels
                    ? std::numeric_limits<double>::infinity()
-                   : fits[k].miss;
+                   : fits.faces[k].miss;
     };
+    size_t best = 0;
     for (size_t k = 1; k < std::size(kFaces); ++k) {
         if (missFor(k) < missFor(best)) best = k;
     }
-    const double tolerance = kMatchPixels + kMatchShare * std::abs(recorded);
+    const double tolerance = fits.tolerance;
     bool alone = missFor(best) <= tolerance;
     for (size_t k = 0; k < std::size(kFaces); ++k) {
         if (k != best && missFor(k) - missFor(best) <= kFaceMarginPixels) alone = false;
@@ -216,12 +223,12 @@ RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, 
     if (alone) {
         m.face = kFaces[best];
         m.faceTold = true;
-    } else if (fits[best].miss > tolerance) {
+    } else if (fits.faces[best].miss > tolerance) {
         // Set in a face of other widths: the nearer of the proportional faces.
         const auto serif = static_cast<size_t>(Face::Serif), sans = static_cast<size_t>(Face::Sans);
-        m.face = fits[serif].miss < fits[sans].miss ? Face::Serif : Face::Sans;
+        m.face = fits.faces[serif].miss < fits.faces[sans].miss ? Face::Serif : Face::Sans;
     }
-    const FaceFit &chosen = fits[static_cast<size_t>(m.face)];
+    const RecordFits::Fit &chosen = fits.faces[static_cast<size_t>(m.face)];
     if (chosen.miss <= tolerance) {
         m.widthMatched = true;
         m.leftOver = chosen.leftOver;

@@ -11,6 +11,7 @@
 #include "interchange/page_layout.h"
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -32,10 +33,29 @@ struct RecordMeasure {
     double leftOver = 0;
 };
 
+// What the widths of each face tell of a record: all that its measure is decided from, whatever
+// the fallback face.
+struct RecordFits {
+    int32_t layoutEm = 0;
+    bool measured = false;  // there was text, an em height and a scale to measure by
+    double tolerance = 0;   // pixels a face's sum may miss the record's width by
+    struct Fit {
+        double miss = 0;      // |recorded - truncated sum| at the closest size, pixels
+        double leftOver = 0;  // recorded - truncated sum
+        double em = 0;        // that size
+    } faces[std::size(kFaces)];
+};
+
 // `text`: the record's text as characters, without its leading line feeds and spaces; `scale`:
 // output units per page pixel.
-RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, double scale,
-                            Face fallback);
+RecordFits fitRecord(std::u16string_view text, const TextRecord &record, double scale);
+// The measure the fits give with `fallback` as the face where the width tells none.
+RecordMeasure measureFrom(const RecordFits &fits, Face fallback);
+
+inline RecordMeasure measureRecord(std::u16string_view text, const TextRecord &record, double scale,
+                                   Face fallback) {
+    return measureFrom(fitRecord(text, record, scale), fallback);
+}
 
 // The em height behind a record's height: the layout's running height for an em height e grows
 // by e at each line break and then halves its distance to e with each glyph taken; the smallest e
