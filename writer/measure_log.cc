@@ -34,7 +34,7 @@ void MeasureLog::close() {
 
 MeasureLog::Entry MeasureLog::entryFor(const TextRecord &record, std::u16string_view text) {
     Entry e;
-    std::memset(&e, 0, sizeof e);  // no stray bytes of padding reach the file
+    std::memset(static_cast<void *>(&e), 0, sizeof e);  // no stray bytes of padding reach the file
     e.x = record.x;
     e.y = record.y;
     e.width = record.width;

@@ -198,8 +198,9 @@ TEST(PageExportsText, WithoutCollectionTheItemsAreTheSameAndTextExportFails) {
     ASSERT_EQ(without->itemCount, withText->itemCount);
     for (int32_t i = 0; i < withText->itemCount; ++i) {
         ASSERT_EQ(without->items[i]->kind, withText->items[i]->kind);
-        if (withText->items[i]->kind == ITEM_TEXT)
+        if (withText->items[i]->kind == ITEM_TEXT) {
             EXPECT_EQ(without->items[i]->text->x, withText->items[i]->text->x);
+        }
     }
     const std::filesystem::path out = settings.dir() / "text.txt";
     EXPECT_EQ(PDF_WriteToTXTFile(collecting.get(), 1, out.c_str()), 0);
