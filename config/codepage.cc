@@ -186,6 +186,8 @@ CodePageConverter::~CodePageConverter() {
 
 const std::string &CodePageConverter::codePage() const { return impl_->name; }
 
+bool CodePageConverter::isUtf8() const { return impl_->utf8; }
+
 std::string CodePageConverter::fromUtf16(const char16_t *units, size_t count) {
     if (impl_->utf8) {
         if (count == 1 && units[0] < 0x80) return std::string(1, static_cast<char>(units[0]));

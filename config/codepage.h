@@ -28,6 +28,8 @@ public:
     CodePageConverter &operator=(const CodePageConverter &) = delete;
 
     const std::string &codePage() const;
+    // Whether the code page is UTF-8 (also what an unknown one converts as).
+    bool isUtf8() const;
     // UTF-16 code units to code-page bytes; a unit the code page cannot hold becomes '?'.
     std::string fromUtf16(const char16_t *units, size_t count);
     std::string fromUtf16(std::u16string_view units) {

@@ -75,7 +75,11 @@ class GlyphTaker {
 public:
     GlyphTaker(const LayoutSettings &settings, CodePageConverter &converter,
                const GlyphLookup &lookup, const TextColumns &columns)
-        : settings_(settings), converter_(converter), lookup_(lookup), columns_(columns) {}
+        : settings_(settings),
+          converter_(converter),
+          asciiIsItself_(converter.isUtf8()),
+          lookup_(lookup),
+          columns_(columns) {}
 
     // The glyph is the page's item at `index`.
     void take(BlockUnderAssembly &block, const TextItem &glyph, int32_t index) {
@@ -87,9 +91,15 @@ public:
                                         previous_->y, lookup_.spanAt(glyph, index).x, glyph.y);
         previous_ = &glyph;
         previousPlacement_ = placement;
-        std::string text = convertGlyph(converter_, glyph, settings_.language);
         if (settings_.autoSpace && space) block.text += ' ';
-        block.text += text;
+        // Printable ASCII in UTF-8 is its own byte, whatever the language: most glyphs are.
+        const auto unit = glyph.chars != nullptr && glyph.charCount == 1
+                              ? static_cast<char16_t>(glyph.chars[0] | (glyph.chars[1] << 8))
+                              : char16_t{0};
+        if (unit >= u' ' && unit < 0x7F && asciiIsItself_)
+            block.text += static_cast<char>(unit);
+        else
+            block.text += convertGlyph(converter_, glyph, settings_.language);
         block.width += glyph.advance;
         block.height = block.height == 0 ? glyph.fontHeight : (block.height + glyph.fontHeight) / 2;
     }
@@ -98,6 +108,7 @@ private:
     static constexpr TextItem kNothingTaken{};  // all numbers 0, both texts empty
     const LayoutSettings &settings_;
     CodePageConverter &converter_;
+    const bool asciiIsItself_;  // the code page writes printable ASCII as itself
     const GlyphLookup &lookup_;
     const TextColumns &columns_;
     // The last glyph taken on this page, across blocks, with its placement; the page object
