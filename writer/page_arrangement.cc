@@ -232,9 +232,8 @@ PageArranger::PreparedText PageArranger::prepare(const DocumentPage &page) const
             prepared.places.push_back(placeOf(*t, text, scale_));
             // The face whose widths give the record's width, and the text's size between whole
             // pixels; the document's prevailing face where the text is too short to tell or its
-            // widths match no face.
-            // The survey measured every record in this order: what it kept is taken where it is
-            // there.
+            // widths match no face. The survey fitted every record in this order and kept the
+            // fits: they are taken where they are there.
             const std::optional<RecordFits> kept = log_.next(*t, text);
             prepared.measures.push_back(
                 text.empty() ? RecordMeasure{}
@@ -245,7 +244,7 @@ PageArranger::PreparedText PageArranger::prepare(const DocumentPage &page) const
     return prepared;
 }
 
-PlacedPage PageArranger::arrange(const DocumentPage &page, PreparedText prepared) const {
+PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &prepared) const {
     PlacedPage placed;
 
     // Whether the layout made the page taller for flowing text: what the page's first text record
@@ -272,7 +271,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, PreparedText prepared
     std::vector<const TextRecord *> records;
     for (const PageItem &item : page.items)
         if (const auto *t = std::get_if<TextRecord>(&item)) records.push_back(t);
-    std::vector<std::u16string> &texts = prepared.texts;
+    const std::vector<std::u16string> &texts = prepared.texts;
     const std::vector<RecordPlace> &places = prepared.places;
 
     std::vector<FlowLine> flow;
@@ -296,7 +295,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, PreparedText prepared
         } else if (std::holds_alternative<TextRecord>(item)) {
             const size_t index = next++;
             const TextRecord *t = records[index];
-            std::u16string text = std::move(texts[index]);
+            std::u16string text = texts[index];
             const RecordPlace &place = places[index];
             if (text.empty()) continue;
 

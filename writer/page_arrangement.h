@@ -91,7 +91,7 @@ public:
     // The page to show; its pictures point into `page`, which must outlive the result.
     PlacedPage arrange(const DocumentPage &page) const { return arrange(page, prepare(page)); }
     // The same with the page's text prepared before.
-    PlacedPage arrange(const DocumentPage &page, PreparedText prepared) const;
+    PlacedPage arrange(const DocumentPage &page, const PreparedText &prepared) const;
 
 private:
     // The face most text of the surveyed pages matched, sans-serif when none did.

@@ -23,6 +23,8 @@ constexpr int32_t kMaxPictureSide = 1000000;
 // repeated strings). On photographs this takes a quarter of the time of level 3 with adaptive
 // filters and gives a document about 7% smaller; flat areas still shrink to runs.
 constexpr int kPngCompressionLevel = 1;
+// Bytes of an encoded picture gathered before they go to the file that keeps it.
+constexpr size_t kKeepChunk = size_t{1} << 20;
 // Pictures whose rows take more than this are not encoded ahead into memory (bytes).
 constexpr uint64_t kMaxAheadPictureBytes = uint64_t{16} << 20;
 
@@ -140,21 +142,15 @@ EncodedPictures::~EncodedPictures() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-namespace {
-
-// Bytes gathered before they go to the file.
-constexpr size_t kKeepChunk = size_t{1} << 20;
-
-}  // namespace
-
 void EncodedPictures::add(const PictureBitmap &bitmap, const BitmapLayout &layout) {
     if (fd_ < 0 || kept_.count(bitmap.offset())) return;
     const uint64_t start = size_;
     bool written = true;
     pending_.clear();
     const bool encoded = encoder_.encode(bitmap, layout, [&](const uint8_t *data, size_t size) {
+        if (!written) return;  // the rest of the picture is not kept either
         pending_.insert(pending_.end(), data, data + size);
-        if (pending_.size() < kKeepChunk || !written) return;
+        if (pending_.size() < kKeepChunk) return;
         written = writeWholeAt(fd_, size_, pending_.data(), pending_.size());
         size_ += pending_.size();
         pending_.clear();
