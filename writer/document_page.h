@@ -19,9 +19,11 @@
 
 namespace docmint {
 
-// A slot that carries nothing: type 0, or a type that has no record.
+// Slots that carry nothing: type 0, or a type that has no record. A page of text has thousands of
+// empty slots of type 0 in long runs; a run is one item.
 struct EmptySlot {
     int32_t type = ENTRY_EMPTY;
+    uint32_t count = 1;  // how many such slots follow each other here
 };
 
 // A picture's bitmap (the 40-byte header and the rows) where it lies in the interchange file.
@@ -60,7 +62,7 @@ using PageItem = std::variant<EmptySlot, TextRecord, Picture, LineRecord>;
 
 struct DocumentPage {
     PageHead head;                // size, resolution and the link fields
-    std::vector<PageItem> items;  // every slot, in the file's order
+    std::vector<PageItem> items;  // every slot, in the file's order (runs of empty ones as one)
     // What the backend's prepare() made of the page, for its page(); empty until then.
     std::shared_ptr<const void> prepared;
 };

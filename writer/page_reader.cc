@@ -13,7 +13,7 @@ bool PageReader::next(DocumentPage &page, bool withText) {
     for (;;) {
         // Most slots of a page of text are empty: they are taken in runs.
         if (const uint32_t empty = reader_.skipEmptySlots(); empty > 0)
-            page.items.resize(page.items.size() + empty);
+            page.items.emplace_back(EmptySlot{ENTRY_EMPTY, empty});
         if (!reader_.nextEntry(entry, withText)) break;
         switch (entry.type) {
             case ENTRY_TEXT:

@@ -107,7 +107,8 @@ public:
             } else if (const auto *l = std::get_if<LineRecord>(&item)) {
                 lines.push_back(describe(*l));
             } else {
-                lines.push_back("slot " + std::to_string(std::get<EmptySlot>(item).type));
+                const EmptySlot &empty = std::get<EmptySlot>(item);
+                lines.insert(lines.end(), empty.count, "slot " + std::to_string(empty.type));
             }
         }
         return !refusePages;
