@@ -1,8 +1,8 @@
-// Whether the conversion may use a second processor core: docmint lays out and writes pages on a
-// thread of its own while the next page is captured, and scrivex encodes the next picture of a
-// page on a second thread. Setting the environment variable DOCMINT_ONE_CORE to 1 keeps both
-// programs to the thread that calls them, for comparisons and for machines where a second thread
-// does not pay. The documents are the same byte for byte either way.
+// Whether the conversion may use a second processor core: scrivex follows the conversion, reading
+// each page as docmint writes it, and reads the next page and encodes the next picture of a page
+// on a second thread while it writes one. Setting the environment variable DOCMINT_ONE_CORE to 1
+// keeps both programs to the thread that calls them, for comparisons and for machines where a
+// second thread does not pay. The documents are the same byte for byte either way.
 #pragma once
 
 #include <cstdlib>

@@ -1,15 +1,11 @@
 #include "frontend/convert_file.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <condition_variable>
-#include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -83,109 +79,37 @@ private:
 };
 
 // The pages on their way from capture to the interchange file. Each captured page is laid out
-// (with the settings read when its capture ended, as if it were laid out then), released, and
-// written to the file, in the order the pages came. With a second core this happens on a thread
-// of its own while the next page is captured; at most one captured page waits meanwhile, so the
-// conversion holds three pages at most, however long the document. Without it, each page goes
-// through at once on the calling thread. The pages and the file are the same either way.
+// with the settings read when its capture ended, released, and written to the file at once, on
+// the capturing thread, so the conversion holds one page object at a time. (Laid out on a thread
+// of their own, every item of every page would pass from one core's cache to the other's, which
+// costs more than the layout saves where the cores share no cache; the second core runs the
+// writer instead.)
 class PagePipeline {
 public:
-    PagePipeline(float layoutScale, InterchangeFileWriter &file, bool ownThread)
-        : layouter_(layoutScale), file_(file) {
-        if (ownThread) thread_ = std::thread([this] { run(); });
-    }
-    ~PagePipeline() { join(); }
-    PagePipeline(const PagePipeline &) = delete;
-    PagePipeline &operator=(const PagePipeline &) = delete;
+    PagePipeline(float layoutScale, InterchangeFileWriter &file)
+        : layouter_(layoutScale), file_(file) {}
 
     // A page in the file's order: a captured page with the settings to lay it out with, or a
     // page that keeps its defaults (no page object, no settings). False once a page could not be
     // written to the file: no page after it can reach the document.
     bool add(ScopedPageObject page, std::optional<PageSettings> settings) {
-        Job job{std::move(page), std::move(settings)};
-        if (!thread_.joinable()) {
-            process(job);
-            return !writeFailed_;
-        }
-        std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [this] { return !waiting_ || failure_ || writeFailed_; });
-        if (failure_ || writeFailed_) return false;  // the thread has stopped; finish() says why
-        waiting_.emplace(std::move(job));
-        changed_.notify_all();
-        return true;
+        PageLayout layout;
+        if (page && settings) layouter_.layOut(layout, *page, *settings);
+        page.reset();
+        if (!writeFailed_ && !file_.addPage(std::move(layout))) writeFailed_ = true;
+        return !writeFailed_;
     }
 
-    // Whether a page could not be written to the file; read after finish.
+    // Whether a page could not be written to the file.
     bool writeFailed() const { return writeFailed_; }
 
-    // Waits until every page added is in the file. What went wrong on the thread is thrown here,
-    // on the calling thread, as it would have been thrown without one.
-    void finish() {
-        join();
-        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-    // Whether the page laid out last had text boxes on; read after finish.
+    // Whether the page laid out last had text boxes on.
     bool textBoxes() const { return layouter_.textBoxes; }
 
 private:
-    struct Job {
-        ScopedPageObject page;
-        std::optional<PageSettings> settings;
-    };
-
-    void process(Job &job) {
-        PageLayout layout;
-        if (job.page && job.settings) layouter_.layOut(layout, *job.page, *job.settings);
-        job.page.reset();
-        if (writeFailed_) return;
-        if (!file_.addPage(std::move(layout))) {
-            std::lock_guard<std::mutex> hold(lock_);
-            writeFailed_ = true;
-            changed_.notify_all();
-        }
-    }
-
-    void join() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            ending_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    void run() {
-        for (;;) {
-            std::optional<Job> job;
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                changed_.wait(hold, [this] { return waiting_ || ending_; });
-                if (!waiting_ || writeFailed_) return;
-                job.swap(waiting_);
-            }
-            changed_.notify_all();  // room for the next page while this one is laid out
-            try {
-                process(*job);
-            } catch (...) {
-                std::lock_guard<std::mutex> hold(lock_);
-                failure_ = std::current_exception();
-                changed_.notify_all();
-                return;
-            }
-        }
-    }
-
     PageLayouter layouter_;
     InterchangeFileWriter &file_;
-    std::thread thread_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::optional<Job> waiting_;             // the page captured last, not yet taken by the thread
-    bool ending_ = false;                    // no more pages come
-    std::atomic<bool> writeFailed_ = false;  // a page could not be written to the file
-    std::exception_ptr failure_;
+    bool writeFailed_ = false;
 };
 
 // The hand-over shows its titles, the hidden window and the writer's status through the view.
@@ -336,9 +260,12 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     FollowingWriter writer(docPath, view.windowId(), WriterArguments{settings.zoomRatio, false});
     if (secondCore) {
         writer.start(interchange->path());
-        interchange->onPageWritten([&writer](uint64_t size) { writer.pagesWritten(size); });
+        // Told every 256 KiB or so: each telling wakes the writer, and a page of text is some
+        // 40 KB.
+        interchange->onPageWritten([&writer](uint64_t size) { writer.pagesWritten(size); },
+                                   256 * 1024);
     }
-    PagePipeline pipeline(layoutScale, *interchange, secondCore);
+    PagePipeline pipeline(layoutScale, *interchange);
     const int pages = last - first + 1;
     int handedOn = first - 1;  // the last page given to the pipeline
     for (int i = first; flags.running && i <= last; ++i) {
@@ -353,7 +280,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
 
         ScopedPageObject page(PDF_GetPageObject(document.get(), i));
         if (page) view.setField(Field::Version, versionText(page->pdfVersion));
-        // The page is laid out with the settings of this moment, wherever that happens.
+        // The page is laid out with the settings of this moment.
         std::optional<PageSettings> settings;
         if (!flags.stopRequested && flags.running && page) settings = readPageSettings(context.job);
         // A page that cannot be written (a full disk) ends the capture: nothing after it could
@@ -365,7 +292,6 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     // A conversion that ended early still hands over the page set up for the next one, which keeps
     // its defaults.
     if (handedOn < last) pipeline.add(nullptr, std::nullopt);
-    pipeline.finish();
     const bool writing = !pipeline.writeFailed();
     // Pictures beyond what a page may hold were reduced or left out: said once for the file.
     if (reducedPictureCount(document.get()) > 0) {

@@ -109,6 +109,14 @@ size_t sectionBytes(const PageLayout &page) {
     return bytes;
 }
 
+// The bytes of a whole page section.
+uint64_t pageSectionBytes(const PageLayout &page) {
+    uint64_t bytes = sectionBytes(page);
+    for (const LayoutEntry &entry : page.entries)
+        if (entry.type == ENTRY_PICTURE && entry.picture) bytes += entry.picture->data.size();
+    return bytes;
+}
+
 bool writeBytes(std::FILE *out, const void *data, size_t size) {
     return size == 0 || std::fwrite(data, 1, size, out) == size;
 }
@@ -231,6 +239,7 @@ bool InterchangeFileWriter::writeKept(bool hasNext) {
     if (!kept_) return true;
     errno = 0;
     if (ok_ && !writePageSection(file_, *kept_, hasNext)) failWith(errno);
+    if (ok_) written_ += pageSectionBytes(*kept_);
     kept_.reset();
     return ok_;
 }
@@ -241,11 +250,15 @@ bool InterchangeFileWriter::addPage(PageLayout page) {
     writeKept(true);
     kept_.emplace(std::move(page));
     if (ok_ && wrote && pageWritten_) {
-        const off_t size = std::fflush(file_) == 0 ? ::ftello(file_) : -1;
-        if (size < 0)
-            failWith(errno);
-        else
-            pageWritten_(static_cast<uint64_t>(size));
+        // What stdio still holds is flushed only before telling.
+        if (written_ >= reported_ + reportEvery_) {
+            if (std::fflush(file_) != 0) {
+                failWith(errno);
+            } else {
+                reported_ = written_;
+                pageWritten_(reported_);
+            }
+        }
     }
     return ok_;
 }

@@ -54,10 +54,13 @@ public:
     // write has failed (the file is then unusable; finish() reports the same).
     bool addPage(PageLayout page);
 
-    // Called on the thread that adds pages each time a page has been written and flushed to the
-    // file, with the file's size: a reader may then read every page up to that size.
-    void onPageWritten(std::function<void(uint64_t size)> observer) {
+    // Called on the thread that adds pages once the whole pages written have grown by `every`
+    // bytes or more since the last call (by the first page, with `every` 0), after they have been
+    // flushed to the file, with the file's size: a reader may then read every page up to that
+    // size. Flushing and telling after every page of text would cost more than writing it.
+    void onPageWritten(std::function<void(uint64_t size)> observer, uint64_t every = 0) {
         pageWritten_ = std::move(observer);
+        reportEvery_ = every;
     }
 
     // Writes the kept page as the last one and closes the file. False when anything could not be
@@ -91,6 +94,9 @@ private:
     bool finished_ = false;
     bool owned_ = true;  // the file is ours to remove
     std::function<void(uint64_t)> pageWritten_;
+    uint64_t written_ = 0;  // bytes of the pages written, flushed or not
+    uint64_t reportEvery_ = 0;
+    uint64_t reported_ = 0;  // the size given to pageWritten_ last
     SignalCleanupEntry removal_;
 };
 

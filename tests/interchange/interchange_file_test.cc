@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace docmint {
@@ -198,6 +199,30 @@ TEST(InterchangeFile, PageByPageWriterGivesTheBytesOfTheWholeChain) {
     fs::path path = writer->release();
     writer.reset();  // released: the file stays for the document writer
     EXPECT_EQ(readFile(path), whole);
+}
+
+// A reader is told the size of the whole pages once they have grown by the amount asked for,
+// and the file on disk holds them by then.
+TEST(InterchangeFile, WrittenPagesAreToldInStepsOfTheSizeAsked) {
+    TempDir dir;
+    for (const auto &[every, told] : std::vector<std::pair<uint64_t, std::vector<uint64_t>>>{
+             {0, {24, 48, 72, 96}}, {50, {72}}, {1000, {}}}) {
+        std::unique_ptr<InterchangeFileWriter> writer =
+            InterchangeFileWriter::create(dir / "report.doc");
+        ASSERT_TRUE(writer);
+        std::vector<uint64_t> sizes;
+        writer->onPageWritten(
+            [&](uint64_t size) {
+                sizes.push_back(size);
+                EXPECT_EQ(fs::file_size(writer->path()), size);
+            },
+            every);
+        for (int page = 0; page < 5; ++page) ASSERT_TRUE(writer->addPage(PageLayout{}));
+        EXPECT_EQ(sizes, told) << every;
+        ASSERT_TRUE(writer->finish());
+        EXPECT_EQ(fs::file_size(writer->path()), 5u * 24);
+        writer->remove();
+    }
 }
 
 TEST(InterchangeFile, UnfinishedOrEmptyFileIsRemoved) {
