@@ -6,6 +6,7 @@
 #include "pdflib/engine_setup.h"
 #include "pdflib/font_mapping.h"
 #include "pdflib/pdf_header.h"
+#include "pdflib/read_ahead_stream.h"
 
 #include <Annot.h>
 #include <ErrorCodes.h>
@@ -109,8 +110,9 @@ std::unique_ptr<PdfDocument> PdfDocument::open(const std::string &fileName,
     const std::string names[] = {fileName, withCase(fileName, false), withCase(fileName, true)};
     for (size_t i = 0; i < std::size(names); ++i) {
         if (i > 0 && names[i] == names[i - 1]) continue;  // that form was just tried
-        auto doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(names[i]), owner, user);
-        if (doc->getErrorCode() == errOpenFile) continue;
+        std::unique_ptr<ReadAheadStream> stream = ReadAheadStream::open(names[i]);
+        if (!stream) continue;  // no such file, or not readable
+        auto doc = std::make_unique<PDFDoc>(stream.release(), owner, user);
         if (!doc->isOk()) return nullptr;
         std::unique_ptr<PdfDocument> document(new PdfDocument);
         document->headerVersion_ = readHeaderVersion(names[i]);
