@@ -210,7 +210,15 @@ private:
             uint64_t facesVersion = 0;
             std::array<uint64_t, 4> matrix{};  // the font matrix as bit patterns
             uint8_t charset = 0;               // `charset` as the placement left it
-            friend bool operator==(const Key &, const Key &) = default;
+            // Field by field: it is asked for every glyph, and the defaulted comparison calls
+            // the library to compare the matrix.
+            friend bool operator==(const Key &a, const Key &b) {
+                return a.font == b.font && a.matrix[0] == b.matrix[0] &&
+                       a.matrix[1] == b.matrix[1] && a.matrix[2] == b.matrix[2] &&
+                       a.matrix[3] == b.matrix[3] && a.runFontsVersion == b.runFontsVersion &&
+                       a.mappingGeneration == b.mappingGeneration &&
+                       a.facesVersion == b.facesVersion && a.charset == b.charset;
+            }
         };
         bool valid = false;
         Key key;
