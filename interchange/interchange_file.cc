@@ -109,14 +109,6 @@ size_t sectionBytes(const PageLayout &page) {
     return bytes;
 }
 
-// The bytes of a whole page section.
-uint64_t pageSectionBytes(const PageLayout &page) {
-    uint64_t bytes = sectionBytes(page);
-    for (const LayoutEntry &entry : page.entries)
-        if (entry.type == ENTRY_PICTURE && entry.picture) bytes += entry.picture->data.size();
-    return bytes;
-}
-
 bool writeBytes(std::FILE *out, const void *data, size_t size) {
     return size == 0 || std::fwrite(data, 1, size, out) == size;
 }
@@ -144,15 +136,19 @@ std::filesystem::path interchangePathFor(const std::filesystem::path &docPath) {
     return path.replace_extension(".tmp");
 }
 
-bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext) {
+bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext, uint64_t *written) {
     // The section is built in one buffer and written with one call; a picture's bitmap goes
     // straight from its record to the file.
     std::vector<uint8_t> buffer(sectionBytes(page));
     Words words(buffer.data());
     const uint8_t *flushed = buffer.data();
+    const auto put = [&](const void *data, size_t size) {
+        if (!writeBytes(out, data, size)) return false;
+        if (written) *written += size;
+        return true;
+    };
     auto flush = [&] {
-        const size_t size = static_cast<size_t>(words.at() - flushed);
-        if (!writeBytes(out, flushed, size)) return false;
+        if (!put(flushed, static_cast<size_t>(words.at() - flushed))) return false;
         flushed = words.at();
         return true;
     };
@@ -174,8 +170,7 @@ bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext) {
                 words.put(kLinkPresent);
                 putPictureRecord(words, entry.picture.get());
                 if (entry.picture && !entry.picture->data.empty()) {
-                    if (!flush() ||
-                        !writeBytes(out, entry.picture->data.data(), entry.picture->data.size()))
+                    if (!flush() || !put(entry.picture->data.data(), entry.picture->data.size()))
                         return false;
                 }
                 break;
@@ -238,8 +233,7 @@ void InterchangeFileWriter::failWith(int error) {
 bool InterchangeFileWriter::writeKept(bool hasNext) {
     if (!kept_) return true;
     errno = 0;
-    if (ok_ && !writePageSection(file_, *kept_, hasNext)) failWith(errno);
-    if (ok_) written_ += pageSectionBytes(*kept_);
+    if (ok_ && !writePageSection(file_, *kept_, hasNext, &written_)) failWith(errno);
     kept_.reset();
     return ok_;
 }

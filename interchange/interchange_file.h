@@ -100,8 +100,10 @@ private:
     SignalCleanupEntry removal_;
 };
 
-// Writes one page section (head, slots and records) to `out`; false when a write failed.
-bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext);
+// Writes one page section (head, slots and records) to `out`; false when a write failed. Adds the
+// bytes written to `*written` when given.
+bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext,
+                      uint64_t *written = nullptr);
 
 // Writes the whole chain, first page first, as a new interchange file beside the document (named
 // as InterchangeFileWriter::create names it). Returns the file's path, which the caller deletes
