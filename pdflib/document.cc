@@ -9,7 +9,6 @@
 #include "pdflib/read_ahead_stream.h"
 
 #include <Annot.h>
-#include <ErrorCodes.h>
 #include <Gfx.h>
 #include <Link.h>
 #include <PDFDoc.h>
