@@ -1,6 +1,8 @@
 #include "model/whole_io.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace docmint {
@@ -29,6 +31,17 @@ bool writeWholeAt(int fd, uint64_t offset, const void *data, size_t size) {
         size -= static_cast<size_t>(done);
     }
     return true;
+}
+
+int openNamelessFile(const std::filesystem::path &folder) {
+    const std::string dir = folder.empty() ? std::string(".") : folder.string();
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string name = dir + "/.scrivex-ahead.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    return fd;
 }
 
 }  // namespace docmint

@@ -4,6 +4,12 @@
 // beginDocument(), page() for every page in order, endDocument(). A page lives only for the call
 // that receives it; its pictures' bitmaps can be read during that call.
 //
+// While the interchange file is still written (a file followed), a backend may also write each
+// page ahead as soon as the survey has seen it: draft() after survey(). Once the file is complete
+// it tells which drafts the whole survey leaves as they are; writeDrafts() copies them all into
+// the document when all are, and page() copies a page's draft where it is, so that the document
+// is the same as without drafts, byte for byte.
+//
 // Another output format is another backend; the reading, the checks, the temporary file and the
 // status lines stay with the writer (writer/document_writer.h).
 #pragma once
@@ -14,6 +20,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace docmint {
 
@@ -33,6 +42,9 @@ public:
     virtual void survey(const DocumentPage & /*page*/) {}
     virtual bool surveysText() const { return false; }
 
+    // Writes the page just surveyed ahead, for a document begun only once the survey has ended.
+    virtual void draft(const DocumentPage & /*page*/) {}
+
     // The conversion's text-box setting, when it is told only once the file is complete (a file
     // followed while it was written); before beginDocument().
     virtual void setTextBoxes(bool /*on*/) {}
@@ -49,6 +61,19 @@ public:
     // Writes one page. False when the page cannot be written whole because a picture's bitmap
     // could not be read (the file changed since it was checked); the document is abandoned then.
     virtual bool page(const DocumentPage &page) = 0;
+
+    // After beginDocument(), instead of page() for every page: the drafts of all `pageCount` pages
+    // copied into the document, `written` told the number of pages copied so far as they are.
+    // Nothing when not every page has a draft that holds (nothing is written then); false when
+    // they could not be copied (failure() tells why).
+    virtual std::optional<bool> writeDrafts(uint32_t /*pageCount*/,
+                                            const std::function<void(uint32_t)> & /*written*/) {
+        return std::nullopt;
+    }
+
+    // Why page() or writeDrafts() failed when the backend itself failed (its drafts could not be
+    // read back, say), rather than the interchange file; empty otherwise.
+    virtual std::string failure() const { return {}; }
 
     // Ends the document; nothing is written after it.
     virtual void endDocument() = 0;

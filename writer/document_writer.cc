@@ -98,6 +98,7 @@ bool checkFile(const fs::path &path, DocumentBackend &backend, DocumentOutline &
             if (outline.pageCount == 0) outline.firstPage = page.head;
             ++outline.pageCount;
             backend.survey(page);
+            if (follow >= 0) backend.draft(page);
             continue;
         }
         const Completion c = completions.next();
@@ -226,11 +227,12 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
         decode = [&converter](std::string_view bytes) { return converter->toUtf16(bytes); };
     }
     // A survey that follows a file still being written runs alongside the conversion: it
-    // encodes the pictures then, beside the document, rather than when they are written.
-    std::optional<fs::path> picturesFolder;
-    if (options.follow >= 0) picturesFolder = docPath.parent_path();
+    // encodes the pictures and writes the pages ahead then, beside the document, rather than
+    // after the conversion.
+    std::optional<fs::path> aheadFolder;
+    if (options.follow >= 0) aheadFolder = docPath.parent_path();
     std::unique_ptr<DocumentBackend> rtf =
-        createRtfBackend(std::move(decode), options.arrange, std::move(picturesFolder));
+        createRtfBackend(std::move(decode), options.arrange, std::move(aheadFolder));
     return writeDocument(interchangePath, docPath, *rtf, options.status, options.follow);
 }
 
@@ -257,17 +259,23 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     backend.beginDocument(file, outline);
     bool readable = true;
     uint32_t pageNumber = 0;
-    {
+    const auto tell = [&](uint32_t written) {
+        for (; pageNumber < written; ++pageNumber) {
+            if (status) {
+                status("Page " + std::to_string(pageNumber + 1) + "/" +
+                       std::to_string(outline.pageCount));
+            }
+        }
+    };
+    if (std::optional<bool> copied = backend.writeDrafts(outline.pageCount, tell)) {
+        readable = *copied;
+    } else {
         PreparedPages pages(reader, backend, !oneCoreRequested());
         while (readable && !std::ferror(file)) {
             const DocumentPage *page = pages.next();
             if (page == nullptr) break;
             readable = backend.page(*page);
-            ++pageNumber;
-            if (status) {
-                status("Page " + std::to_string(pageNumber) + "/" +
-                       std::to_string(outline.pageCount));
-            }
+            tell(pageNumber + 1);
         }
     }
     backend.endDocument();
@@ -284,6 +292,8 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     if (!written) {
         result = {kExitCannotWrite,
                   "cannot write " + docPath.string() + ": " + std::strerror(writeError)};
+    } else if (const std::string failure = backend.failure(); !failure.empty()) {
+        result = {kExitCannotWrite, failure};
     } else if (reader.failed() || !readable || pageNumber != outline.pageCount) {
         result = {kExitBadInterchange, reader.failed()
                                            ? reader.error()

@@ -124,13 +124,17 @@ std::u16string_view withoutLead(std::u16string_view text) {
 
 void PageArranger::survey(const DocumentPage &page) {
     std::vector<RecordPlace> boxes;
+    surveyed_.clear();
     for (const PageItem &item : page.items) {
         const auto *t = std::get_if<TextRecord>(&item);
         if (t == nullptr) continue;
         const std::u16string text = decode_(t->text);
         const std::u16string_view glyphs = withoutLead(text);
         const RecordFits fits = fitRecord(glyphs, *t, scale_);
-        log_.append(*t, glyphs, fits);
+        if (drafting_)
+            surveyed_.push_back(fits);
+        else
+            log_.append(*t, glyphs, fits);
         const RecordMeasure m = measureFrom(fits, Face::Sans);
         if (m.faceTold)
             faceVotes_[static_cast<size_t>(m.face)] += static_cast<int64_t>(glyphs.size());
@@ -149,12 +153,19 @@ void PageArranger::survey(const DocumentPage &page) {
                 next = distance;
         }
         std::vector<PitchSample> &samples = pitchSamples_[box.em];
-        if (next > 0 && samples.size() < kMaxPitchSamples) samples.push_back({box.lines, next});
+        if (next > 0 && samples.size() < kMaxPitchSamples) {
+            samples.push_back({box.lines, next});
+            pitches_.erase(box.em);  // worked out again from the samples now
+        }
     }
 }
 
 LinePitch PageArranger::linePitch(int32_t em) const {
-    if (auto known = pitches_.find(em); known != pitches_.end()) return known->second;
+    const auto note = [&](LinePitch pitch) {
+        if (noted_ != nullptr) noted_->pitches.emplace_back(em, pitch);
+        return pitch;
+    };
+    if (auto known = pitches_.find(em); known != pitches_.end()) return note(known->second);
     // Blocks of one size are set at one line distance with one gap after them: the distance to
     // the next block is lines x pitch + gap, the gap never negative. So no block's distance over
     // its lines falls below the pitch, and between two blocks of different line counts the slope
@@ -188,7 +199,17 @@ LinePitch PageArranger::linePitch(int32_t em) const {
             pitch.told = median;
     }
     pitches_[em] = pitch;
-    return pitch;
+    return note(pitch);
+}
+
+bool PageArranger::holds(const Assumptions &assumed) const {
+    if (assumed.fallback && *assumed.fallback != prevailingFace()) return false;
+    if (assumed.textBoxes && *assumed.textBoxes != options_.textBoxes) return false;
+    for (const auto &[em, pitch] : assumed.pitches) {
+        const LinePitch now = linePitch(em);
+        if (now.told != pitch.told || now.atMost != pitch.atMost) return false;
+    }
+    return true;
 }
 
 Face PageArranger::prevailingFace() const {
@@ -223,9 +244,11 @@ PageArranger::PageArranger(ArrangeOptions options, TextDecoder decode)
       scale_(std::clamp(options.zoom, kMinZoom, kMaxZoom) / kZoomDivisor),
       decode_(std::move(decode)) {}
 
-PageArranger::PreparedText PageArranger::prepare(const DocumentPage &page) const {
+PageArranger::PreparedText PageArranger::prepareWith(const DocumentPage &page,
+                                                     const std::vector<RecordFits> *kept) const {
     PreparedText prepared;
     const Face fallback = prevailingFace();
+    size_t record = 0;
     for (const PageItem &item : page.items) {
         if (const auto *t = std::get_if<TextRecord>(&item)) {
             std::u16string text(withoutLead(decode_(t->text)));
@@ -234,10 +257,18 @@ PageArranger::PreparedText PageArranger::prepare(const DocumentPage &page) const
             // pixels; the document's prevailing face where the text is too short to tell or its
             // widths match no face. The survey fitted every record in this order and kept the
             // fits: they are taken where they are there.
-            const std::optional<RecordFits> kept = log_.next(*t, text);
-            prepared.measures.push_back(
-                text.empty() ? RecordMeasure{}
-                             : measureFrom(kept ? *kept : fitRecord(text, *t, scale_), fallback));
+            std::optional<RecordFits> fits;
+            if (kept == nullptr)
+                fits = log_.next(*t, text);
+            else if (record < kept->size())
+                fits = (*kept)[record];
+            ++record;
+            RecordMeasure measure;
+            if (!text.empty()) {
+                measure = measureFrom(fits ? *fits : fitRecord(text, *t, scale_), fallback);
+                if (noted_ != nullptr && !measure.faceTold) noted_->fallback = fallback;
+            }
+            prepared.measures.push_back(measure);
             prepared.texts.push_back(std::move(text));
         }
     }
@@ -249,13 +280,15 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
 
     // Whether the layout made the page taller for flowing text: what the page's first text record
     // says, else what the writer was told.
-    bool textBoxes = options_.textBoxes;
+    std::optional<bool> told;
     for (const PageItem &item : page.items) {
         if (const auto *t = std::get_if<TextRecord>(&item)) {
-            textBoxes = (t->flags & kFlagTextBox) != 0;
+            told = (t->flags & kFlagTextBox) != 0;
             break;
         }
     }
+    if (!told && noted_ != nullptr) noted_->textBoxes = options_.textBoxes;
+    const bool textBoxes = told.value_or(options_.textBoxes);
 
     const double widthUnits = page.head.width > 0 ? page.head.width : kDefaultPageWidth;
     double heightUnits = page.head.height > 0 ? page.head.height : kDefaultPageHeight;

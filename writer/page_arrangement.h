@@ -34,6 +34,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,28 @@ public:
         std::vector<RecordPlace> places;
         std::vector<RecordMeasure> measures;  // of the records with text
     };
-    PreparedText prepare(const DocumentPage &page) const;
+    PreparedText prepare(const DocumentPage &page) const { return prepareWith(page, nullptr); }
+
+    // Pages arranged while the survey still runs (drafts, for a file followed while it is
+    // written): after draftPages(), the survey keeps the fits of the page it was last shown for
+    // prepareSurveyed() instead of keeping every page's, and prepare() measures each record again.
+    void draftPages() { drafting_ = true; }
+    PreparedText prepareSurveyed(const DocumentPage &page) const {
+        return prepareWith(page, &surveyed_);
+    }
+
+    // What a page arranged before the survey ended took of it. The survey can only add to what
+    // the pages before told, so a page arranges the same once the survey has ended wherever the
+    // whole survey gives what it took.
+    struct Assumptions {
+        std::optional<Face> fallback;   // the prevailing face, for a record whose width told none
+        std::optional<bool> textBoxes;  // the text-box setting, for a page without text
+        std::vector<std::pair<int32_t, LinePitch>> pitches;  // line distances, by em height
+    };
+    // Notes into `into` what prepare() and arrange() take of the survey until called with null.
+    void noteAssumptions(Assumptions *into) const { noted_ = into; }
+    // Whether the survey so far gives what `assumed` took.
+    bool holds(const Assumptions &assumed) const;
 
     // The page to show; its pictures point into `page`, which must outlive the result.
     PlacedPage arrange(const DocumentPage &page) const { return arrange(page, prepare(page)); }
@@ -94,6 +116,8 @@ public:
     PlacedPage arrange(const DocumentPage &page, const PreparedText &prepared) const;
 
 private:
+    // `kept`: the survey's fits of the page's text records in order; the log's when null.
+    PreparedText prepareWith(const DocumentPage &page, const std::vector<RecordFits> *kept) const;
     // The face most text of the surveyed pages matched, sans-serif when none did.
     Face prevailingFace() const;
     // The distance of the lines of a text box of several lines, in output units.
@@ -112,6 +136,9 @@ private:
     // The survey's fits of every text record, for prepare() (which takes them in order and is
     // const to its callers: the log is its only state).
     mutable MeasureLog log_;
+    bool drafting_ = false;
+    std::vector<RecordFits> surveyed_;  // drafting: the fits of the page last surveyed
+    mutable Assumptions *noted_ = nullptr;
     TextDecoder decode_;
     // Characters of the surveyed text records whose width matched one face only, by face.
     int64_t faceVotes_[std::size(kFaces)] = {};

@@ -127,16 +127,8 @@ bool PngEncoder::encode(const PictureBitmap &bitmap, const BitmapLayout &layout,
     return encodeRows(job);
 }
 
-EncodedPictures::EncodedPictures(const std::filesystem::path &folder) {
-    const std::string dir = folder.empty() ? std::string(".") : folder.string();
-    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-        // A file system without nameless files: a named one, removed at once.
-        std::string name = dir + "/.scrivex-pictures.XXXXXX";
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ >= 0) ::unlink(name.c_str());
-    }
-}
+EncodedPictures::EncodedPictures(const std::filesystem::path &folder)
+    : fd_(openNamelessFile(folder)) {}
 
 EncodedPictures::~EncodedPictures() {
     if (fd_ >= 0) ::close(fd_);

@@ -6,10 +6,15 @@
 #include "writer/rtf_syntax.h"
 
 #include "config/cores.h"
+#include "model/whole_io.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <string_view>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -50,12 +55,114 @@ int64_t fontNumber(Face face) {
 // The paragraph that holds shapes or a column break: one point high, in a one-point font.
 constexpr std::string_view kTinyParagraph = "\\pard\\plain\\nowidctlpar\\sl-20\\slmult0\\fs2 ";
 
+// Bytes of the drafts file's buffer, and of each piece copied from it into the document.
+constexpr size_t kDraftBuffer = 1 << 16;
+constexpr size_t kDraftCopyPiece = 1 << 18;
+
+// Pages written ahead (drafts): each page's RTF as the document takes it, one after the other in a
+// file without a name, with what its arrangement took of the survey then. Memory holds one entry
+// per page; a draft whose assumptions the whole survey does not give is written again.
+class Drafts {
+public:
+    explicit Drafts(const std::filesystem::path &folder) : buffer_(kDraftBuffer) {
+        const int fd = openNamelessFile(folder);
+        if (fd < 0) return;
+        file_ = ::fdopen(fd, "w+b");
+        if (file_ == nullptr) {
+            ::close(fd);
+            return;
+        }
+        std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+    }
+    ~Drafts() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    Drafts(const Drafts &) = delete;
+    Drafts &operator=(const Drafts &) = delete;
+
+    // Where the next draft goes; null when there is no file.
+    std::FILE *file() const { return file_; }
+
+    // The draft of the next page starts at `at` of file().
+    void add(uint64_t at, PageArranger::Assumptions assumed) {
+        pages_.push_back({at, 0, false, false, std::move(assumed)});
+    }
+    // Called once the draft of the page just added is written; not `whole` when a picture's bitmap
+    // could not be read (the page is written again then, and fails as it did).
+    void end(bool whole) {
+        pages_.back().whole = whole;
+        const off_t at = ftello(file_);
+        if (at < 0 || std::ferror(file_)) {
+            broken_ = true;
+            return;
+        }
+        pages_.back().length = static_cast<uint64_t>(at) - pages_.back().at;
+    }
+
+    // Once the survey has ended: tells which drafts hold, and makes them readable.
+    void settle(const PageArranger &arranger) {
+        if (file_ == nullptr || std::fflush(file_) != 0 || std::ferror(file_)) broken_ = true;
+        for (Page &page : pages_) {
+            page.holds = !broken_ && page.whole && arranger.holds(page.assumed);
+            page.assumed = {};
+        }
+    }
+    bool holds(size_t page) const { return page < pages_.size() && pages_[page].holds; }
+    bool allHold(size_t count) const {
+        if (pages_.size() != count) return false;
+        return std::all_of(pages_.begin(), pages_.end(), [](const Page &p) { return p.holds; });
+    }
+
+    // Copies the drafts of pages [first, last) into `out` in pieces, telling `copied` the pages
+    // copied after each; false with `error` when they could not be read back.
+    bool copy(size_t first, size_t last, std::FILE *out, std::string &error,
+              const std::function<void(size_t)> &copied = {}) {
+        std::vector<char> piece;
+        size_t page = first;
+        while (page < last) {
+            // Whole pages up to a piece's size, one page at least.
+            const uint64_t at = pages_[page].at;
+            size_t end = page + 1;
+            while (end < last && pages_[end].at + pages_[end].length - at <= kDraftCopyPiece) ++end;
+            const uint64_t length = pages_[end - 1].at + pages_[end - 1].length - at;
+            piece.resize(static_cast<size_t>(length));
+            if (!readWholeAt(fileno(file_), at, piece.data(), piece.size())) {
+                error = std::string("cannot read back the pages written ahead: ") +
+                        (errno != 0 ? std::strerror(errno) : "the file is shorter");
+                return false;
+            }
+            fwrite_unlocked(piece.data(), 1, piece.size(), out);
+            page = end;
+            if (copied) copied(page);
+        }
+        return true;
+    }
+
+private:
+    struct Page {
+        uint64_t at = 0, length = 0;
+        bool whole = false;
+        bool holds = false;
+        PageArranger::Assumptions assumed;
+    };
+    std::vector<char> buffer_;
+    std::FILE *file_ = nullptr;
+    std::vector<Page> pages_;
+    bool broken_ = false;  // a draft could not be written: none is used
+};
+
 class RtfBackend final : public DocumentBackend {
 public:
     RtfBackend(TextDecoder decode, ArrangeOptions options,
-               std::optional<std::filesystem::path> picturesFolder)
+               std::optional<std::filesystem::path> aheadFolder)
         : arranger_(options, std::move(decode)) {
-        if (picturesFolder) encoded_.emplace(*picturesFolder);
+        if (!aheadFolder) return;
+        encoded_.emplace(*aheadFolder);
+        drafts_.emplace(*aheadFolder);
+        if (drafts_->file() == nullptr)
+            drafts_.reset();
+        else
+            arranger_.draftPages();
     }
 
     void setTextBoxes(bool on) override { arranger_.setTextBoxes(on); }
@@ -83,7 +190,32 @@ public:
         }
     }
 
+    // The page as page() would write it, into the drafts file: the sections and pages before it
+    // are those of the document's pages before, the colour table's indices are already final.
+    void draft(const DocumentPage &page) override {
+        if (!drafts_) return;
+        const off_t at = ftello(drafts_->file());
+        if (at < 0) {
+            drafts_.reset();
+            return;
+        }
+        PageArranger::Assumptions assumed;
+        arranger_.noteAssumptions(&assumed);
+        const PageArranger::PreparedText prepared = arranger_.prepareSurveyed(page);
+        const PlacedPage placed = arranger_.arrange(page, prepared);
+        arranger_.noteAssumptions(nullptr);
+        drafts_->add(static_cast<uint64_t>(at), std::move(assumed));
+        out_.emplace(drafts_->file());
+        sections_ = pages_;
+        const bool whole = write(placed);
+        out_.reset();
+        drafts_->end(whole);
+    }
+
     void beginDocument(std::FILE *file, const DocumentOutline &outline) override {
+        if (drafts_) drafts_->settle(arranger_);
+        sections_ = pages_ = 0;
+        document_ = file;
         out_.emplace(file);
         out().put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl");
         for (Face face : kFaces) {
@@ -112,13 +244,45 @@ public:
     }
 
     void prepare(DocumentPage &page) override {
+        if (drafts_ && drafts_->holds(preparedPages_++)) return;  // copied as it stands
         page.prepared = std::make_shared<PageArranger::PreparedText>(arranger_.prepare(page));
     }
 
     bool page(const DocumentPage &page) override {
+        const auto index = static_cast<size_t>(pages_);
+        if (drafts_ && drafts_->holds(index)) {
+            if (!drafts_->copy(index, index + 1, document_, failure_)) return false;
+            sections_ = ++pages_;
+            return true;
+        }
         const auto *prepared = static_cast<const PageArranger::PreparedText *>(page.prepared.get());
         const PlacedPage placed =
             prepared ? arranger_.arrange(page, *prepared) : arranger_.arrange(page);
+        return write(placed);
+    }
+
+    std::optional<bool> writeDrafts(uint32_t pageCount,
+                                    const std::function<void(uint32_t)> &written) override {
+        if (!drafts_ || !drafts_->allHold(pageCount)) return std::nullopt;
+        const bool copied = drafts_->copy(0, pageCount, document_, failure_, [&](size_t pages) {
+            if (written) written(static_cast<uint32_t>(pages));
+        });
+        sections_ = pages_ = pageCount;
+        return copied;
+    }
+
+    std::string failure() const override { return failure_; }
+
+    void endDocument() override {
+        out().put("}\n");
+        out_.reset();
+    }
+
+private:
+    RtfOut &out() { return *out_; }
+
+    // Writes one arranged page; false when a picture's bitmap could not be read.
+    bool write(const PlacedPage &placed) {
         // Every page starts a section of its own size, and its first paragraph breaks the page
         // too, for the word processors that take a section break for no page break.
         startSection(placed, nullptr, true);
@@ -156,14 +320,6 @@ public:
         }
         return readable;
     }
-
-    void endDocument() override {
-        out().put("}\n");
-        out_.reset();
-    }
-
-private:
-    RtfOut &out() { return *out_; }
 
     // A section of the page's size: a new page, or (continuous) a band of columns below the last.
     void startSection(const PlacedPage &page, const FlowBand *band, bool newPage) {
@@ -335,6 +491,10 @@ private:
     std::optional<RtfOut> out_;  // between beginDocument() and endDocument()
     PagePictureEncoder pictures_{!oneCoreRequested()};
     std::optional<EncodedPictures> encoded_;  // pictures encoded by the survey
+    std::optional<Drafts> drafts_;            // pages written while the survey ran
+    std::FILE *document_ = nullptr;           // from beginDocument()
+    size_t preparedPages_ = 0;
+    std::string failure_;
     int64_t sections_ = 0;
     int64_t pages_ = 0;
     int64_t shapeCount_ = 0;
@@ -343,9 +503,8 @@ private:
 }  // namespace
 
 std::unique_ptr<DocumentBackend> createRtfBackend(
-    TextDecoder decode, ArrangeOptions options,
-    std::optional<std::filesystem::path> picturesFolder) {
-    return std::make_unique<RtfBackend>(std::move(decode), options, std::move(picturesFolder));
+    TextDecoder decode, ArrangeOptions options, std::optional<std::filesystem::path> aheadFolder) {
+    return std::make_unique<RtfBackend>(std::move(decode), options, std::move(aheadFolder));
 }
 
 }  // namespace docmint

@@ -21,11 +21,12 @@
 
 namespace docmint {
 
-// `decode` turns the code-page bytes of the text records into UTF-16. With `picturesFolder`, the
-// survey encodes the pictures it sees and keeps them in a file without a name in that folder
-// (see EncodedPictures), for a survey that runs while the interchange file is still written.
+// `decode` turns the code-page bytes of the text records into UTF-16. With `aheadFolder`, for a
+// survey that runs while the interchange file is still written, the survey encodes the pictures
+// it sees (see EncodedPictures) and draft() writes each page ahead, both into files without a
+// name in that folder.
 std::unique_ptr<DocumentBackend> createRtfBackend(
     TextDecoder decode, ArrangeOptions options = {},
-    std::optional<std::filesystem::path> picturesFolder = std::nullopt);
+    std::optional<std::filesystem::path> aheadFolder = std::nullopt);
 
 }  // namespace docmint

@@ -1,5 +1,9 @@
 #include "writer/document_writer.h"
 
+#include "writer/font_widths.h"
+#include "writer/page_reader.h"
+#include "writer/rtf_backend.h"
+
 #include "config/exit_codes.h"
 #include "interchange/interchange_file.h"
 #include "tests/support/test_env.h"
@@ -7,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -225,10 +230,11 @@ std::vector<PageLayout> followedChain() {
         entries.push_back(test::sampleText(300, 900, 40, "lower text", kFlagTextBox));
         chain.push_back(test::samplePage(std::move(entries)));
     }
-    // A page without text, whose height the text-box setting tells.
+    // A page without text, whose height the text-box setting tells, before the pages that end
+    // the file: a writer that follows the file meets it before it is told the setting.
     std::vector<LayoutEntry> rule;
     rule.push_back(test::sampleLine(100, 500, 800, 0, 6, 0x00FF0000, 1));
-    chain.push_back(test::samplePage(std::move(rule)));
+    chain.insert(chain.begin() + 3, test::samplePage(std::move(rule)));
     return chain;
 }
 
@@ -236,7 +242,8 @@ std::vector<PageLayout> followedChain() {
 // pipe says after the file is finished ("" for nothing: the conversion was given up). Returns the
 // writer's result.
 DocumentWriteResult followWhileWriting(const fs::path &doc, const std::string &announce,
-                                       const std::string &end) {
+                                       const std::string &end,
+                                       std::vector<PageLayout> chain = followedChain()) {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
     auto file = InterchangeFileWriter::create(doc);
@@ -251,7 +258,7 @@ DocumentWriteResult followWhileWriting(const fs::path &doc, const std::string &a
     };
     file->onPageWritten(
         [&](uint64_t size) { say(announce.empty() ? std::to_string(size) + "\n" : announce); });
-    for (PageLayout &page : followedChain()) file->addPage(std::move(page));
+    for (PageLayout &page : chain) file->addPage(std::move(page));
     const fs::path path = file->path();
     EXPECT_TRUE(file->finish());
     const std::string size = std::to_string(fs::file_size(path));
@@ -266,14 +273,20 @@ DocumentWriteResult followWhileWriting(const fs::path &doc, const std::string &a
     return result;
 }
 
+// Writes `doc` from a finished file of the chain, as a writer started after the conversion does.
+void writeFinished(const std::vector<PageLayout> &chain, const fs::path &doc,
+                   const DocumentWriterOptions &options = latin1Options()) {
+    std::optional<fs::path> whole = writeInterchangeFile(chain, doc);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(writeDocument(*whole, doc, options).exitCode, kExitOk);
+    fs::remove(*whole);
+}
+
 // A writer that reads the pages as they are written makes the document of a finished file; one
 // whose conversion is given up, or that is told nonsense, writes nothing.
 TEST(DocumentWriter, FollowsAFileAsItIsWritten) {
     TempDir dir;
-    std::optional<fs::path> whole = writeInterchangeFile(followedChain(), dir / "whole.doc");
-    ASSERT_TRUE(whole);
-    ASSERT_EQ(writeDocument(*whole, dir / "whole.doc", latin1Options()).exitCode, kExitOk);
-    fs::remove(*whole);
+    writeFinished(followedChain(), dir / "whole.doc");
 
     const DocumentWriteResult followed = followWhileWriting(dir / "followed.doc", "", "end");
     ASSERT_EQ(followed.exitCode, kExitOk) << followed.error;
@@ -282,10 +295,7 @@ TEST(DocumentWriter, FollowsAFileAsItIsWritten) {
     // Text boxes, told at the end, as the command line tells them to a finished file.
     DocumentWriterOptions boxes = latin1Options();
     boxes.arrange.textBoxes = true;
-    whole = writeInterchangeFile(followedChain(), dir / "whole.doc");
-    ASSERT_TRUE(whole);
-    ASSERT_EQ(writeDocument(*whole, dir / "boxes.doc", boxes).exitCode, kExitOk);
-    fs::remove(*whole);
+    writeFinished(followedChain(), dir / "boxes.doc", boxes);
     ASSERT_EQ(followWhileWriting(dir / "followed.doc", "", "end text-boxes").exitCode, kExitOk);
     EXPECT_TRUE(readFile(dir / "followed.doc") == readFile(dir / "boxes.doc"));
     EXPECT_FALSE(readFile(dir / "boxes.doc") == readFile(dir / "whole.doc"));
@@ -311,6 +321,108 @@ TEST(DocumentWriter, FollowsAFileAsItIsWritten) {
         EXPECT_EQ(readFile(dir / "old.doc"), "previous document") << c.name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+// A text record as the layout writes it for ASCII `text` (lines apart by line feeds) set in
+// `face`, 10 pixels high, its first baseline at `baseline` (page pixels): its width, the sum of the
+// truncated advances, tells the face where the text is long enough.
+LayoutEntry setText(double left, double baseline, std::string_view text, Face face,
+                    uint32_t flags = kFlagTextBox) {
+    constexpr double kScale = 100.0 / 29, kEm = 10;
+    int64_t advances = 0, running = 0;
+    for (char c : text) {
+        if (c == '\n') {
+            running += static_cast<int64_t>(kEm);
+            continue;
+        }
+        running =
+            running == 0 ? static_cast<int64_t>(kEm) : (running + static_cast<int64_t>(kEm)) / 2;
+        advances +=
+            static_cast<int64_t>(std::floor(advanceMilliEm(c, face, false, false) * kEm / 1000));
+    }
+    const auto units = [](double pixels) { return static_cast<int32_t>(pixels * kScale); };
+    LayoutEntry entry = test::sampleText(units(left + kEm / 3), units(baseline - 1.5 * kEm), 0,
+                                         std::string(text), flags);
+    entry.text->width = units(static_cast<double>(advances + 10));
+    entry.text->height = units(static_cast<double>(running));
+    entry.text->lineHeight = entry.text->height;
+    return entry;
+}
+
+// Pages whose arrangement the later pages change: the face most text is set in is serif after the
+// first page and sans from the third on, which sets the text too short to tell its face; the line
+// distance of text boxes of two and three lines is told only once the boxes of the third page
+// join those of the second. A page without text ends the chain.
+std::vector<PageLayout> changingChain() {
+    const std::string sentence = "Those light granite tables always range from general thoughts";
+    std::vector<PageLayout> chain;
+    std::vector<LayoutEntry> first;
+    first.push_back(setText(100, 100, sentence, Face::Serif, 0));
+    first.push_back(setText(100, 200, "7", Face::Serif, 0));
+    chain.push_back(test::samplePage(std::move(first)));
+    for (int page = 0; page < 3; ++page) {
+        std::vector<LayoutEntry> entries;
+        // Blocks 12 pixels a line apart with 6 pixels after each; those of the second page
+        // alone tell no distance.
+        const std::vector<int> lines =
+            page == 0 ? std::vector<int>{2, 1, 1} : std::vector<int>{3, 1, 2, 1};
+        double baseline = 100;
+        for (int n : lines) {
+            std::string text = "wide words here";
+            for (int k = 1; k < n; ++k) text += "\nwide words here";
+            entries.push_back(setText(100, baseline, text, Face::Sans));
+            baseline += 12 * n + 6;
+        }
+        // Lines of flowing text below them, which decide the face.
+        for (int k = 0; k < 3; ++k)
+            entries.push_back(setText(100, 400 + 20 * k, sentence, Face::Sans, 0));
+        chain.push_back(test::samplePage(std::move(entries)));
+    }
+    chain.emplace_back();
+    return chain;
+}
+
+// A writer that follows the file writes each page ahead; the pages whose arrangement the rest of
+// the file changes are written again, and the document is the one a finished file gives.
+TEST(DocumentWriter, PagesWrittenAheadGiveTheSameDocument) {
+    TempDir dir;
+    writeFinished(changingChain(), dir / "whole.doc");
+
+    const DocumentWriteResult followed =
+        followWhileWriting(dir / "followed.doc", "", "end", changingChain());
+    ASSERT_EQ(followed.exitCode, kExitOk) << followed.error;
+    EXPECT_TRUE(readFile(dir / "followed.doc") == readFile(dir / "whole.doc"));
+
+    // The backend's own word: every page's draft holds for the chain of the tests above, and not
+    // for this one, whose first and second pages changed.
+    const auto draftsHold = [&](const std::vector<PageLayout> &chain) {
+        std::optional<fs::path> path = writeInterchangeFile(chain, dir / "drafted.doc");
+        EXPECT_TRUE(path);
+        std::unique_ptr<DocumentBackend> backend = createRtfBackend(latin1, {}, dir.path());
+        PageReader reader;
+        EXPECT_TRUE(reader.open(*path));
+        DocumentPage page;
+        DocumentOutline outline;
+        while (reader.next(page, true)) {
+            if (outline.pageCount++ == 0) outline.firstPage = page.head;
+            backend->survey(page);
+            backend->draft(page);
+        }
+        std::FILE *out = std::tmpfile();
+        backend->beginDocument(out, outline);
+        uint32_t told = 0;
+        const std::optional<bool> copied =
+            backend->writeDrafts(outline.pageCount, [&](uint32_t pages) { told = pages; });
+        backend->endDocument();
+        std::fclose(out);
+        fs::remove(*path);
+        if (copied) EXPECT_TRUE(*copied && told == outline.pageCount);
+        return copied.has_value();
+    };
+    EXPECT_TRUE(draftsHold(followedChain()));
+    EXPECT_FALSE(draftsHold(changingChain()));
+    // Nothing is left beside the documents.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace
