@@ -4,11 +4,14 @@
 //   [Section]
 //   Key=Value
 //
-// Every call reads the file from disk (or rewrites it) and keeps nothing: the window thread writes
-// while the worker reads, and a value written takes effect at the next read. A write builds the
-// new file in a private temporary file in the same folder and renames it over the old one, so a
-// reader sees either the old or the new file, never a part of one. Writers of this process take
-// turns through one mutex; readers need no lock.
+// Every call reads the file as it is at that moment (or rewrites it): the window thread writes
+// while the worker reads, and a value written takes effect at the next read. A file that has not
+// changed since it was last read gives what it gave then, so a file in a folder the kernel watches
+// for changes (inotify, on local file systems) is kept until a change in that folder is told: the
+// conversion reads its settings at every page. A write builds the new file in a private temporary
+// file in the same folder and renames it over the old one, so a reader sees either the old or the
+// new file, never a part of one. Writers of this process take turns through one mutex, readers
+// through the store of the files read.
 #include "config/settings.h"
 
 // Where an installation keeps its data folder, relative to the executable's folder (set by the
@@ -20,13 +23,18 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <map>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace docmint {
@@ -100,6 +108,119 @@ ReadStatus readWholeFile(const std::filesystem::path &path, std::string &bytes) 
     }
     close(fd);
     return ReadStatus::Ok;
+}
+
+// The settings files read before, kept while nothing has changed in the folder each lies in (or in
+// the nearest folder above it that exists, where its own is missing). The kernel queues a change
+// before the call that makes it returns, so a read that finds the queue empty finds every kept
+// file as it is on disk. Files on other file systems than local ones, where changes made
+// elsewhere are not told, are read every time.
+class WatchedFiles {
+public:
+    ReadStatus read(const std::filesystem::path &path, std::string &bytes) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!watching()) return readWholeFile(path, bytes);
+        takeChanges();
+        if (auto kept = kept_.find(path.native()); kept != kept_.end()) {
+            bytes = kept->second.bytes;
+            return kept->second.status;
+        }
+        // Watched before it is read: a change from now on empties the store.
+        if (!watch(path)) return readWholeFile(path, bytes);
+        const ReadStatus status = readWholeFile(path, bytes);
+        // A link's target may change without a word from this folder.
+        struct stat info {};
+        const bool link = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        if (status != ReadStatus::Failed && !link) kept_[path.native()] = {status, bytes};
+        return status;
+    }
+
+private:
+    struct Kept {
+        ReadStatus status;
+        std::string bytes;
+    };
+
+    // Changes in any watched folder, or a queue that overflowed, empty the store.
+    static constexpr uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE |
+                                         IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                         IN_MOVE_SELF;
+
+    bool watching() {
+        if (fd_ == -2) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        return fd_ >= 0;
+    }
+
+    void takeChanges() {
+        alignas(struct inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return;
+            kept_.clear();
+            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+                inotify_event event;
+                std::memcpy(&event, buffer + at, sizeof event);
+                at += static_cast<ssize_t>(sizeof event + event.len);
+                // A folder moved or removed is watched no longer where it was; a folder made at
+                // that place later is watched again when a file in it is read.
+                if ((event.mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF)) == 0) continue;
+                if (event.mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, event.wd);
+                if (auto w = byWatch_.find(event.wd); w != byWatch_.end()) {
+                    watched_.erase(w->second);
+                    byWatch_.erase(w);
+                }
+            }
+        }
+    }
+
+    // Watches the nearest existing folder of the path's; false when there is none on a local file
+    // system.
+    bool watch(const std::filesystem::path &path) {
+        for (std::filesystem::path folder = path.parent_path(); !folder.empty();
+             folder = folder.parent_path()) {
+            if (watched_.count(folder.native())) return true;
+            struct statfs fs {};
+            if (::statfs(folder.c_str(), &fs) != 0) {
+                if (errno != ENOENT && errno != ENOTDIR) return false;
+                if (folder == folder.root_path()) return false;
+                continue;
+            }
+            if (!isLocal(fs.f_type)) return false;
+            const int wd = ::inotify_add_watch(fd_, folder.c_str(), kChanges);
+            if (wd < 0) return false;
+            watched_[folder.native()] = wd;
+            byWatch_[wd] = folder.native();
+            return true;
+        }
+        return false;
+    }
+
+    static bool isLocal(decltype(statfs::f_type) type) {
+        switch (type) {
+            case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+            case XFS_SUPER_MAGIC:
+            case BTRFS_SUPER_MAGIC:
+            case TMPFS_MAGIC:
+            case OVERLAYFS_SUPER_MAGIC:
+            case F2FS_SUPER_MAGIC:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    std::mutex lock_;
+    int fd_ = -2;  // -2: not tried yet; -1: no watching
+    std::map<std::string, Kept> kept_;
+    std::map<std::string, int> watched_;  // folders, with their watch
+    std::map<int, std::string> byWatch_;
+};
+
+// A settings file as it is now, through the store of those read before.
+ReadStatus readSettingsFile(const std::filesystem::path &path, std::string &bytes) {
+    static WatchedFiles *files = new WatchedFiles;  // never destroyed: read until the very end
+    return files->read(path, bytes);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -249,7 +370,7 @@ std::optional<std::string> lookUpIn(std::string_view file, std::string_view sect
 std::optional<std::string> lookUp(const std::filesystem::path &path, std::string_view section,
                                   std::string_view key) {
     std::string file;
-    if (readWholeFile(path, file) != ReadStatus::Ok) return std::nullopt;
+    if (readSettingsFile(path, file) != ReadStatus::Ok) return std::nullopt;
     return lookUpIn(file, section, key);
 }
 
@@ -472,7 +593,7 @@ SettingsFileText::SettingsFileText(const std::filesystem::path &file)
 SettingsFileText::SettingsFileText(const std::vector<std::filesystem::path> &files) {
     for (const std::filesystem::path &file : files) {
         std::string bytes;
-        if (readWholeFile(file, bytes) != ReadStatus::Ok) bytes.clear();
+        if (readSettingsFile(file, bytes) != ReadStatus::Ok) bytes.clear();
         files_.push_back(std::move(bytes));
     }
 }

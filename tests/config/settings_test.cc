@@ -235,6 +235,47 @@ TEST(Settings, TheUsersConfigComesFirstKeyByKey) {
     EXPECT_FALSE(writeConfigText("Docmint", "CharSpaces", "40"));
 }
 
+// Reading a file again gives what it holds now, whatever changed it since and however little: a
+// change in place of the same size at once, a file or its folder made or removed, its folder
+// moved away and another made in its place, a link's target changed.
+TEST(Settings, EveryReadSeesTheFileAsItIsNow) {
+    IsolatedSettings settings;
+    namespace fs = std::filesystem;
+    const fs::path user = userConfigPath();
+    const auto zoom = [] { return readConfigInt("ZoomRatio", "Zoom", 100); };
+    const auto zoomIs = [](int value) {
+        return "[ZoomRatio]\nZoom=" + std::to_string(value) + "\n";
+    };
+    EXPECT_EQ(zoom(), 100);  // no folder, no file
+    fs::create_directories(user.parent_path());
+    EXPECT_EQ(zoom(), 100);
+    writeFile(user, zoomIs(110));
+    EXPECT_EQ(zoom(), 110);
+    writeFile(user, zoomIs(120));  // in place, the same size
+    EXPECT_EQ(zoom(), 120);
+    fs::remove(user);
+    EXPECT_EQ(zoom(), 100);
+    writeFile(user, zoomIs(130));
+    EXPECT_EQ(zoom(), 130);
+    fs::remove_all(user.parent_path());
+    EXPECT_EQ(zoom(), 100);
+    fs::create_directories(user.parent_path());
+    writeFile(user, zoomIs(140));
+    EXPECT_EQ(zoom(), 140);
+    fs::rename(user.parent_path(), settings.dir() / "moved");
+    fs::create_directories(user.parent_path());
+    writeFile(user, zoomIs(150));
+    EXPECT_EQ(zoom(), 150);
+    writeFile(settings.dir() / "moved" / "config.ini", zoomIs(160));  // the folder moved away
+    writeFile(user, zoomIs(170));
+    EXPECT_EQ(zoom(), 170);
+    fs::remove(user);
+    fs::create_symlink(settings.dir() / "moved" / "config.ini", user);
+    EXPECT_EQ(zoom(), 160);
+    writeFile(settings.dir() / "moved" / "config.ini", zoomIs(180));
+    EXPECT_EQ(zoom(), 180);
+}
+
 TEST(Settings, AConfigWriteCreatesTheUsersFolder) {
     IsolatedSettings settings;
     std::filesystem::path folder = settings.dir() / "fresh";
