@@ -20,6 +20,9 @@ constexpr uint32_t kLinkAbsent = 0;
 
 uint32_t link(bool present) { return present ? kLinkPresent : kLinkAbsent; }
 
+// The largest page section buffer kept from one page to the next.
+constexpr size_t kKeptSectionBytes = 1 << 20;
+
 // Little-endian words into a buffer sized for them beforehand.
 class Words {
 public:
@@ -138,8 +141,14 @@ std::filesystem::path interchangePathFor(const std::filesystem::path &docPath) {
 
 bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext, uint64_t *written) {
     // The section is built in one buffer and written with one call; a picture's bitmap goes
-    // straight from its record to the file.
-    std::vector<uint8_t> buffer(sectionBytes(page));
+    // straight from its record to the file. The buffer is kept for the thread's next page (every
+    // byte of it is written before it is used), unless it grew beyond what a page usually needs.
+    thread_local std::vector<uint8_t> kept;
+    const size_t size = sectionBytes(page);
+    if (kept.size() < size) kept.resize(size);
+    std::vector<uint8_t> large;
+    if (size > kKeptSectionBytes) large.swap(kept);  // released with this call
+    std::vector<uint8_t> &buffer = large.empty() ? kept : large;
     Words words(buffer.data());
     const uint8_t *flushed = buffer.data();
     const auto put = [&](const void *data, size_t size) {

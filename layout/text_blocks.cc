@@ -268,7 +268,7 @@ bool partsCells(const GlyphSpan &previous, const GlyphSpan &next, int32_t baseli
     return dividers.between(end, next.x, baseline, std::max(previous.fontHeight, 0.0));
 }
 
-std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layoutScale) {
+std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutScale) {
     if (block.text.empty()) return std::nullopt;
     TextBlock out;
     int64_t h = block.height;
@@ -279,7 +279,7 @@ std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layo
     out.bold = block.bold;
     out.italic = block.italic;
     out.color = block.color;
-    out.text = block.text;
+    out.text = std::move(block.text);
     return out;
 }
 
@@ -377,8 +377,9 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             current = j;
             glyph = &next;
         }
-        if (std::optional<TextBlock> done = finishBlock(block, layoutScale)) {
-            done->column = columns.columnOf(block.x, block.baseline);
+        const int32_t column = columns.columnOf(block.x, block.baseline);
+        if (std::optional<TextBlock> done = finishBlock(std::move(block), layoutScale)) {
+            done->column = column;
             list.add(std::move(*done));
         }
         i = resumeAt;
@@ -416,9 +417,13 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
                         (settings.useTextBox ? kFlagTextBox : 0);
         int32_t feeds =
             leadingLineFeeds(block.y, block.height, prevBottom, settings.useTextBox, pageBottom);
-        record->text.reserve(static_cast<size_t>(feeds) + block.text.size());
-        record->text.assign(static_cast<size_t>(feeds), '\n');
-        record->text += block.text;
+        if (feeds == 0) {
+            record->text = std::move(block.text);
+        } else {
+            record->text.reserve(static_cast<size_t>(feeds) + block.text.size());
+            record->text.assign(static_cast<size_t>(feeds), '\n');
+            record->text += block.text;
+        }
         prevBottom = int64_t{block.y} + block.height;
 
         LayoutEntry &entry = cursor[filled++];

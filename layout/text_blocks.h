@@ -98,8 +98,8 @@ private:
 bool partsCells(const GlyphSpan &previous, const GlyphSpan &next, int32_t baseline,
                 const CellDividers &dividers);
 
-// The block in output units, or nothing when no text was taken.
-std::optional<TextBlock> finishBlock(const BlockUnderAssembly &block, float layoutScale);
+// The block in output units, its text taken from `block`, or nothing when no text was taken.
+std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutScale);
 
 // The page's finished blocks ordered by top edge; blocks of equal top keep the order in which they
 // came. With `joinSameTop`, a block whose top equals that of an earlier block in the same column is

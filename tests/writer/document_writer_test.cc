@@ -416,7 +416,9 @@ TEST(DocumentWriter, PagesWrittenAheadGiveTheSameDocument) {
         backend->endDocument();
         std::fclose(out);
         fs::remove(*path);
-        if (copied) EXPECT_TRUE(*copied && told == outline.pageCount);
+        if (copied) {
+            EXPECT_TRUE(*copied && told == outline.pageCount);
+        }
         return copied.has_value();
     };
     EXPECT_TRUE(draftsHold(followedChain()));
