@@ -1,20 +1,92 @@
 #include "pdflib/read_ahead_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace docmint {
+
+// The file read in aligned blocks, the last kKept of them kept. The engine may read one file
+// through several streams, not always on one thread, so the blocks are looked at under a lock.
+class ReadAheadStream::Blocks {
+public:
+    explicit Blocks(std::unique_ptr<GooFile> file) : file_(std::move(file)) {}
+
+    Goffset size() const { return file_->size(); }
+
+    // Up to `size` bytes at `offset` into `out`; the bytes copied, 0 at the end of the file, -1
+    // when the file cannot be read there.
+    int read(char *out, int size, Goffset offset) {
+        if (offset < 0) return -1;
+        std::lock_guard<std::mutex> hold(lock_);
+        int done = 0;
+        while (done < size) {
+            const Goffset first = offset + done;
+            const Block *block = blockAt(first / kBlockBytes);
+            if (block == nullptr) return done > 0 ? done : -1;
+            const auto at = static_cast<int>(first - block->index * kBlockBytes);
+            if (at >= block->length) break;  // the end of the file
+            const int part = std::min(size - done, block->length - at);
+            std::memcpy(out + done, block->bytes.data() + at, static_cast<size_t>(part));
+            done += part;
+            if (block->length < kBlockBytes) break;  // the file's last block
+        }
+        return done;
+    }
+
+private:
+    static constexpr int kBlockBytes = 64 * 1024;
+    static constexpr size_t kKept = 8;
+
+    struct Block {
+        Goffset index = -1;
+        int length = 0;
+        uint64_t used = 0;  // when it was last asked for
+        std::vector<char> bytes;
+    };
+
+    // Block `index` kept or read now in place of the one unused longest; null when it cannot be
+    // read.
+    const Block *blockAt(Goffset index) {
+        Block *oldest = &kept_[0];
+        for (Block &block : kept_) {
+            if (block.index == index) {
+                block.used = ++clock_;
+                return &block;
+            }
+            if (block.used < oldest->used) oldest = &block;
+        }
+        oldest->bytes.resize(kBlockBytes);
+        const int got = file_->read(oldest->bytes.data(), kBlockBytes, index * kBlockBytes);
+        if (got < 0) {
+            oldest->index = -1;
+            oldest->used = 0;
+            return nullptr;
+        }
+        oldest->index = index;
+        oldest->length = got;
+        oldest->used = ++clock_;
+        return oldest;
+    }
+
+    std::unique_ptr<GooFile> file_;
+    std::mutex lock_;
+    std::array<Block, kKept> kept_;
+    uint64_t clock_ = 0;
+};
 
 std::unique_ptr<ReadAheadStream> ReadAheadStream::open(const std::string &fileName) {
     std::unique_ptr<GooFile> file = GooFile::open(fileName);
     if (!file) return nullptr;
     const Goffset size = file->size();
-    return std::make_unique<ReadAheadStream>(std::shared_ptr<const GooFile>(std::move(file)), 0,
-                                             false, size, Object(objNull));
+    return std::make_unique<ReadAheadStream>(std::make_shared<Blocks>(std::move(file)), 0, false,
+                                             size, Object(objNull));
 }
 
-ReadAheadStream::ReadAheadStream(std::shared_ptr<const GooFile> file, Goffset start, bool limited,
+ReadAheadStream::ReadAheadStream(std::shared_ptr<Blocks> file, Goffset start, bool limited,
                                  Goffset length, Object &&dict)
     : BaseStream(std::move(dict), length),
       file_(std::move(file)),

@@ -1,9 +1,11 @@
 // The PDF file as the engine reads it. The engine's own file stream asks the system for 256 bytes
 // at a time wherever it reads, so that a page's content of some kilobytes costs a read per 256
-// bytes. This stream reads 1 KiB where it starts afresh (an object looked up in the middle of
-// the file) and twice as much at every further step in order, up to 64 KiB: a long content
-// stream or picture costs a few reads. It gives the same bytes at the same positions as the
-// engine's stream.
+// bytes, and it reads the objects that every page looks up (its fonts, say) again for each page.
+// This stream reads 1 KiB where it starts afresh (an object looked up in the middle of the file)
+// and twice as much at every further step in order, up to 64 KiB, from the file's blocks of
+// 64 KiB, the last few of which the streams of one file share: a long content stream or picture
+// costs a few reads, and objects looked up again mostly cost none. It gives the same bytes at the
+// same positions as the engine's stream.
 #pragma once
 
 #include <Object.h>
@@ -17,11 +19,14 @@ namespace docmint {
 
 class ReadAheadStream final : public BaseStream {
 public:
+    // The file's blocks read last, shared by the streams of one file.
+    class Blocks;
+
     // The whole file, or null when it cannot be opened (errno tells why).
     static std::unique_ptr<ReadAheadStream> open(const std::string &fileName);
 
-    ReadAheadStream(std::shared_ptr<const GooFile> file, Goffset start, bool limited,
-                    Goffset length, Object &&dict);
+    ReadAheadStream(std::shared_ptr<Blocks> file, Goffset start, bool limited, Goffset length,
+                    Object &&dict);
     ~ReadAheadStream() override;
 
     BaseStream *copy() override;
@@ -48,7 +53,7 @@ private:
     bool hasGetChars() override { return true; }
     int getChars(int count, unsigned char *out) override;
 
-    std::shared_ptr<const GooFile> file_;
+    std::shared_ptr<Blocks> file_;
     Goffset offset_;  // where the next read starts
     Goffset start_;
     bool limited_;

@@ -13,10 +13,11 @@ namespace docmint {
 namespace {
 
 // The engine's own stream and ours, driven alike, must give the same bytes and positions: every
-// way of reading, positioning and nesting the engine uses, across buffer ends and the file's end.
+// way of reading, positioning and nesting the engine uses, across buffer ends, the ends of the
+// blocks the streams share (more of them than are kept) and the file's end.
 TEST(ReadAheadStream, GivesWhatTheEngineFileStreamGives) {
     test::TempDir dir;
-    std::string bytes(300 * 1024, '\0');
+    std::string bytes(700 * 1024, '\0');
     std::mt19937 random(7);
     for (char &c : bytes) c = static_cast<char>(random());
     test::writeFile(dir / "data.pdf", bytes);
@@ -54,6 +55,11 @@ TEST(ReadAheadStream, GivesWhatTheEngineFileStreamGives) {
              s.setPos(290000);
              return std::string();
          }},
+        {"to 650000",
+         [](Stream &s) {
+             s.setPos(650000);
+             return std::string();
+         }},
         {"to 5000 from end",
          [](Stream &s) {
              s.setPos(5000, -1);
@@ -61,12 +67,12 @@ TEST(ReadAheadStream, GivesWhatTheEngineFileStreamGives) {
          }},
         {"past the start from end",
          [](Stream &s) {
-             s.setPos(900000, -1);
+             s.setPos(2000000, -1);
              return std::string();
          }},
         {"past the end",
          [](Stream &s) {
-             s.setPos(400000);
+             s.setPos(900000);
              return std::string();
          }},
         {"close",
