@@ -113,27 +113,27 @@ public:
         return std::all_of(pages_.begin(), pages_.end(), [](const Page &p) { return p.holds; });
     }
 
-    // Copies the drafts of pages [first, last) into `out` in pieces, telling `copied` the pages
-    // copied after each; false with `error` when they could not be read back.
+    // Copies the drafts of pages [first, last) into `out` in pieces of kDraftCopyPiece bytes at
+    // most, telling `copied` the pages copied whole after each piece that ends one; false with
+    // `error` when they could not be read back.
     bool copy(size_t first, size_t last, std::FILE *out, std::string &error,
               const std::function<void(size_t)> &copied = {}) {
-        std::vector<char> piece;
-        size_t page = first;
-        while (page < last) {
-            // Whole pages up to a piece's size, one page at least.
-            const uint64_t at = pages_[page].at;
-            size_t end = page + 1;
-            while (end < last && pages_[end].at + pages_[end].length - at <= kDraftCopyPiece) ++end;
-            const uint64_t length = pages_[end - 1].at + pages_[end - 1].length - at;
-            piece.resize(static_cast<size_t>(length));
-            if (!readWholeAt(fileno(file_), at, piece.data(), piece.size())) {
+        if (first >= last) return true;
+        const uint64_t end = pages_[last - 1].at + pages_[last - 1].length;
+        uint64_t at = pages_[first].at;
+        std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(kDraftCopyPiece, end - at)));
+        for (size_t page = first; at < end;) {
+            const auto part = static_cast<size_t>(std::min<uint64_t>(piece.size(), end - at));
+            if (!readWholeAt(fileno(file_), at, piece.data(), part)) {
                 error = std::string("cannot read back the pages written ahead: ") +
                         (errno != 0 ? std::strerror(errno) : "the file is shorter");
                 return false;
             }
-            fwrite_unlocked(piece.data(), 1, piece.size(), out);
-            page = end;
-            if (copied) copied(page);
+            fwrite_unlocked(piece.data(), 1, part, out);
+            at += part;
+            const size_t before = page;
+            while (page < last && pages_[page].at + pages_[page].length <= at) ++page;
+            if (page != before && copied) copied(page);
         }
         return true;
     }
