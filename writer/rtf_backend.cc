@@ -99,9 +99,15 @@ public:
         pages_.back().length = static_cast<uint64_t>(at) - pages_.back().at;
     }
 
-    // Once the survey has ended: tells which drafts hold, and makes them readable.
+    // Once the survey has ended: tells which drafts hold, and makes them readable. Drafts that
+    // could not all be written are given up at once, and the room they took on the disk with
+    // them, before the document needs it.
     void settle(const PageArranger &arranger) {
         if (file_ == nullptr || std::fflush(file_) != 0 || std::ferror(file_)) broken_ = true;
+        if (broken_ && file_ != nullptr) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
         for (Page &page : pages_) {
             page.holds = !broken_ && page.whole && arranger.holds(page.assumed);
             page.assumed = {};
@@ -130,6 +136,10 @@ public:
                 return false;
             }
             fwrite_unlocked(piece.data(), 1, part, out);
+            // Each draft is copied once: the room it took goes back to the disk as the document
+            // takes its own, so that the document never needs its size twice over.
+            ::fallocate(fileno(file_), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                        static_cast<off_t>(at), static_cast<off_t>(part));
             at += part;
             const size_t before = page;
             while (page < last && pages_[page].at + pages_[page].length <= at) ++page;
@@ -213,7 +223,11 @@ public:
     }
 
     void beginDocument(std::FILE *file, const DocumentOutline &outline) override {
-        if (drafts_) drafts_->settle(arranger_);
+        if (drafts_) {
+            drafts_->settle(arranger_);
+            // Every picture is in the drafts: the encoded ones are not asked for again.
+            if (drafts_->allHold(outline.pageCount)) encoded_.reset();
+        }
         sections_ = pages_ = 0;
         document_ = file;
         out_.emplace(file);

@@ -6,6 +6,7 @@
 
 #include "config/exit_codes.h"
 #include "interchange/interchange_file.h"
+#include "tests/support/small_filesystem.h"
 #include "tests/support/test_env.h"
 #include "tests/writer/sample_chain.h"
 
@@ -198,14 +199,7 @@ TEST(DocumentWriter, UnwritableTargetFailsAndLeavesNothing) {
 // interchange file is not blamed for it.
 TEST(DocumentWriter, FailedWritesAreReportedAsSuch) {
     TempDir dir;
-    std::vector<PageLayout> chain;
-    for (int p = 0; p < 40; ++p) {
-        std::vector<LayoutEntry> entries;
-        for (int i = 0; i < 60; ++i)
-            entries.push_back(test::sampleText(100, 100 + 40 * i, 40, "line of page text"));
-        chain.push_back(test::samplePage(std::move(entries)));
-    }
-    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "in.doc");
+    std::optional<fs::path> path = writeInterchangeFile(test::textPages(40), dir / "in.doc");
     ASSERT_TRUE(path);
     writeFile(dir / "old.doc", "previous document");
     DocumentWriteResult result;
@@ -425,6 +419,27 @@ TEST(DocumentWriter, PagesWrittenAheadGiveTheSameDocument) {
     EXPECT_FALSE(draftsHold(changingChain()));
     // Nothing is left beside the documents.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// The pages written ahead give their room on the disk back as they are copied: a disk that holds
+// the interchange file and the document, and half as much again, takes the document of a writer
+// that follows the file.
+TEST(DocumentWriter, PagesWrittenAheadNeedNoRoomForASecondDocument) {
+    TempDir dir;
+    writeFinished(test::textPages(200), dir / "whole.doc");
+    const uint64_t document = fs::file_size(dir / "whole.doc");
+    std::optional<fs::path> interchange =
+        writeInterchangeFile(test::textPages(200), dir / "sizes.doc");
+    ASSERT_TRUE(interchange);
+    const uint64_t file = fs::file_size(*interchange);
+    ASSERT_GT(document, 1u << 20);
+
+    test::SmallFilesystem disk(file + document + document / 2);
+    if (!disk.available()) GTEST_SKIP() << disk.whyUnavailable();
+    const DocumentWriteResult followed =
+        followWhileWriting(disk.path() / "followed.doc", "", "end", test::textPages(200));
+    ASSERT_EQ(followed.exitCode, kExitOk) << followed.error;
+    EXPECT_TRUE(readFile(disk.path() / "followed.doc") == readFile(dir / "whole.doc"));
 }
 
 }  // namespace

@@ -84,4 +84,16 @@ inline PageLayout samplePage(std::vector<LayoutEntry> entries, int32_t width = 2
     return page;
 }
 
+// `pages` pages of 60 lines of text each, some 9 KB of RTF a page.
+inline std::vector<PageLayout> textPages(int pages) {
+    std::vector<PageLayout> chain;
+    for (int p = 0; p < pages; ++p) {
+        std::vector<LayoutEntry> entries;
+        for (int i = 0; i < 60; ++i)
+            entries.push_back(sampleText(100, 100 + 40 * i, 40, "line of page text"));
+        chain.push_back(samplePage(std::move(entries)));
+    }
+    return chain;
+}
+
 }  // namespace docmint::test

@@ -88,14 +88,7 @@ TEST(Scrivex, AFullDiskIsAWriteFailure) {
     if (!disk.available()) GTEST_SKIP() << disk.whyUnavailable();
     test::IsolatedSettings settings;
     test::TempDir dir;
-    std::vector<PageLayout> chain;
-    for (int p = 0; p < 40; ++p) {
-        std::vector<LayoutEntry> entries;
-        for (int i = 0; i < 60; ++i)
-            entries.push_back(test::sampleText(100, 100 + 40 * i, 40, "line of page text"));
-        chain.push_back(test::samplePage(std::move(entries)));
-    }
-    std::optional<fs::path> interchange = writeInterchangeFile(chain, dir / "in.doc");
+    std::optional<fs::path> interchange = writeInterchangeFile(test::textPages(40), dir / "in.doc");
     ASSERT_TRUE(interchange);
     test::ProcessResult run = scrivex({interchange->string(), (disk.path() / "out.doc").string()});
     EXPECT_EQ(run.exitCode, kExitCannotWrite) << run.err;
