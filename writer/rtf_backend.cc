@@ -130,6 +130,7 @@ public:
         std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(kDraftCopyPiece, end - at)));
         for (size_t page = first; at < end;) {
             const auto part = static_cast<size_t>(std::min<uint64_t>(piece.size(), end - at));
+            errno = 0;  // a file cut short sets none
             if (!readWholeAt(fileno(file_), at, piece.data(), part)) {
                 error = std::string("cannot read back the pages written ahead: ") +
                         (errno != 0 ? std::strerror(errno) : "the file is shorter");
