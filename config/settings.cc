@@ -24,13 +24,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <map>
 #include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -166,10 +166,8 @@ private:
                 // that place later is watched again when a file in it is read.
                 if ((event.mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF)) == 0) continue;
                 if (event.mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, event.wd);
-                if (auto w = byWatch_.find(event.wd); w != byWatch_.end()) {
-                    watched_.erase(w->second);
-                    byWatch_.erase(w);
-                }
+                // Every name it was watched by (a folder and a link to it share one watch).
+                std::erase_if(watched_, [&](const auto &w) { return w.second == event.wd; });
             }
         }
     }
@@ -190,7 +188,6 @@ private:
             const int wd = ::inotify_add_watch(fd_, folder.c_str(), kChanges);
             if (wd < 0) return false;
             watched_[folder.native()] = wd;
-            byWatch_[wd] = folder.native();
             return true;
         }
         return false;
@@ -214,7 +211,6 @@ private:
     int fd_ = -2;  // -2: not tried yet; -1: no watching
     std::map<std::string, Kept> kept_;
     std::map<std::string, int> watched_;  // folders, with their watch
-    std::map<int, std::string> byWatch_;
 };
 
 // A settings file as it is now, through the store of those read before.

@@ -144,11 +144,10 @@ bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext, uint
     // straight from its record to the file. The buffer is kept for the thread's next page (every
     // byte of it is written before it is used), unless it grew beyond what a page usually needs.
     thread_local std::vector<uint8_t> kept;
+    std::vector<uint8_t> large;  // released with this call
     const size_t size = sectionBytes(page);
-    if (kept.size() < size) kept.resize(size);
-    std::vector<uint8_t> large;
-    if (size > kKeptSectionBytes) large.swap(kept);  // released with this call
-    std::vector<uint8_t> &buffer = large.empty() ? kept : large;
+    std::vector<uint8_t> &buffer = size > kKeptSectionBytes ? large : kept;
+    if (buffer.size() < size) buffer.resize(size);
     Words words(buffer.data());
     const uint8_t *flushed = buffer.data();
     const auto put = [&](const void *data, size_t size) {

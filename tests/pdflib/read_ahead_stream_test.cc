@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -31,11 +32,18 @@ TEST(ReadAheadStream, GivesWhatTheEngineFileStreamGives) {
     EXPECT_FALSE(ReadAheadStream::open((dir / "missing.pdf").string()));
 
     // Each step acts on both streams and gives what it read, joined into one string.
-    using Step = std::string (*)(Stream &);
+    using Step = std::function<std::string(Stream &)>;
     const auto chars = [](Stream &s, int n) {
         std::string got;
         for (int i = 0; i < n; ++i) got += std::to_string(s.getChar()) + ",";
         return got + "@" + std::to_string(s.getPos());
+    };
+    // A move to `pos`, from the start or (`dir` -1) from the end.
+    const auto to = [](Goffset pos, int dir = 0) -> Step {
+        return [pos, dir](Stream &s) {
+            s.setPos(pos, dir);
+            return std::string();
+        };
     };
     const std::vector<std::pair<const char *, Step>> steps = {
         {"reset",
@@ -50,31 +58,11 @@ TEST(ReadAheadStream, GivesWhatTheEngineFileStreamGives) {
              const int n = s.doGetChars(static_cast<int>(out.size()), out.data());
              return std::string(out.begin(), out.begin() + n) + "@" + std::to_string(s.getPos());
          }},
-        {"to 290000",
-         [](Stream &s) {
-             s.setPos(290000);
-             return std::string();
-         }},
-        {"to 650000",
-         [](Stream &s) {
-             s.setPos(650000);
-             return std::string();
-         }},
-        {"to 5000 from end",
-         [](Stream &s) {
-             s.setPos(5000, -1);
-             return std::string();
-         }},
-        {"past the start from end",
-         [](Stream &s) {
-             s.setPos(2000000, -1);
-             return std::string();
-         }},
-        {"past the end",
-         [](Stream &s) {
-             s.setPos(900000);
-             return std::string();
-         }},
+        {"to 290000", to(290000)},
+        {"to 650000", to(650000)},
+        {"to 5000 from end", to(5000, -1)},
+        {"past the start from end", to(2000000, -1)},
+        {"past the end", to(900000)},
         {"close",
          [](Stream &s) {
              s.close();
