@@ -167,7 +167,8 @@ private:
                 if ((event.mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF)) == 0) continue;
                 if (event.mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, event.wd);
                 // Every name it was watched by (a folder and a link to it share one watch).
-                std::erase_if(watched_, [&](const auto &w) { return w.second == event.wd; });
+                const int wd = event.wd;
+                std::erase_if(watched_, [wd](const auto &w) { return w.second == wd; });
             }
         }
     }
