@@ -17,6 +17,8 @@
 // functions at the end of this header at one of the entry points above, and pass the value down.
 #pragma once
 
+#include "config/output_units.h"
+
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -88,10 +90,11 @@ constexpr Setting configText(std::string_view section, std::string_view key, std
 
 // ---- Application profile -----------------------------------------------------------------------
 
-// The conversion, once per file. The output scale is zoom × (1/29); the page range applies when
-// its type is 1 ("Selected Pages"), 0 being "All". To keeps 100000 until someone writes another
-// value; the conversion clips it to the page count.
-inline constexpr Setting kZoomRatio = profileInteger("ZoomRatio", "Zoom", 100, 50, 200);
+// The conversion, once per file. The output scale is zoom × (1/kZoomDivisor); the page range
+// applies when its type is 1 ("Selected Pages"), 0 being "All". To keeps 100000 until someone
+// writes another value; the conversion clips it to the page count.
+inline constexpr Setting kZoomRatio =
+    profileInteger("ZoomRatio", "Zoom", kDefaultZoom, kMinZoom, kMaxZoom);
 inline constexpr Setting kPageRangeType = profileInteger("PageRangeType", "Type", 0, 0, 1);
 inline constexpr Setting kPageFrom = profileInteger("PageRange", "From", 1);
 inline constexpr Setting kPageTo = profileInteger("PageRange", "To", 100000);

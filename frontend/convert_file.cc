@@ -1,5 +1,7 @@
 #include "frontend/convert_file.h"
 
+#include "config/output_units.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -185,7 +187,7 @@ std::string sizeText(uintmax_t bytes) {
 
 std::string versionText(float pdfVersion) { return "%PDF-" + fixed(pdfVersion, 1); }
 
-float layoutScaleFor(int zoomRatio) { return static_cast<float>(zoomRatio * (1.0 / 29)); }
+float layoutScaleFor(int zoomRatio) { return static_cast<float>(zoomRatio * (1.0 / kZoomDivisor)); }
 
 int currentProgress(int index, int pageCount) {
     return static_cast<int>((100LL * index + 99) / std::max(pageCount, 1));

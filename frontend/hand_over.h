@@ -3,6 +3,7 @@
 // prints reaches the window, and the interchange file is deleted when the writer has ended.
 #pragma once
 
+#include "config/output_units.h"
 #include "config/signal_cleanup.h"
 #include "interchange/interchange_file.h"
 
@@ -34,7 +35,7 @@ inline constexpr size_t kMaxStatusChars = 299;
 // What the writer is told beyond the file names: the conversion's zoom, which sets the size of the
 // interchange file's units, and whether text boxes were on, which sets how tall a page is.
 struct WriterArguments {
-    int zoom = 100;
+    int zoom = kDefaultZoom;
     bool textBoxes = false;
 };
 

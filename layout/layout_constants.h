@@ -2,6 +2,8 @@
 // PDF point at 72 dots per inch); output values are page pixels times the layout scale.
 #pragma once
 
+#include "config/output_units.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,7 +13,7 @@ namespace docmint::layout {
 
 // Factor on the scaled page height when text boxes are off: flowing text needs more room than
 // the PDF's own page, since the writer places it line by line instead of at fixed positions.
-inline constexpr double kFlowingPageStretch = 1.2;
+using docmint::kFlowingPageStretch;
 
 // ---- Joining glyphs into words and lines --------------------------------------------------------
 // Gaps are measured on the glyphs' unrounded placements where the capture kept them, and on the
@@ -97,10 +99,10 @@ inline constexpr double kCellGapEms = 2.0;
 
 // The block's left edge is moved right by its running height divided by this (pixels, integer
 // division), so that the first glyph lands where the writer's frame starts its text.
-inline constexpr int64_t kBlockLeftInsetDivisor = 3;
+using docmint::kBlockLeftInsetDivisor;
 
 // The block's top edge lies this many running heights above the first glyph's baseline.
-inline constexpr double kBlockTopEms = 1.5;
+using docmint::kBlockTopEms;
 
 // Pixels added to the summed advances for the block's width, so the last glyph is never clipped.
 inline constexpr int64_t kBlockWidthPadding = 10;

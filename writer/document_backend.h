@@ -1,82 +1,81 @@
-// An output format of the document writer. The writer reads the interchange file twice, one page
-// at a time. The first reading checks the whole file and shows every page to survey(); nothing is
-// written then, and a damaged file is refused before any output exists. The second reading writes:
-// beginDocument(), page() for every page in order, endDocument(). A page lives only for the call
-// that receives it; its pictures' bitmaps can be read during that call.
+// An output format of the document writer, and nothing but its syntax. The writer's core
+// (writer/document_core.h) reads the interchange file, arranges every page (writer/page_model.h),
+// writes pages ahead while the file is still being written, and encodes the pictures; a backend
+// spells out what it is given: begin() the document's start, page() one arranged page, end() the
+// rest of the document.
 //
-// While the interchange file is still written (a file followed), a backend may also write each
-// page ahead as soon as the survey has seen it: draft() after survey(). Once the file is complete
-// it tells which drafts the whole survey leaves as they are; writeDrafts() copies them all into
-// the document when all are, and page() copies a page's draft where it is, so that the document
-// is the same as without drafts, byte for byte.
-//
-// Another output format is another backend; the reading, the checks, the temporary file and the
-// status lines stay with the writer (writer/document_writer.h).
+// A page's bytes depend on nothing but the page, its number and the facts of the pages before it:
+// the core may write a page ahead into a file of its own (a draft) and copy those bytes into the
+// document later, or ask for the page again once the rest of the file has changed its
+// arrangement. Either way the document is the same byte for byte.
 #pragma once
 
-#include "writer/document_page.h"
-
-#include "interchange/interchange_reader.h"
+#include "writer/page_model.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace docmint {
 
-// What the start of the document knows once the whole file has been checked.
-struct DocumentOutline {
-    uint32_t pageCount = 0;  // at least 1
-    PageHead firstPage;
+// What the survey of the interchange file has told so far, and at begin() and end() for the
+// whole file.
+struct DocumentFacts {
+    uint32_t pageCount = 0;  // 0 until the whole file has been surveyed, then at least 1
+    // The first page's paper (width, height, landscape; nothing else is filled in).
+    PlacedPage paper;
+    // The text colours (0x00BBGGRR) in the order the survey met them; a page's own colours are
+    // listed by the time the page is written.
+    std::vector<uint32_t> colours;
+};
+
+// Takes bytes as they are made.
+using ByteSink = std::function<void(const uint8_t *data, size_t size)>;
+
+// How a picture is stored in the document: PNG made from its bitmap, or the JPEG bytes the PDF
+// had.
+struct PictureEncoding {
+    enum Format { Png, Jpeg } format = Png;
+    int32_t pixelWidth = 0;
+    int32_t pixelHeight = 0;
+};
+
+// The pictures of the page being written, as the core encodes them. A backend asks for the
+// pictures of a page in the order they come in PlacedPage::pictures.
+class PagePictures {
+public:
+    virtual ~PagePictures() = default;
+    // How the picture is stored; nothing when it cannot be shown (it is left out then).
+    virtual std::optional<PictureEncoding> encoding(const PictureShape &shape) = 0;
+    // Its bytes to `sink` now; false when they could not be made whole (the interchange file
+    // changed since it was checked).
+    virtual bool write(const PictureShape &shape, const ByteSink &sink) = 0;
+    // Keeps its bytes for end() and returns what writeKept() finds them by; false when they could
+    // not be made whole.
+    virtual std::optional<uint64_t> keep(const PictureShape &shape) = 0;
+    virtual bool writeKept(uint64_t key, const ByteSink &sink) = 0;
 };
 
 class DocumentBackend {
 public:
     virtual ~DocumentBackend() = default;
 
-    // Each page while the file is checked, for what the document's start must list (the colour
-    // table of RTF, say) or what the whole document tells; its text records come without their
-    // text unless surveysText(). The file may still be refused after it.
-    virtual void survey(const DocumentPage & /*page*/) {}
-    virtual bool surveysText() const { return false; }
+    // The document's start, written to `out` before any page.
+    virtual void begin(std::FILE *out, const DocumentFacts &facts) = 0;
 
-    // Writes the page just surveyed ahead, for a document begun only once the survey has ended.
-    virtual void draft(const DocumentPage & /*page*/) {}
+    // Page `index` (from 0) to `out`, which is the document or a file of drafts. False when a
+    // picture could not be made; the document is abandoned then.
+    virtual bool page(std::FILE *out, uint32_t index, const PlacedPage &page,
+                      const DocumentFacts &facts, PagePictures &pictures) = 0;
 
-    // The conversion's text-box setting, when it is told only once the file is complete (a file
-    // followed while it was written); before beginDocument().
-    virtual void setTextBoxes(bool /*on*/) {}
+    // The rest of the document, after the last page; false with failure() set when it could not be
+    // written whole.
+    virtual bool end(std::FILE *out, const DocumentFacts &facts, PagePictures &pictures) = 0;
 
-    // Starts the document in `out`, which stays open until endDocument(). A failed write shows in
-    // the stream's error indicator; the writer watches it.
-    virtual void beginDocument(std::FILE *out, const DocumentOutline &outline) = 0;
-
-    // Works out on a thread of its own what page() will need of the page and nothing of the pages
-    // before it (the texts and their measures, say), while the page before is written; it leaves
-    // the result in `page.prepared`. Called after the survey, once for each page, in order.
-    virtual void prepare(DocumentPage & /*page*/) {}
-
-    // Writes one page. False when the page cannot be written whole because a picture's bitmap
-    // could not be read (the file changed since it was checked); the document is abandoned then.
-    virtual bool page(const DocumentPage &page) = 0;
-
-    // After beginDocument(), instead of page() for every page: the drafts of all `pageCount` pages
-    // copied into the document, `written` told the number of pages copied so far as they are.
-    // Nothing when not every page has a draft that holds (nothing is written then); false when
-    // they could not be copied (failure() tells why).
-    virtual std::optional<bool> writeDrafts(uint32_t /*pageCount*/,
-                                            const std::function<void(uint32_t)> & /*written*/) {
-        return std::nullopt;
-    }
-
-    // Why page() or writeDrafts() failed when the backend itself failed (its drafts could not be
-    // read back, say), rather than the interchange file; empty otherwise.
     virtual std::string failure() const { return {}; }
-
-    // Ends the document; nothing is written after it.
-    virtual void endDocument() = 0;
 };
 
 }  // namespace docmint

@@ -1,10 +1,11 @@
 #include "writer/document_writer.h"
 
+#include "writer/document_core.h"
+#include "writer/docx_backend.h"
 #include "writer/page_reader.h"
 #include "writer/rtf_backend.h"
 
 #include "config/codepage.h"
-#include "config/cores.h"
 #include "config/signal_cleanup.h"
 
 #include <cerrno>
@@ -82,7 +83,7 @@ private:
 
 // The first reading: every page is read and shown to the backend; nothing is written. With
 // `follow`, each page is read once the descriptor says it is complete.
-bool checkFile(const fs::path &path, DocumentBackend &backend, DocumentOutline &outline,
+bool checkFile(const fs::path &path, PageSink &backend, DocumentOutline &outline,
                std::string &error, int follow) {
     PageReader reader;
     if (!(follow < 0 ? reader.open(path) : reader.openGrowing(path))) {
@@ -148,7 +149,7 @@ std::FILE *createTemporary(const fs::path &docPath, std::string &tempPath,
 // each is asked for. The thread is at most one page ahead, so that three pages are held at most.
 class PreparedPages {
 public:
-    PreparedPages(PageReader &reader, DocumentBackend &backend, bool ownThread)
+    PreparedPages(PageReader &reader, PageSink &backend, bool ownThread)
         : reader_(reader), backend_(backend) {
         if (!ownThread) return;
         try {
@@ -206,7 +207,7 @@ private:
     }
 
     PageReader &reader_;
-    DocumentBackend &backend_;
+    PageSink &backend_;
     DocumentPage current_;
     std::thread thread_;
     std::mutex lock_;
@@ -229,16 +230,22 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     // A survey that follows a file still being written runs alongside the conversion: it
     // encodes the pictures and writes the pages ahead then, beside the document, rather than
     // after the conversion.
-    std::optional<fs::path> aheadFolder;
-    if (options.follow >= 0) aheadFolder = docPath.parent_path();
-    std::unique_ptr<DocumentBackend> rtf =
-        createRtfBackend(std::move(decode), options.arrange, std::move(aheadFolder));
-    return writeDocument(interchangePath, docPath, *rtf, options.status, options.follow);
+    CoreOptions core;
+    core.arrange = options.arrange;
+    core.folder = docPath.parent_path();
+    if (core.folder.empty()) core.folder = ".";
+    core.ahead = options.follow >= 0;
+    core.secondThread = !options.oneCore;
+    DocumentCore writer(options.format == DocumentWriterOptions::Format::Docx ? createDocxBackend()
+                                                                              : createRtfBackend(),
+                        std::move(decode), core);
+    return writeDocument(interchangePath, docPath, writer, options.status, options.follow,
+                         options.oneCore);
 }
 
 DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::path &docPath,
-                                  DocumentBackend &backend, const WriterStatus &status,
-                                  int follow) {
+                                  PageSink &backend, const WriterStatus &status, int follow,
+                                  bool oneCore) {
     DocumentOutline outline;
     std::string error;
     if (!checkFile(interchangePath, backend, outline, error, follow))
@@ -270,7 +277,7 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     if (std::optional<bool> copied = backend.writeDrafts(outline.pageCount, tell)) {
         readable = *copied;
     } else {
-        PreparedPages pages(reader, backend, !oneCoreRequested());
+        PreparedPages pages(reader, backend, !oneCore);
         while (readable && !std::ferror(file)) {
             const DocumentPage *page = pages.next();
             if (page == nullptr) break;
@@ -278,7 +285,7 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
             tell(pageNumber + 1);
         }
     }
-    backend.endDocument();
+    const bool ended = backend.endDocument();
 
     // A failed write ends the loop early; it is reported as what it is, not as a changed file.
     // Flushing first retries what the buffer holds, so that errno tells why writing fails.
@@ -292,8 +299,9 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     if (!written) {
         result = {kExitCannotWrite,
                   "cannot write " + docPath.string() + ": " + std::strerror(writeError)};
-    } else if (const std::string failure = backend.failure(); !failure.empty()) {
-        result = {kExitCannotWrite, failure};
+    } else if (const std::string failure = backend.failure(); !failure.empty() || !ended) {
+        result = {kExitCannotWrite,
+                  !failure.empty() ? failure : "cannot write the end of " + docPath.string()};
     } else if (reader.failed() || !readable || pageNumber != outline.pageCount) {
         result = {kExitBadInterchange, reader.failed()
                                            ? reader.error()

@@ -1,5 +1,6 @@
-// The document writer: turns an interchange file into a document through a backend
-// (writer/document_backend.h); scrivex writes RTF (writer/rtf_backend.h).
+// The document writer: turns an interchange file into a document through the writer's core
+// (writer/document_core.h) and a backend of the format asked for: RTF (writer/rtf_backend.h) or
+// DOCX (writer/docx_backend.h).
 //
 // The file is read twice, page by page: the first reading checks its whole structure and shows
 // every page to the backend's survey; the second writes. Memory therefore does not grow with the
@@ -8,8 +9,8 @@
 #pragma once
 
 #include "config/exit_codes.h"
-#include "writer/document_backend.h"
 #include "writer/page_arrangement.h"
+#include "writer/page_sink.h"
 
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,10 @@ struct DocumentWriterOptions {
     // A descriptor when the interchange file is still being written (see writeDocument()); -1
     // for a finished file.
     int follow = -1;
+    enum class Format { Rtf, Docx } format = Format::Rtf;
+    // Every step on the calling thread, one after the other (DOCMINT_ONE_CORE); the document is
+    // the same byte for byte.
+    bool oneCore = false;
 };
 
 struct DocumentWriteResult {
@@ -39,12 +44,13 @@ struct DocumentWriteResult {
     std::string error;  // one line, empty on success
 };
 
-// Writes the document as RTF.
+// Writes the document in the format the options ask for.
 DocumentWriteResult writeDocument(const std::filesystem::path &interchangePath,
                                   const std::filesystem::path &docPath,
                                   const DocumentWriterOptions &options = {});
 
-// Writes the document through `backend`.
+// Writes the document through `sink`, with the second reading prepared on a thread of its own
+// unless `oneCore`.
 //
 // With `follow`, a descriptor, the interchange file is still being written when the writer
 // starts, and the first reading follows it: the descriptor carries a line with the file's size in
@@ -54,7 +60,8 @@ DocumentWriteResult writeDocument(const std::filesystem::path &interchangePath,
 // without "end" the conversion was given up: nothing is written, and the result is
 // kExitBadInterchange with no error text.
 DocumentWriteResult writeDocument(const std::filesystem::path &interchangePath,
-                                  const std::filesystem::path &docPath, DocumentBackend &backend,
-                                  const WriterStatus &status = {}, int follow = -1);
+                                  const std::filesystem::path &docPath, PageSink &sink,
+                                  const WriterStatus &status = {}, int follow = -1,
+                                  bool oneCore = false);
 
 }  // namespace docmint

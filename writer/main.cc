@@ -1,5 +1,5 @@
-// scrivex INTERCHANGE DOCUMENT [WINDOW] [--zoom=N] [--text-boxes] [--follow]: writes the document
-// described by an interchange file.
+// scrivex INTERCHANGE DOCUMENT [WINDOW] [--zoom=N] [--text-boxes] [--follow] [--docx]: writes the
+// document described by an interchange file, as RTF or, with --docx, as DOCX.
 //
 // WINDOW is the converter's window number (0 without a window) and is not used. --zoom gives the
 // conversion's ZoomRatio (50 to 200, default 100), which sets the size of the output units;
@@ -9,6 +9,7 @@
 // ends before the file is complete, nothing is written and nothing said (exit code 2). The text
 // records are in the code page that config.ini beside the program names, read once here. One status
 // line per page goes to standard output ("Page 3/10"); a failure gives one line on standard error.
+// DOCMINT_ONE_CORE=1 keeps the writer to one thread (config/cores.h), read here once.
 // Exit codes: 0 written, 1 wrong arguments, 2 interchange file missing or damaged, 3 the document
 // could not be written. An existing document is replaced only by a complete one, and SIGINT or
 // SIGTERM leave no temporary file behind.
@@ -17,6 +18,7 @@
 #include "writer/document_writer.h"
 
 #include "config/codepage.h"
+#include "config/cores.h"
 #include "config/signal_cleanup.h"
 
 #include <charconv>
@@ -32,6 +34,7 @@ namespace {
 constexpr std::string_view kZoomOption = "--zoom=";
 constexpr std::string_view kTextBoxesOption = "--text-boxes";
 constexpr std::string_view kFollowOption = "--follow";
+constexpr std::string_view kDocxOption = "--docx";
 
 // The options after the paths; false on an unknown option or a zoom out of range.
 bool parseOptions(const std::vector<std::string_view> &options,
@@ -41,6 +44,8 @@ bool parseOptions(const std::vector<std::string_view> &options,
             out.arrange.textBoxes = true;
         } else if (option == kFollowOption) {
             out.follow = STDIN_FILENO;
+        } else if (option == kDocxOption) {
+            out.format = docmint::DocumentWriterOptions::Format::Docx;
         } else if (option.substr(0, kZoomOption.size()) == kZoomOption) {
             std::string_view digits = option.substr(kZoomOption.size());
             int zoom = 0;
@@ -73,10 +78,11 @@ int main(int argc, char **argv) {
     if (positional.size() < 2 || positional.size() > 3 || !parseOptions(options, writerOptions)) {
         std::fprintf(stderr,
                      "usage: scrivex INTERCHANGE-FILE DOCUMENT [WINDOW] [--zoom=50..200] "
-                     "[--text-boxes] [--follow]\n");
+                     "[--text-boxes] [--follow] [--docx]\n");
         return docmint::kExitUsage;
     }
     writerOptions.codePage = docmint::configuredCodePage();
+    writerOptions.oneCore = docmint::oneCoreRequested();
     writerOptions.status = [](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);

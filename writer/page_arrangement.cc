@@ -5,6 +5,7 @@
 #include "writer/page_units.h"
 #include "writer/record_measure.h"
 
+#include "config/output_units.h"
 #include "interchange/page_layout.h"
 
 #include <algorithm>
@@ -16,14 +17,6 @@ namespace docmint {
 
 namespace {
 
-// The layout's ZoomRatio / 29: output units per page pixel.
-constexpr double kZoomDivisor = 29;
-// With text boxes off the layout makes the page this much taller than the PDF's.
-constexpr double kFlowingPageStretch = 1.2;
-// The layout puts a block's y this many font heights above its baseline, and its x a third of a
-// font height right of its first glyph (whole pixels).
-constexpr double kBaselineDrop = 1.5;
-constexpr int32_t kIndentDivisor = 3;
 // The line height of a text box of one line: word processors put its baseline 4/5 of the exact
 // line height below the box's top, so that this share of the font size puts it at the face's
 // ascent.
@@ -105,7 +98,7 @@ RecordPlace placeOf(const TextRecord &t, std::u16string_view text, double scale)
     p.em = layoutEmOf(text, t.height, scale);
     p.lines = 1 + std::count(text.begin(), text.end(), u'\n');
     // Half a unit undoes the truncation on average.
-    p.baseline = (t.y + 0.5) / scale + kBaselineDrop * p.em;
+    p.baseline = (t.y + 0.5) / scale + kBlockTopEms * p.em;
     p.left = t.x / scale;
     // The width adds up the advances of all lines: each has about its share.
     p.right = p.left + std::max(t.width / scale - kWidthSlackPixels, 0.0) / p.lines;
@@ -275,38 +268,138 @@ PageArranger::PreparedText PageArranger::prepareWith(const DocumentPage &page,
     return prepared;
 }
 
-PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &prepared) const {
-    PlacedPage placed;
-
+bool PageArranger::textBoxesOn(const DocumentPage &page) const {
     // Whether the layout made the page taller for flowing text: what the page's first text record
     // says, else what the writer was told.
-    std::optional<bool> told;
     for (const PageItem &item : page.items) {
-        if (const auto *t = std::get_if<TextRecord>(&item)) {
-            told = (t->flags & kFlagTextBox) != 0;
-            break;
-        }
+        if (const auto *t = std::get_if<TextRecord>(&item)) return (t->flags & kFlagTextBox) != 0;
     }
-    if (!told && noted_ != nullptr) noted_->textBoxes = options_.textBoxes;
-    const bool textBoxes = told.value_or(options_.textBoxes);
+    if (noted_ != nullptr) noted_->textBoxes = options_.textBoxes;
+    return options_.textBoxes;
+}
 
-    const double widthUnits = page.head.width > 0 ? page.head.width : kDefaultPageWidth;
-    double heightUnits = page.head.height > 0 ? page.head.height : kDefaultPageHeight;
-    if (!textBoxes && page.head.height > 0) heightUnits /= kFlowingPageStretch;
+PageUnits PageArranger::paper(const PageHead &head, bool textBoxes, PlacedPage &placed) {
+    const double widthUnits = head.width > 0 ? head.width : kDefaultPageWidth;
+    double heightUnits = head.height > 0 ? head.height : kDefaultPageHeight;
+    if (!textBoxes && head.height > 0) heightUnits /= kFlowingPageStretch;
     PageUnits units;
     const double largest = std::max(widthUnits, heightUnits) * kTwipsPerUnit;
     if (largest > kMaxPageTwips) units.shrink = kMaxPageTwips / largest;
     placed.width = std::max(units.twips(widthUnits), kMinPageTwips);
     placed.height = std::max(units.twips(heightUnits), kMinPageTwips);
     placed.landscape = placed.width > placed.height;
+    return units;
+}
 
-    // The page's text records with their texts, places and measures, in slot order.
-    std::vector<const TextRecord *> records;
-    for (const PageItem &item : page.items)
-        if (const auto *t = std::get_if<TextRecord>(&item)) records.push_back(t);
-    const std::vector<std::u16string> &texts = prepared.texts;
-    const std::vector<RecordPlace> &places = prepared.places;
+LineShape PageArranger::lineShape(const LineRecord &l, const PageUnits &units) {
+    LineShape line;
+    line.x0 = units.twips(l.x);
+    line.y0 = units.twips(l.y);
+    line.x1 = units.twips(static_cast<double>(l.x) + l.dx);
+    line.y1 = units.twips(static_cast<double>(l.y) + l.dy);
+    line.width = std::max<int64_t>(units.twips(l.penWidth), 1);
+    line.colour = l.color & 0x00FFFFFF;
+    line.dash = l.penStyle;
+    return line;
+}
 
+TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view text,
+                                    const RecordMeasure &m, double fontUnits,
+                                    const PageUnits &units) const {
+    TextStyle style;
+    style.face = m.face;
+    style.halfPoints = units.halfPoints(fontUnits);
+    style.bold = (t.flags & kFlagBold) != 0;
+    style.italic = (t.flags & kFlagItalic) != 0;
+    style.colour = t.color & 0x00FFFFFF;
+    const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
+
+    // The width the glyphs had on the PDF's page, and the spacing that gives it. Where the face's
+    // widths match the record's, what its truncated advances leave over is the character spacing
+    // the PDF had; else half a pixel a glyph is taken as lost.
+    const int64_t glyphs = static_cast<int64_t>(text.size()) - (lines - 1);
+    double extentUnits = t.width + (kLostPerGlyphPixels * glyphs - kWidthSlackPixels) * scale_;
+    if (m.widthMatched) {
+        const double exact =
+            static_cast<double>(textWidthMilliEm(text, style.face, style.bold, style.italic)) *
+            m.fontEm / kMilli;
+        extentUnits = (exact + m.leftOver) * scale_;
+    }
+    int64_t natural = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = std::min(text.find(u'\n', start), text.size());
+        natural += textWidthMilliEm(text.substr(start, end - start), style.face, style.bold,
+                                    style.italic) *
+                   fontTwips(style) / kMilli;
+        start = end + 1;
+    }
+    if (glyphs > 0 && extentUnits > 0) {
+        const int64_t extra = units.twips(extentUnits) - natural;
+        style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,
+                                   fontTwips(style) * kMaxSpreadPercent / 100);
+        // What letters spread a little further cannot take goes to the word spaces: the words
+        // start where they did, and no word falls apart.
+        const int64_t spaces = std::count(text.begin(), text.end(), u' ');
+        const int64_t left = extra - style.spacing * glyphs;
+        if (left > 0 && spaces > 0) {
+            style.spaceSpacing =
+                std::min(left / spaces, fontTwips(style) * kMaxSpaceSpreadPercent / 100);
+        }
+    }
+    return style;
+}
+
+void PageArranger::placeText(const TextRecord &t, std::u16string text,
+                             const std::vector<RecordPlace> &places, size_t index,
+                             const RecordMeasure &m, const PageUnits &units, PlacedPage &placed,
+                             std::vector<FlowLine> &flow) const {
+    const RecordPlace &place = places[index];
+    const double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t.height;
+    TextStyle style = fittedStyle(t, text, m, fontUnits, units);
+    const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
+    const double baseline = place.baseline * scale_;
+    const double left = t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_;
+    const int64_t x = std::max<int64_t>(units.twips(left), 0);
+    if (t.flags & kFlagTextBox) {
+        TextBoxShape box;
+        box.left = x;
+        // The first baseline lies 4/5 of the exact line height below the box's top.
+        box.lineHeight = std::max<int64_t>(units.twips(boxLineUnits(places, index, fontUnits)), 1);
+        box.top = units.twips(baseline) - box.lineHeight * kBaselineFifths / 5;
+        box.height = box.lineHeight * place.lines;
+        // The box ends at the page's right edge; its text is condensed to fit in it.
+        fitWithin(text, style, placed.width - x - kLineEndSlack);
+        box.width = std::min(widestLine(text, style).first + kLineEndSlack, placed.width - x);
+        box.style = style;
+        box.text = std::move(text);
+        placed.textBoxes.push_back(std::move(box));
+        return;
+    }
+    FlowLine line;
+    line.paragraph.top = units.twips(baseline) - lineHeight * kBaselineFifths / 5;
+    line.paragraph.left = x;
+    line.paragraph.lineHeight = lineHeight;
+    line.paragraph.lines = place.lines;
+    line.paragraph.style = style;
+    line.right = x + widestLine(text, style).first;
+    line.paragraph.text = std::move(text);
+    flow.push_back(std::move(line));
+}
+
+std::vector<FlowBand> PageArranger::columns(std::vector<FlowLine> flow, int64_t pageWidth) {
+    std::vector<FlowBand> bands = arrangeInColumns(std::move(flow), pageWidth);
+    for (FlowBand &band : bands) {
+        for (FlowColumn &column : band.columns) {
+            for (FlowParagraph &p : column.paragraphs)
+                fitWithin(p.text, p.style, column.right - p.left - kLineEndSlack);
+        }
+    }
+    return bands;
+}
+
+PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &prepared) const {
+    PlacedPage placed;
+    const PageUnits units = paper(page.head, textBoxesOn(page), placed);
     std::vector<FlowLine> flow;
     size_t next = 0;  // the next text record
     for (const PageItem &item : page.items) {
@@ -316,108 +409,15 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
             placed.pictures.push_back(PictureShape{units.twips(r.x), units.twips(r.y),
                                                    units.twips(r.width), units.twips(r.height), p});
         } else if (const auto *l = std::get_if<LineRecord>(&item)) {
-            LineShape line;
-            line.x0 = units.twips(l->x);
-            line.y0 = units.twips(l->y);
-            line.x1 = units.twips(static_cast<double>(l->x) + l->dx);
-            line.y1 = units.twips(static_cast<double>(l->y) + l->dy);
-            line.width = std::max<int64_t>(units.twips(l->penWidth), 1);
-            line.colour = l->color & 0x00FFFFFF;
-            line.dash = l->penStyle;
-            placed.lines.push_back(line);
-        } else if (std::holds_alternative<TextRecord>(item)) {
+            placed.lines.push_back(lineShape(*l, units));
+        } else if (const auto *t = std::get_if<TextRecord>(&item)) {
             const size_t index = next++;
-            const TextRecord *t = records[index];
-            std::u16string text = texts[index];
-            const RecordPlace &place = places[index];
-            if (text.empty()) continue;
-
-            const RecordMeasure &m = prepared.measures[index];
-            const double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t->height;
-            TextStyle style;
-            style.face = m.face;
-            style.halfPoints = units.halfPoints(fontUnits);
-            style.bold = (t->flags & kFlagBold) != 0;
-            style.italic = (t->flags & kFlagItalic) != 0;
-            style.colour = t->color & 0x00FFFFFF;
-            const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
-            const double baseline = place.baseline * scale_;
-            const double left = t->x + 0.5 - (m.layoutEm / kIndentDivisor) * scale_;
-            const int64_t top = units.twips(baseline) - lineHeight * kBaselineFifths / 5;
-            const int64_t lines = place.lines;
-
-            // The width the glyphs had on the PDF's page, and the spacing that gives it. Where the
-            // face's widths match the record's, what its truncated advances leave over is the
-            // character spacing the PDF had; else half a pixel a glyph is taken as lost.
-            const int64_t glyphs = static_cast<int64_t>(text.size()) - (lines - 1);
-            double extentUnits =
-                t->width + (kLostPerGlyphPixels * glyphs - kWidthSlackPixels) * scale_;
-            if (m.widthMatched) {
-                const double exact = static_cast<double>(textWidthMilliEm(
-                                         text, style.face, style.bold, style.italic)) *
-                                     m.fontEm / kMilli;
-                extentUnits = (exact + m.leftOver) * scale_;
-            }
-            int64_t natural = 0;
-            for (size_t start = 0; start <= text.size();) {
-                size_t end = std::min(text.find(u'\n', start), text.size());
-                natural += textWidthMilliEm(std::u16string_view(text).substr(start, end - start),
-                                            style.face, style.bold, style.italic) *
-                           fontTwips(style) / kMilli;
-                start = end + 1;
-            }
-            if (glyphs > 0 && extentUnits > 0) {
-                const int64_t extra = units.twips(extentUnits) - natural;
-                style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,
-                                           fontTwips(style) * kMaxSpreadPercent / 100);
-                // What letters spread a little further cannot take goes to the word spaces: the
-                // words start where they did, and no word falls apart.
-                const int64_t spaces = std::count(text.begin(), text.end(), u' ');
-                const int64_t left = extra - style.spacing * glyphs;
-                if (left > 0 && spaces > 0) {
-                    style.spaceSpacing =
-                        std::min(left / spaces, fontTwips(style) * kMaxSpaceSpreadPercent / 100);
-                }
-            }
-
-            const int64_t x = std::max<int64_t>(units.twips(left), 0);
-            if (t->flags & kFlagTextBox) {
-                TextBoxShape box;
-                box.left = x;
-                // The first baseline lies 4/5 of the exact line height below the box's top.
-                box.lineHeight =
-                    std::max<int64_t>(units.twips(boxLineUnits(places, index, fontUnits)), 1);
-                box.top = units.twips(baseline) - box.lineHeight * kBaselineFifths / 5;
-                box.height = box.lineHeight * lines;
-                // The box ends at the page's right edge; its text is condensed to fit in it.
-                fitWithin(text, style, placed.width - x - kLineEndSlack);
-                box.width =
-                    std::min(widestLine(text, style).first + kLineEndSlack, placed.width - x);
-                box.style = style;
-                box.text = std::move(text);
-                placed.textBoxes.push_back(std::move(box));
-            } else {
-                FlowLine line;
-                line.paragraph.top = top;
-                line.paragraph.left = x;
-                line.paragraph.lineHeight = lineHeight;
-                line.paragraph.lines = lines;
-                line.paragraph.style = style;
-                line.right = x + widestLine(text, style).first;
-                line.paragraph.text = std::move(text);
-                flow.push_back(std::move(line));
-            }
+            if (prepared.texts[index].empty()) continue;
+            placeText(*t, prepared.texts[index], prepared.places, index, prepared.measures[index],
+                      units, placed, flow);
         }
     }
-
-    placed.bands = arrangeInColumns(std::move(flow), placed.width);
-    for (FlowBand &band : placed.bands) {
-        for (FlowColumn &column : band.columns) {
-            for (FlowParagraph &p : column.paragraphs) {
-                fitWithin(p.text, p.style, column.right - p.left - kLineEndSlack);
-            }
-        }
-    }
+    placed.bands = columns(std::move(flow), placed.width);
     return placed;
 }
 

@@ -26,9 +26,13 @@
 #pragma once
 
 #include "writer/document_page.h"
+#include "writer/flow_columns.h"
 #include "writer/measure_log.h"
 #include "writer/page_model.h"
+#include "writer/page_units.h"
 #include "writer/record_measure.h"
+
+#include "config/output_units.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,11 +44,6 @@
 #include <vector>
 
 namespace docmint {
-
-// The zoom the converter uses when none is set, and the range it keeps it within (percent).
-inline constexpr int kDefaultZoom = 100;
-inline constexpr int kMinZoom = 50;
-inline constexpr int kMaxZoom = 200;
 
 // Where a text record's first baseline lies and what width its lines share, in page pixels, with
 // the em height the layout placed it by and its number of lines.
@@ -116,6 +115,25 @@ public:
     PlacedPage arrange(const DocumentPage &page, const PreparedText &prepared) const;
 
 private:
+    // The steps of arrange(), one a function. Whether the page's text was laid out in text
+    // boxes, which tells how tall its page was made.
+    bool textBoxesOn(const DocumentPage &page) const;
+    // The paper of the page (its size and orientation into `placed`), and the units that hold it
+    // within the sizes word processors accept.
+    static PageUnits paper(const PageHead &head, bool textBoxes, PlacedPage &placed);
+    static LineShape lineShape(const LineRecord &line, const PageUnits &units);
+    // The text's style, with the character and word spacing that fit it to the width it had.
+    TextStyle fittedStyle(const TextRecord &record, std::u16string_view text,
+                          const RecordMeasure &measure, double fontUnits,
+                          const PageUnits &units) const;
+    // A text record as a text box of the page, or as a line of the flow.
+    void placeText(const TextRecord &record, std::u16string text,
+                   const std::vector<RecordPlace> &places, size_t index,
+                   const RecordMeasure &measure, const PageUnits &units, PlacedPage &placed,
+                   std::vector<FlowLine> &flow) const;
+    // The lines of the flow in bands of columns, each fitted to its column.
+    static std::vector<FlowBand> columns(std::vector<FlowLine> flow, int64_t pageWidth);
+
     // `kept`: the survey's fits of the page's text records in order; the log's when null.
     PreparedText prepareWith(const DocumentPage &page, const std::vector<RecordFits> *kept) const;
     // The face most text of the surveyed pages matched, sans-serif when none did.

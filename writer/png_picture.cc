@@ -135,11 +135,18 @@ EncodedPictures::~EncodedPictures() {
 }
 
 void EncodedPictures::add(const PictureBitmap &bitmap, const BitmapLayout &layout) {
-    if (fd_ < 0 || kept_.count(bitmap.offset())) return;
+    keep(bitmap.offset(),
+         [&](const PngEncoder::Sink &sink) { return encoder_.encode(bitmap, layout, sink); });
+}
+
+bool EncodedPictures::keep(uint64_t key,
+                           const std::function<bool(const PngEncoder::Sink &)> &produce) {
+    if (fd_ < 0) return false;
+    if (kept_.count(key)) return true;
     const uint64_t start = size_;
     bool written = true;
     pending_.clear();
-    const bool encoded = encoder_.encode(bitmap, layout, [&](const uint8_t *data, size_t size) {
+    const bool encoded = produce([&](const uint8_t *data, size_t size) {
         if (!written) return;  // the rest of the picture is not kept either
         pending_.insert(pending_.end(), data, data + size);
         if (pending_.size() < kKeepChunk) return;
@@ -156,14 +163,15 @@ void EncodedPictures::add(const PictureBitmap &bitmap, const BitmapLayout &layou
         ::close(fd_);  // a full disk: nothing more is kept, and what was kept cannot be trusted
         fd_ = -1;
         kept_.clear();
-        return;
+        return false;
     }
-    if (encoded) kept_[bitmap.offset()] = {start, size_ - start};
+    if (!encoded) return false;
+    kept_[key] = {start, size_ - start};
+    return true;
 }
 
-std::optional<bool> EncodedPictures::write(const PictureBitmap &bitmap,
-                                           const PngEncoder::Sink &sink) {
-    const auto found = kept_.find(bitmap.offset());
+std::optional<bool> EncodedPictures::write(uint64_t key, const PngEncoder::Sink &sink) {
+    const auto found = kept_.find(key);
     if (fd_ < 0 || found == kept_.end()) return std::nullopt;
     pending_.resize(kKeepChunk);
     for (uint64_t done = 0; done < found->second.length;) {

@@ -46,11 +46,12 @@ private:
     std::vector<uint8_t> fileRow_, pngRow_;  // kept between pictures
 };
 
-// Pictures encoded before the document is written (while the interchange file is still being
-// written, say): their PNG bytes go to a file without a name in a folder given, and are found
-// again by where their bitmap lies in the interchange file. Memory holds one entry per picture.
-// When the file cannot be made or written, pictures are no longer kept and are encoded when they
-// are written, as without this store.
+// Pictures encoded before they are written into the document (while the interchange file is
+// still being written, or for a format that stores its pictures after its text): their bytes go to
+// a file without a name in a folder given, and are found again by a key, where their data lies in
+// the interchange file. Memory holds one entry per picture. When the file cannot be made or
+// written, pictures are no longer kept and are encoded when they are written, as without this
+// store.
 class EncodedPictures {
 public:
     explicit EncodedPictures(const std::filesystem::path &folder);
@@ -58,14 +59,20 @@ public:
     EncodedPictures(const EncodedPictures &) = delete;
     EncodedPictures &operator=(const EncodedPictures &) = delete;
 
-    // Encodes the bitmap and keeps its bytes; a bitmap that cannot be encoded is not kept.
+    // Keeps the bytes that `produce` hands to its sink under `key`; nothing is kept when it
+    // returns false or they cannot be written. True when they are kept (or were before).
+    bool keep(uint64_t key, const std::function<bool(const PngEncoder::Sink &)> &produce);
+    // Encodes the bitmap and keeps its bytes under its offset; a bitmap that cannot be encoded is
+    // not kept.
     void add(const PictureBitmap &bitmap, const BitmapLayout &layout);
-    bool has(const PictureBitmap &bitmap) const {
-        return fd_ >= 0 && kept_.count(bitmap.offset()) != 0;
+    bool has(uint64_t key) const { return fd_ >= 0 && kept_.count(key) != 0; }
+    bool has(const PictureBitmap &bitmap) const { return has(bitmap.offset()); }
+    // Hands the kept bytes to `sink` as they were made: nothing when none are kept (nothing was
+    // handed over), false when they could not be read back whole.
+    std::optional<bool> write(uint64_t key, const PngEncoder::Sink &sink);
+    std::optional<bool> write(const PictureBitmap &bitmap, const PngEncoder::Sink &sink) {
+        return write(bitmap.offset(), sink);
     }
-    // Hands the kept bytes of the bitmap to `sink` as encode() would have: nothing when none are
-    // kept (nothing was handed over), false when they could not be read back whole.
-    std::optional<bool> write(const PictureBitmap &bitmap, const PngEncoder::Sink &sink);
 
 private:
     struct Kept {

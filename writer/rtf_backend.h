@@ -1,5 +1,5 @@
-// The RTF backend: the document as RTF, which word processors open under the ".doc" name. Each page
-// is arranged (writer/page_arrangement.h) and spelt out: a section of the page's size that starts
+// The RTF backend: the document as RTF, which word processors open under the ".doc" name. Each
+// arranged page is spelt out: a section of the page's size that starts
 // a new page, whose first paragraph also breaks the page (for word processors that take section
 // breaks for none) and holds the page's shapes: PNG pictures behind the text, line shapes and text
 // boxes, all positioned against the page. Flowing text follows as one paragraph per line, each
@@ -10,23 +10,11 @@
 #pragma once
 
 #include "writer/document_backend.h"
-#include "writer/page_arrangement.h"
 
-#include <filesystem>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace docmint {
 
-// `decode` turns the code-page bytes of the text records into UTF-16. With `aheadFolder`, for a
-// survey that runs while the interchange file is still written, the survey encodes the pictures
-// it sees (see EncodedPictures) and draft() writes each page ahead, both into files without a
-// name in that folder.
-std::unique_ptr<DocumentBackend> createRtfBackend(
-    TextDecoder decode, ArrangeOptions options = {},
-    std::optional<std::filesystem::path> aheadFolder = std::nullopt);
+std::unique_ptr<DocumentBackend> createRtfBackend();
 
 }  // namespace docmint

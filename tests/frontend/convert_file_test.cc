@@ -1,6 +1,7 @@
 // The per-file conversion on fixture PDFs, with a stand-in writer program that keeps the
 // interchange file as the document, so that every page the conversion handed over can be read back.
 #include "frontend/convert_file.h"
+#include "config/output_units.h"
 
 #include <cerrno>
 #include <cstring>
@@ -444,7 +445,7 @@ TEST_F(ConvertFileTest, LayoutSettingsChangedDuringAFileApplyFromTheNextPage) {
     const std::vector<PageHead> heads = pageHeads(test::readFile(doc()));
     ASSERT_EQ(heads.size(), 3u);
     const int32_t scaled = static_cast<int32_t>(200 * layoutScaleFor(100));
-    EXPECT_EQ(heads[0].height, static_cast<int32_t>(scaled * 1.2));
+    EXPECT_EQ(heads[0].height, static_cast<int32_t>(scaled * kFlowingPageStretch));
     EXPECT_EQ(heads[1].height, scaled);
     EXPECT_EQ(heads[2].height, scaled);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/page_object.h"
+#include "config/output_units.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,6 @@ private:
 };
 
 // The layout scale at a zoom ratio, as the conversion hands it over.
-inline float scaleForZoom(int zoom) { return static_cast<float>(zoom * (1.0 / 29)); }
+inline float scaleForZoom(int zoom) { return static_cast<float>(zoom * (1.0 / kZoomDivisor)); }
 
 }  // namespace docmint::test

@@ -4,6 +4,7 @@
 // of the plain rules. Pages are hand-made: one glyph per letter, 6 pixels wide, 12 high, and no
 // glyphs for spaces (the gaps between words give them).
 #include "layout/text_blocks.h"
+#include "config/output_units.h"
 #include "layout/text_columns.h"
 
 #include "config/codepage.h"
@@ -78,7 +79,8 @@ LayoutSettings withColumns(bool on, bool useTextBox = false) {
 Texts blockTexts(const PageObject &page, const LayoutSettings &settings) {
     CodePageConverter converter("UTF-8");
     Texts texts;
-    for (const TextBlock &b : assembleTextBlocks(page, 100 / 29.0f, settings, converter))
+    for (const TextBlock &b : assembleTextBlocks(
+             page, static_cast<float>(kDefaultZoom / kZoomDivisor), settings, converter))
         texts.push_back(b.text);
     return texts;
 }

@@ -3,6 +3,7 @@
 // positioned words. At 72 pixels per inch the whole-pixel positions of the items alone cannot tell
 // a gap between letters from one between words below about 10 points.
 #include "layout/text_blocks.h"
+#include "config/output_units.h"
 
 #include "config/codepage.h"
 #include "pdflib/scoped_handles.h"
@@ -90,8 +91,8 @@ TEST_P(WordGapTest, WordsStayWholeAndApart) {
 
     CodePageConverter converter("UTF-8");
     std::vector<std::string> texts;
-    for (const TextBlock &b :
-         assembleTextBlocks(*page, static_cast<float>(100 / 29.0), LayoutSettings{}, converter))
+    for (const TextBlock &b : assembleTextBlocks(
+             *page, static_cast<float>(kDefaultZoom / kZoomDivisor), LayoutSettings{}, converter))
         texts.push_back(b.text);
     EXPECT_EQ(texts, std::vector<std::string>{kWords});
 }

@@ -1,7 +1,9 @@
 #include "writer/document_writer.h"
+#include "config/output_units.h"
 
 #include "writer/font_widths.h"
 #include "writer/page_reader.h"
+#include "writer/document_core.h"
 #include "writer/rtf_backend.h"
 
 #include "config/exit_codes.h"
@@ -322,7 +324,7 @@ TEST(DocumentWriter, FollowsAFileAsItIsWritten) {
 // truncated advances, tells the face where the text is long enough.
 LayoutEntry setText(double left, double baseline, std::string_view text, Face face,
                     uint32_t flags = kFlagTextBox) {
-    constexpr double kScale = 100.0 / 29, kEm = 10;
+    constexpr double kScale = kDefaultZoom / kZoomDivisor, kEm = 10;
     int64_t advances = 0, running = 0;
     for (char c : text) {
         if (c == '\n') {
@@ -335,8 +337,9 @@ LayoutEntry setText(double left, double baseline, std::string_view text, Face fa
             static_cast<int64_t>(std::floor(advanceMilliEm(c, face, false, false) * kEm / 1000));
     }
     const auto units = [](double pixels) { return static_cast<int32_t>(pixels * kScale); };
-    LayoutEntry entry = test::sampleText(units(left + kEm / 3), units(baseline - 1.5 * kEm), 0,
-                                         std::string(text), flags);
+    LayoutEntry entry =
+        test::sampleText(units(left + kEm / kBlockLeftInsetDivisor),
+                         units(baseline - kBlockTopEms * kEm), 0, std::string(text), flags);
     entry.text->width = units(static_cast<double>(advances + 10));
     entry.text->height = units(static_cast<double>(running));
     entry.text->lineHeight = entry.text->height;
@@ -392,7 +395,10 @@ TEST(DocumentWriter, PagesWrittenAheadGiveTheSameDocument) {
     const auto draftsHold = [&](const std::vector<PageLayout> &chain) {
         std::optional<fs::path> path = writeInterchangeFile(chain, dir / "drafted.doc");
         EXPECT_TRUE(path);
-        std::unique_ptr<DocumentBackend> backend = createRtfBackend(latin1, {}, dir.path());
+        CoreOptions options;
+        options.folder = dir.path();
+        options.ahead = true;
+        auto backend = std::make_unique<DocumentCore>(createRtfBackend(), latin1, options);
         PageReader reader;
         EXPECT_TRUE(reader.open(*path));
         DocumentPage page;

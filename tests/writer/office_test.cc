@@ -1,8 +1,9 @@
-// The document scrivex writes, read back by a real word processor: headless LibreOffice turns it
-// into plain text, a PDF and a flat OpenDocument file, which are checked for the text in order,
-// the pictures, the lines and the place of a text box on the page. One document carries all the
-// checks, since each conversion takes seconds.
+// The document scrivex writes, in each of its formats, read back by a real word processor: headless
+// LibreOffice turns it into plain text, a PDF and a flat OpenDocument file, which are checked for
+// the text in order, the pictures, the lines and the place of a text box on the page. One document
+// a format carries all the checks, since each conversion takes seconds.
 #include "interchange/interchange_file.h"
+#include "config/output_units.h"
 #include "tests/support/run_process.h"
 #include "tests/support/test_env.h"
 #include "tests/writer/sample_chain.h"
@@ -47,7 +48,15 @@ fs::path convertWithOffice(const fs::path &doc, const std::string &format,
     return out;
 }
 
-TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
+struct Format {
+    const char *name;
+    const char *extension;
+    std::vector<std::string> options;  // of scrivex
+};
+
+class OfficeReadsDocument : public testing::TestWithParam<Format> {};
+
+TEST_P(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
     if (!test::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
     test::IsolatedSettings settings;
     test::writeFile(settings.dir() / "program" / "config.ini", "[Docmint]\nCodePage=CP1252\n");
@@ -72,12 +81,14 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
         chain.push_back(test::samplePage(std::move(e)));
     }
     test::TempDir out;
-    std::optional<fs::path> interchange = writeInterchangeFile(chain, out / "sample.doc");
+    const Format &format = GetParam();
+    fs::path doc = out / (std::string("sample") + format.extension);
+    std::optional<fs::path> interchange = writeInterchangeFile(chain, doc);
     ASSERT_TRUE(interchange);
-    fs::path doc = out / "sample.doc";
-    test::ProcessResult writer =
-        test::runProcess({(test::binaryDir() / "writer" / "scrivex").string(),
-                          interchange->string(), doc.string(), "0"});
+    std::vector<std::string> command = {(test::binaryDir() / "writer" / "scrivex").string(),
+                                        interchange->string(), doc.string(), "0"};
+    command.insert(command.end(), format.options.begin(), format.options.end());
+    test::ProcessResult writer = test::runProcess(command);
     ASSERT_TRUE(writer.ok()) << writer.err;
     EXPECT_EQ(writer.out, "Page 1/2\nPage 2/2\n");
 
@@ -149,10 +160,10 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
     struct Box {
         const char *word;
         double x, baseline, size;  // points
-    } boxes[] = {{"Deltabox", (600 - 5 * 100 / 29.0) * kPointsPerUnit,
-                  (900 + 22.5 * 100 / 29.0) * kPointsPerUnit, 15},
-                 {"Echobox", (1200 - 4 * 100 / 29.0) * kPointsPerUnit,
-                  (300 + 18 * 100 / 29.0) * kPointsPerUnit, 12}};
+    } boxes[] = {{"Deltabox", (600 - 5 * kDefaultZoom / kZoomDivisor) * kPointsPerUnit,
+                  (900 + 22.5 * kDefaultZoom / kZoomDivisor) * kPointsPerUnit, 15},
+                 {"Echobox", (1200 - 4 * kDefaultZoom / kZoomDivisor) * kPointsPerUnit,
+                  (300 + 18 * kDefaultZoom / kZoomDivisor) * kPointsPerUnit, 12}};
     for (const Box &box : boxes) {
         std::regex word(std::string("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
                                     "yMax=\"([0-9.]+)\">") +
@@ -178,6 +189,13 @@ TEST(OfficeReadsDocument, TextPicturesLinesAndTextBoxPositions) {
         EXPECT_NEAR(pages[i].second, i == 0 ? 659.75 : 791.7, 0.5) << "page " << i + 1;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, OfficeReadsDocument,
+                         testing::Values(Format{"Rtf", ".doc", {}},
+                                         Format{"Docx", ".docx", {"--docx"}}),
+                         [](const testing::TestParamInfo<Format> &info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace docmint

@@ -3,6 +3,7 @@
 // and running height scaled and truncated) give back the face, the size between whole pixels and
 // the em height the layout placed them by.
 #include "writer/record_measure.h"
+#include "config/output_units.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace docmint {
 namespace {
 
 // Output units per page pixel at the zoom of 100, in the layout's single precision.
-const float kScale = 100.0f / 29.0f;
+const float kScale = static_cast<float>(kDefaultZoom / kZoomDivisor);
 
 struct Source {
     std::u16string text;  // line feeds between lines
@@ -132,7 +133,7 @@ TEST(Measure, WidthOfNoFaceKeepsTheWholePixelSize) {
 TEST(Measure, SizeIsTheClosestOfEveryStep) {
     const std::u16string text = kSentence + u" " + kSentence;
     for (const int zoom : {100, 87, 150}) {
-        const float scale = static_cast<float>(zoom) / 29.0f;
+        const float scale = static_cast<float>(zoom / kZoomDivisor);
         for (const Face face : {Face::Sans, Face::Serif}) {
             TextRecord r = recordOf({text, face, 10});
             r.height = static_cast<int32_t>(10.0f * scale);

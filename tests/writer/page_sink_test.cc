@@ -1,7 +1,7 @@
-// The seam between reading the interchange file and writing the document: a backend that only
+// The seam between reading the interchange file and writing the document: a sink that only
 // records what it is given, as text, receives the pages in order with every record whole, and
 // nothing to write unless the whole file is sound.
-#include "writer/document_backend.h"
+#include "writer/page_sink.h"
 #include "writer/document_writer.h"
 
 #include "config/exit_codes.h"
@@ -72,7 +72,7 @@ std::vector<std::string> describe(const PageLayout &page) {
 
 // Records every call as text; a page's slots as describe(PageLayout) gives them, its pictures'
 // bitmaps read whole during the call.
-class RecordingBackend : public DocumentBackend {
+class RecordingBackend : public PageSink {
 public:
     std::vector<std::string> calls;
     std::vector<std::vector<std::string>> pages;
@@ -113,7 +113,10 @@ public:
         }
         return !refusePages;
     }
-    void endDocument() override { calls.push_back("end"); }
+    bool endDocument() override {
+        calls.push_back("end");
+        return true;
+    }
 };
 
 // Three pages: every kind of slot with every field set; a page never laid out; a text box.
@@ -143,7 +146,7 @@ std::vector<PageLayout> sampleChain() {
     return chain;
 }
 
-TEST(DocumentBackend, ReceivesThePagesInOrderWithTheirRecords) {
+TEST(PageSink, ReceivesThePagesInOrderWithTheirRecords) {
     TempDir dir;
     const std::vector<PageLayout> chain = sampleChain();
     std::optional<fs::path> path = writeInterchangeFile(chain, dir / "sample.doc");
@@ -172,7 +175,7 @@ TEST(DocumentBackend, ReceivesThePagesInOrderWithTheirRecords) {
 
 // The whole file is checked before the backend may write: a damaged file reaches the survey of
 // its sound pages at most; a backend that cannot write a page gives up the document.
-TEST(DocumentBackend, NothingIsWrittenUnlessTheWholeFileIsSound) {
+TEST(PageSink, NothingIsWrittenUnlessTheWholeFileIsSound) {
     TempDir dir;
     std::optional<fs::path> path = writeInterchangeFile(sampleChain(), dir / "sample.doc");
     ASSERT_TRUE(path);
@@ -200,7 +203,7 @@ TEST(DocumentBackend, NothingIsWrittenUnlessTheWholeFileIsSound) {
 
 // A page of text has far more empty slots than records; they are read in runs, which must give
 // every slot in its place across the reader's buffer, and a file cut inside a run stays damaged.
-TEST(DocumentBackend, LongRunsOfEmptySlotsKeepEverySlotInPlace) {
+TEST(PageSink, LongRunsOfEmptySlotsKeepEverySlotInPlace) {
     TempDir dir;
     std::vector<LayoutEntry> entries;
     entries.push_back(test::sampleText(10, 20, 30, "before"));

@@ -1,0 +1,207 @@
+// The arrangement of one interchange page on its own, step by step: the paper, the line shapes,
+// the spacing that fits a line to the width it had, text boxes against flowing lines, and the
+// columns of the flow.
+#include "writer/page_arrangement.h"
+
+#include "config/output_units.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace docmint {
+namespace {
+
+// Twips in one output unit, rounded up: how far a rounded unit may move an edge.
+constexpr int64_t kUnitTwips = 6;
+
+// Output units of `points` PDF points at the default zoom.
+int32_t units(double points) {
+    return static_cast<int32_t>(std::lround(points * kDefaultZoom / kZoomDivisor));
+}
+
+std::u16string latin1(std::string_view bytes) {
+    std::u16string out;
+    for (char c : bytes) out.push_back(static_cast<unsigned char>(c));
+    return out;
+}
+
+PageHead head(int32_t width, int32_t height) {
+    PageHead h;
+    h.width = width;
+    h.height = height;
+    h.pageDpi = 300;
+    h.laidOut = true;
+    return h;
+}
+
+// A text block as the layout places it: its first glyph's left edge and baseline in points, its
+// font height in whole pixels, its width in points.
+TextRecord block(double left, double baseline, int32_t em, std::string text, double width,
+                 uint32_t flags = 0) {
+    TextRecord t;
+    const double scale = kDefaultZoom / kZoomDivisor;
+    t.x = static_cast<int32_t>((left + static_cast<double>(em / kBlockLeftInsetDivisor)) * scale);
+    t.y = static_cast<int32_t>((baseline - kBlockTopEms * em) * scale);
+    t.height = static_cast<int32_t>(em * scale);
+    t.lineHeight = t.height;
+    t.width = static_cast<int32_t>((width + 10) * scale);
+    t.flags = flags;
+    t.text = std::move(text);
+    return t;
+}
+
+PlacedPage arrange(const DocumentPage &page, bool textBoxes = false) {
+    ArrangeOptions options;
+    options.textBoxes = textBoxes;
+    PageArranger arranger(options, latin1);
+    arranger.survey(page);
+    return arranger.arrange(page);
+}
+
+struct PaperCase {
+    const char *name;
+    int32_t width, height;  // the page head, output units
+    bool textBoxes;
+    int64_t twipsWide, twipsHigh;  // within a unit
+    bool landscape;
+};
+
+// A flowing page was made taller by the layout, which the paper takes back; a page larger than
+// word processors take is scaled down whole; a page never laid out is A4 at 300 dots per inch.
+const PaperCase kPapers[] = {
+    {"A4TextBoxes", units(595), units(842), true, 11900, 16840, false},
+    {"A4Flowing", units(595), static_cast<int32_t>(units(842) * kFlowingPageStretch), false, 11900,
+     16840, false},
+    {"LetterLandscape", units(792), units(612), true, 15840, 12240, true},
+    {"Poster", units(3000), units(1500), true, 31680, 15840, true},
+    {"NeverLaidOut", 0, 0, true, 14384, 20346, false},
+};
+
+class Paper : public testing::TestWithParam<PaperCase> {};
+
+TEST_P(Paper, TakesThePdfPageSize) {
+    const PaperCase &c = GetParam();
+    DocumentPage page;
+    page.head = head(c.width, c.height);
+    const PlacedPage placed = arrange(page, c.textBoxes);
+    EXPECT_NEAR(placed.width, c.twipsWide, kUnitTwips);
+    EXPECT_NEAR(placed.height, c.twipsHigh, kUnitTwips);
+    EXPECT_EQ(placed.landscape, c.landscape);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Paper, testing::ValuesIn(kPapers),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PageArrangement, LinesKeepTheirEndsColourAndDash) {
+    DocumentPage page;
+    page.head = head(units(595), units(842));
+    page.items.emplace_back(
+        LineRecord{units(100), units(200), units(300), -units(50), 0, 0xFF123456, 2});
+    const PlacedPage placed = arrange(page, true);
+    ASSERT_EQ(placed.lines.size(), 1u);
+    const LineShape &l = placed.lines[0];
+    EXPECT_NEAR(l.x0, 2000, 2 * kUnitTwips);
+    EXPECT_NEAR(l.y0, 4000, 2 * kUnitTwips);
+    EXPECT_NEAR(l.x1, 8000, 2 * kUnitTwips);
+    EXPECT_NEAR(l.y1, 3000, 2 * kUnitTwips);
+    EXPECT_EQ(l.width, 1);  // a hairline is one twip wide
+    EXPECT_EQ(l.colour, 0x123456u);
+    EXPECT_EQ(l.dash, 2);
+}
+
+struct SpacingCase {
+    const char *name;
+    double width;            // points the PDF gave the line
+    bool spread;             // the letters spread (else condensed)
+    bool spacesTakeTheRest;  // beyond what a rounded unit gives them
+};
+
+// Twelve-point sans text of about 110 points: set wider than the face would set it the letters
+// spread a little and the spaces take the rest; set narrower, the letters are condensed.
+const SpacingCase kSpacings[] = {
+    {"Natural", 0, false, false},
+    {"Wider", 200, true, true},
+    {"Narrower", 80, false, false},
+};
+
+class Spacing : public testing::TestWithParam<SpacingCase> {};
+
+TEST_P(Spacing, FitsTheLineToTheWidthItHad) {
+    const SpacingCase &c = GetParam();
+    const std::string text = "Twelve point words set here";
+    const int32_t em = 12;
+    DocumentPage natural;
+    natural.head = head(units(595), units(842));
+    // The width the face gives, measured by the arrangement itself.
+    const double faceWidth = textWidthMilliEm(latin1(text), Face::Sans, false, false) * em / 1000.0;
+    const double width = c.width > 0 ? c.width : faceWidth;
+    natural.items.emplace_back(block(72, 100, em, text, width, kFlagTextBox));
+    const PlacedPage placed = arrange(natural, true);
+    ASSERT_EQ(placed.textBoxes.size(), 1u);
+    const TextStyle &style = placed.textBoxes[0].style;
+    const int64_t font = style.halfPoints * 10;
+    if (c.width == 0) {
+        EXPECT_LE(std::abs(style.spacing), font / 100 + 2);
+    } else if (c.spread) {
+        EXPECT_GT(style.spacing, 0);
+        EXPECT_LE(style.spacing, font * 4 / 100);
+    } else {
+        EXPECT_LT(style.spacing, 0);
+        EXPECT_GE(style.spacing, -font * 15 / 100);
+    }
+    EXPECT_EQ(style.spaceSpacing > font * 5 / 100, c.spacesTakeTheRest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Spacing, testing::ValuesIn(kSpacings),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PageArrangement, TextBoxesAndFlowingLinesGoTheirOwnWays) {
+    for (const bool boxes : {false, true}) {
+        DocumentPage page;
+        page.head = head(units(595), units(842) * (boxes ? 1 : kFlowingPageStretch));
+        page.items.emplace_back(block(72, 100, 12, "First line", 60, boxes ? kFlagTextBox : 0));
+        page.items.emplace_back(block(72, 140, 12, "Second line", 66, boxes ? kFlagTextBox : 0));
+        const PlacedPage placed = arrange(page, boxes);
+        size_t flowing = 0;
+        for (const FlowBand &band : placed.bands)
+            for (const FlowColumn &column : band.columns) flowing += column.paragraphs.size();
+        EXPECT_EQ(placed.textBoxes.size(), boxes ? 2u : 0u);
+        EXPECT_EQ(flowing, boxes ? 0u : 2u);
+        // Either way the first line's baseline lands on the PDF's: 4/5 of its line below its top.
+        const int64_t top =
+            boxes ? placed.textBoxes[0].top : placed.bands[0].columns[0].paragraphs[0].top;
+        const int64_t lineHeight = boxes ? placed.textBoxes[0].lineHeight
+                                         : placed.bands[0].columns[0].paragraphs[0].lineHeight;
+        EXPECT_NEAR(top + lineHeight * kBaselineFifths / 5, 2000, 30) << boxes;
+    }
+}
+
+TEST(PageArrangement, TwoColumnsReadColumnByColumn) {
+    DocumentPage page;
+    page.head = head(units(595), units(842) * kFlowingPageStretch);
+    // A heading across the page, then two columns of six lines, set side by side.
+    page.items.emplace_back(block(72, 80, 14, "Heading across both columns of the page", 400));
+    for (int k = 0; k < 6; ++k) {
+        page.items.emplace_back(
+            block(72, 120 + 14 * k, 10, "left column line " + std::to_string(k), 200));
+        page.items.emplace_back(
+            block(320, 120 + 14 * k, 10, "right column line " + std::to_string(k), 200));
+    }
+    const PlacedPage placed = arrange(page);
+    ASSERT_EQ(placed.bands.size(), 2u);
+    EXPECT_EQ(placed.bands[0].columns.size(), 1u);
+    ASSERT_EQ(placed.bands[1].columns.size(), 2u);
+    const std::vector<FlowParagraph> &left = placed.bands[1].columns[0].paragraphs;
+    const std::vector<FlowParagraph> &right = placed.bands[1].columns[1].paragraphs;
+    ASSERT_EQ(left.size(), 6u);
+    ASSERT_EQ(right.size(), 6u);
+    EXPECT_EQ(left[0].text, u"left column line 0");
+    EXPECT_EQ(right[5].text, u"right column line 5");
+    EXPECT_LE(placed.bands[1].columns[0].right, placed.bands[1].columns[1].left);
+}
+
+}  // namespace
+}  // namespace docmint

@@ -1,0 +1,198 @@
+#include "writer/document_core.h"
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace docmint {
+
+namespace {
+
+// Distinct text colours the facts list; text in further colours takes the default colour of a
+// format that numbers its colours.
+constexpr size_t kMaxColours = 4096;
+
+}  // namespace
+
+// The pictures of the page being written: from the store where they were encoded before, else
+// encoded now, the next one on a second thread while one is written.
+class DocumentCore::Pictures final : public PagePictures {
+public:
+    Pictures(std::filesystem::path folder, bool ahead, bool secondThread)
+        : folder_(std::move(folder)), encoder_(secondThread) {
+        if (ahead) store_.emplace(folder_);
+    }
+
+    // In the survey of a file followed: the picture is encoded now, alongside the conversion.
+    void encodeAhead(const Picture &picture) {
+        if (!store_ || picture.record.width <= 0 || picture.record.height <= 0) return;
+        if (std::optional<BitmapLayout> layout = showableBitmap(picture.bitmap))
+            store_->add(picture.bitmap, *layout);
+    }
+    // Once every page is copied from its draft, the pictures encoded ahead are not asked for again
+    // unless a backend keeps them for its end: they give their room back.
+    void dropAhead() {
+        if (!kept_) store_.reset();
+    }
+
+    void beginPage(const PlacedPage &placed) {
+        placed_ = &placed;
+        std::vector<PagePictureEncoder::Job> jobs;
+        jobOf_.assign(placed.pictures.size(), kNoJob);
+        for (size_t k = 0; k < placed.pictures.size(); ++k) {
+            const PictureBitmap &bitmap = placed.pictures[k].picture->bitmap;
+            if (store_ && store_->has(bitmap)) continue;  // encoded before
+            if (std::optional<BitmapLayout> layout = showableBitmap(bitmap)) {
+                jobOf_[k] = jobs.size();
+                jobs.push_back({&bitmap, *layout});
+            }
+        }
+        encoder_.begin(std::move(jobs));
+    }
+    void endPage() {
+        encoder_.end();
+        placed_ = nullptr;
+    }
+
+    std::optional<PictureEncoding> encoding(const PictureShape &shape) override {
+        std::optional<BitmapLayout> layout = showableBitmap(shape.picture->bitmap);
+        if (!layout) return std::nullopt;
+        return PictureEncoding{PictureEncoding::Png, layout->width, layout->height};
+    }
+
+    bool write(const PictureShape &shape, const ByteSink &sink) override {
+        const PictureBitmap &bitmap = shape.picture->bitmap;
+        if (store_ && store_->has(bitmap)) return store_->write(bitmap, sink).value_or(false);
+        const size_t job = jobOf(shape);
+        return job != kNoJob && encoder_.write(job, sink);
+    }
+
+    std::optional<uint64_t> keep(const PictureShape &shape) override {
+        const uint64_t key = shape.picture->bitmap.offset();
+        if (!store_) store_.emplace(folder_);
+        kept_ = true;
+        if (store_->has(key)) return key;
+        if (!store_->keep(key, [&](const ByteSink &sink) { return write(shape, sink); }))
+            return std::nullopt;
+        return key;
+    }
+
+    bool writeKept(uint64_t key, const ByteSink &sink) override {
+        return store_ && store_->write(key, sink).value_or(false);
+    }
+
+private:
+    static constexpr size_t kNoJob = static_cast<size_t>(-1);
+    size_t jobOf(const PictureShape &shape) const {
+        if (placed_ == nullptr || placed_->pictures.empty()) return kNoJob;
+        const auto k = static_cast<size_t>(&shape - placed_->pictures.data());
+        return k < jobOf_.size() ? jobOf_[k] : kNoJob;
+    }
+
+    std::filesystem::path folder_;
+    std::optional<EncodedPictures> store_;
+    bool kept_ = false;  // a backend keeps pictures for its end
+    PagePictureEncoder encoder_;
+    const PlacedPage *placed_ = nullptr;
+    std::vector<size_t> jobOf_;  // each picture's job of the encoder, kNoJob for none
+};
+
+DocumentCore::DocumentCore(std::unique_ptr<DocumentBackend> backend, TextDecoder decode,
+                           const CoreOptions &options)
+    : backend_(std::move(backend)),
+      arranger_(options.arrange, std::move(decode)),
+      options_(options),
+      pictures_(std::make_unique<Pictures>(options.folder, options.ahead, options.secondThread)) {
+    if (!options.ahead) return;
+    drafts_.emplace(options.folder);
+    if (drafts_->file() == nullptr)
+        drafts_.reset();
+    else
+        arranger_.draftPages();
+}
+
+DocumentCore::~DocumentCore() = default;
+
+void DocumentCore::survey(const DocumentPage &page) {
+    arranger_.survey(page);
+    for (const PageItem &item : page.items) {
+        if (const auto *p = std::get_if<Picture>(&item)) {
+            pictures_->encodeAhead(*p);
+        } else if (const auto *t = std::get_if<TextRecord>(&item)) {
+            const uint32_t colour = t->color & 0x00FFFFFF;
+            if (facts_.colours.size() < kMaxColours && listedColours_.insert(colour).second)
+                facts_.colours.push_back(colour);
+        }
+    }
+}
+
+// The page as page() would write it, into the drafts file: what it takes of the facts of the
+// pages before is final already.
+void DocumentCore::draft(const DocumentPage &page) {
+    const uint32_t index = drafted_++;
+    if (!drafts_) return;
+    PageArranger::Assumptions assumed;
+    arranger_.noteAssumptions(&assumed);
+    const PageArranger::PreparedText prepared = arranger_.prepareSurveyed(page);
+    const PlacedPage placed = arranger_.arrange(page, prepared);
+    arranger_.noteAssumptions(nullptr);
+    if (!drafts_->add(std::move(assumed))) return;
+    drafts_->end(write(drafts_->file(), index, placed));
+}
+
+void DocumentCore::beginDocument(std::FILE *out, const DocumentOutline &outline) {
+    if (drafts_) {
+        drafts_->settle(arranger_);
+        if (drafts_->allHold(outline.pageCount)) pictures_->dropAhead();
+    }
+    facts_.pageCount = outline.pageCount;
+    DocumentPage first;
+    first.head = outline.firstPage;
+    const PlacedPage paper = arranger_.arrange(first);
+    facts_.paper.width = paper.width;
+    facts_.paper.height = paper.height;
+    facts_.paper.landscape = paper.landscape;
+    document_ = out;
+    written_ = 0;
+    backend_->begin(out, facts_);
+}
+
+void DocumentCore::prepare(DocumentPage &page) {
+    if (drafts_ && drafts_->holds(prepared_++)) return;  // copied as it stands
+    page.prepared = std::make_shared<PageArranger::PreparedText>(arranger_.prepare(page));
+}
+
+bool DocumentCore::page(const DocumentPage &page) {
+    const uint32_t index = written_++;
+    if (drafts_ && drafts_->holds(index))
+        return drafts_->copy(index, index + 1, document_, failure_);
+    const auto *prepared = static_cast<const PageArranger::PreparedText *>(page.prepared.get());
+    const PlacedPage placed =
+        prepared ? arranger_.arrange(page, *prepared) : arranger_.arrange(page);
+    return write(document_, index, placed);
+}
+
+std::optional<bool> DocumentCore::writeDrafts(uint32_t pageCount,
+                                              const std::function<void(uint32_t)> &written) {
+    if (!drafts_ || !drafts_->allHold(pageCount)) return std::nullopt;
+    const bool copied = drafts_->copy(0, pageCount, document_, failure_, [&](size_t pages) {
+        if (written) written(static_cast<uint32_t>(pages));
+    });
+    written_ = pageCount;
+    return copied;
+}
+
+std::string DocumentCore::failure() const {
+    return failure_.empty() ? backend_->failure() : failure_;
+}
+
+bool DocumentCore::endDocument() { return backend_->end(document_, facts_, *pictures_); }
+
+bool DocumentCore::write(std::FILE *out, uint32_t index, const PlacedPage &placed) {
+    pictures_->beginPage(placed);
+    const bool whole = backend_->page(out, index, placed, facts_, *pictures_);
+    pictures_->endPage();
+    return whole;
+}
+
+}  // namespace docmint

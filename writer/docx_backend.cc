@@ -1,0 +1,621 @@
+#include "writer/docx_backend.h"
+
+#include "writer/font_widths.h"
+#include "writer/page_units.h"
+#include "writer/zip_package.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace docmint {
+
+namespace {
+
+// Win32 pen styles as captured: 0 solid, 1 dash, 2 dot, 3 dash dot, 4 dash dot dot, 5 nothing.
+constexpr int32_t kPenStyleNull = 5;
+constexpr std::string_view kDashes[] = {"", "dash", "sysDot", "dashDot", "sysDashDotDot"};
+// Height of the paragraphs that hold a page's drawings, open a column, or end a section (twips:
+// a point), in a font of one half-point.
+constexpr int64_t kAnchorTwips = 20;
+constexpr int64_t kTinyHalfPoints = 1;
+
+constexpr std::string_view kXmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+constexpr std::string_view kContentTypes =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" "
+    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+    "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+    "<Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/"
+    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+    "<Override PartName=\"/word/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+    "<Override PartName=\"/word/settings.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>"
+    "</Types>";
+
+constexpr std::string_view kRelationshipsStart =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+constexpr std::string_view kRelationshipTypes =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+constexpr std::string_view kDocumentStart =
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+    "<w:body>";
+constexpr std::string_view kDocumentEnd = "</w:body></w:document>";
+
+// Paragraphs have no spacing of their own and single line height unless they say otherwise; the
+// text is the sans-serif face at 12 points.
+constexpr std::string_view kStyles =
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:docDefaults><w:rPrDefault><w:rPr>"
+    "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" w:eastAsia=\"Arial\"/>"
+    "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:lang w:val=\"en-US\"/></w:rPr></w:rPrDefault>"
+    "<w:pPrDefault><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" "
+    "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+    "<w:qFormat/></w:style>"
+    "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\">"
+    "<w:name w:val=\"Default Paragraph Font\"/><w:uiPriority w:val=\"1\"/><w:semiHidden/>"
+    "</w:style></w:styles>";
+
+constexpr std::string_view kSettings =
+    "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:defaultTabStop w:val=\"720\"/><w:characterSpacingControl w:val=\"doNotCompress\"/>"
+    "<w:compat><w:compatSetting w:name=\"compatibilityMode\" "
+    "w:uri=\"http://schemas.microsoft.com/office/word\" w:val=\"15\"/></w:compat>"
+    "</w:settings>";
+
+// An XML text being made: numbers in the classic form, text escaped and in UTF-8.
+class Xml {
+public:
+    std::string &text() { return text_; }
+    Xml &put(std::string_view s) {
+        text_ += s;
+        return *this;
+    }
+    Xml &num(int64_t v) {
+        char buffer[24];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+        text_.append(buffer, static_cast<size_t>(end - buffer));
+        return *this;
+    }
+    // ` name="value"`.
+    Xml &attr(std::string_view name, int64_t v) {
+        put(" ").put(name).put("=\"").num(v).put("\"");
+        return *this;
+    }
+    Xml &attr(std::string_view name, std::string_view v) {
+        put(" ").put(name).put("=\"");
+        escaped(v);
+        put("\"");
+        return *this;
+    }
+    // An RGB colour as six hex digits, from 0x00BBGGRR.
+    Xml &colour(uint32_t bgr) {
+        static const char digits[] = "0123456789ABCDEF";
+        const uint32_t channels[] = {bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF};
+        for (uint32_t c : channels) {
+            text_ += digits[c >> 4];
+            text_ += digits[c & 15];
+        }
+        return *this;
+    }
+    void escaped(std::string_view s) {
+        for (char c : s) {
+            switch (c) {
+                case '&':
+                    text_ += "&amp;";
+                    break;
+                case '<':
+                    text_ += "&lt;";
+                    break;
+                case '>':
+                    text_ += "&gt;";
+                    break;
+                case '"':
+                    text_ += "&quot;";
+                    break;
+                default:
+                    text_ += c;
+            }
+        }
+    }
+    // UTF-16 units as escaped UTF-8; characters XML cannot hold are left out, a surrogate without
+    // its partner becomes U+FFFD.
+    void escaped(std::u16string_view units) {
+        for (size_t k = 0; k < units.size(); ++k) {
+            char32_t c = units[k];
+            if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units.size() && units[k + 1] >= 0xDC00 &&
+                units[k + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (units[k + 1] - 0xDC00);
+                ++k;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) continue;
+            if (c == '&') {
+                text_ += "&amp;";
+            } else if (c == '<') {
+                text_ += "&lt;";
+            } else if (c == '>') {
+                text_ += "&gt;";
+            } else if (c < 0x80) {
+                text_ += static_cast<char>(c);
+            } else if (c < 0x800) {
+                text_ += static_cast<char>(0xC0 | (c >> 6));
+                text_ += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                text_ += static_cast<char>(0xE0 | (c >> 12));
+                text_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                text_ += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                text_ += static_cast<char>(0xF0 | (c >> 18));
+                text_ += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                text_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                text_ += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+    }
+
+private:
+    std::string text_;
+};
+
+uint32_t crcOf(std::string_view text) {
+    return static_cast<uint32_t>(
+        crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(text.data()), text.size()));
+}
+
+// The properties of one section: a page's paper, how the section starts, its columns.
+struct Section {
+    const PlacedPage *page = nullptr;
+    const FlowBand *band = nullptr;  // the columns of a band; null for one column
+    bool newPage = true;
+};
+
+class DocxBackend final : public DocumentBackend {
+public:
+    void begin(std::FILE *out, const DocumentFacts & /*facts*/) override {
+        zip_.emplace(out);
+        zip_->add("[Content_Types].xml", std::string(kXmlDeclaration) + std::string(kContentTypes));
+        zip_->add("_rels/.rels",
+                  std::string(kXmlDeclaration) + std::string(kRelationshipsStart) +
+                      "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelationshipTypes) +
+                      "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+        zip_->begin("word/document.xml", ZipPackage::kDeflated);
+        const std::string start = std::string(kXmlDeclaration) + std::string(kDocumentStart);
+        std::string packed;
+        deflater_.piece(start, packed);
+        std::fwrite(packed.data(), 1, packed.size(), out);
+        crc_ = crcOf(start);
+        size_ = start.size();
+    }
+
+    bool page(std::FILE *out, uint32_t index, const PlacedPage &placed,
+              const DocumentFacts & /*facts*/, PagePictures &pictures) override {
+        if (pages_.size() <= index) pages_.resize(index + 1);
+        PageRecord &record = pages_[index];
+        record.firstShape =
+            index == 0 ? 1 : pages_[index - 1].firstShape + pages_[index - 1].shapes;
+        record.firstPicture =
+            index == 0 ? 1 : pages_[index - 1].firstPicture + pages_[index - 1].pictures;
+        Xml body;
+        const bool whole = write(body, index, placed, pictures, record);
+
+        // The page's last section ends in a paragraph of its own, kept apart: on the document's
+        // last page it gives way to the form that ends the body.
+        Xml tail, lastTail;
+        Section last{&placed, lastBand_, lastNewPage_};
+        tail.put("<w:p><w:pPr>");
+        tinyParagraphProperties(tail);
+        sectionProperties(tail, last);
+        tail.put("</w:pPr></w:p>");
+        lastTail.put("<w:p><w:pPr>");
+        tinyParagraphProperties(lastTail);
+        lastTail.put("</w:pPr></w:p>");
+        sectionProperties(lastTail, last);
+        record.lastTail = std::move(lastTail.text());
+
+        std::string packed;
+        deflater_.piece(body.text(), packed);
+        std::string packedTail;
+        deflater_.piece(tail.text(), packedTail);
+        std::fwrite(packed.data(), 1, packed.size(), out);
+        std::fwrite(packedTail.data(), 1, packedTail.size(), out);
+        record.crc = crcOf(body.text());
+        record.size = body.text().size();
+        record.tailCrc = crcOf(tail.text());
+        record.tailSize = tail.text().size();
+        record.packedTail = packedTail.size();
+        return whole;
+    }
+
+    bool end(std::FILE *out, const DocumentFacts &facts, PagePictures &pictures) override {
+        if (facts.pageCount == 0 || pages_.size() < facts.pageCount) {
+            failure_ = "the document's pages are not all written";
+            return false;
+        }
+        // The last page's tail, the last bytes written, is replaced by the one that ends the body.
+        const PageRecord &last = pages_[facts.pageCount - 1];
+        const off_t at = std::fflush(out) == 0 ? ftello(out) : -1;
+        const off_t cut = at - static_cast<off_t>(last.packedTail);
+        if (at < 0 || cut < 0 || ::ftruncate(fileno(out), cut) != 0 ||
+            fseeko(out, cut, SEEK_SET) != 0) {
+            failure_ = "cannot end the document's text";
+            return false;
+        }
+        uint32_t crc = crc_;
+        uint64_t size = size_;
+        for (uint32_t k = 0; k < facts.pageCount; ++k) {
+            const PageRecord &page = pages_[k];
+            crc = static_cast<uint32_t>(
+                crc32_combine(crc, page.crc, static_cast<z_off_t>(page.size)));
+            size += page.size;
+            if (k + 1 < facts.pageCount) {
+                crc = static_cast<uint32_t>(
+                    crc32_combine(crc, page.tailCrc, static_cast<z_off_t>(page.tailSize)));
+                size += page.tailSize;
+            }
+        }
+        const std::string ending = last.lastTail + std::string(kDocumentEnd);
+        std::string packed;
+        deflater_.piece(ending, packed, true);
+        std::fwrite(packed.data(), 1, packed.size(), out);
+        crc = static_cast<uint32_t>(
+            crc32_combine(crc, crcOf(ending), static_cast<z_off_t>(ending.size())));
+        size += ending.size();
+        bool whole = zip_->end(crc, size);
+
+        std::string relationships = std::string(kXmlDeclaration) + std::string(kRelationshipsStart);
+        relationships += "<Relationship Id=\"rIdStyles\" Type=\"" +
+                         std::string(kRelationshipTypes) + "styles\" Target=\"styles.xml\"/>";
+        relationships += "<Relationship Id=\"rIdSettings\" Type=\"" +
+                         std::string(kRelationshipTypes) + "settings\" Target=\"settings.xml\"/>";
+        for (const auto &[number, media] : media_) {
+            relationships += "<Relationship Id=\"" + pictureId(number) + "\" Type=\"" +
+                             std::string(kRelationshipTypes) + "image\" Target=\"media/" +
+                             mediaName(number, media.format) + "\"/>";
+        }
+        relationships += "</Relationships>";
+        whole = zip_->add("word/_rels/document.xml.rels", relationships) && whole;
+        whole = zip_->add("word/styles.xml", std::string(kXmlDeclaration) + std::string(kStyles)) &&
+                whole;
+        whole =
+            zip_->add("word/settings.xml", std::string(kXmlDeclaration) + std::string(kSettings)) &&
+            whole;
+        // The pictures are stored as they are: PNG and JPEG are compressed already.
+        for (const auto &[number, media] : media_) {
+            zip_->begin("word/media/" + mediaName(number, media.format), ZipPackage::kStored);
+            uint32_t pictureCrc = static_cast<uint32_t>(crc32_z(0, nullptr, 0));
+            uint64_t pictureSize = 0;
+            const bool copied = pictures.writeKept(media.key, [&](const uint8_t *data, size_t n) {
+                std::fwrite(data, 1, n, out);
+                pictureCrc = static_cast<uint32_t>(crc32_z(pictureCrc, data, n));
+                pictureSize += n;
+            });
+            if (!copied) {
+                failure_ = "cannot read back the pictures encoded for the document";
+                whole = false;
+            }
+            whole = zip_->end(pictureCrc, pictureSize) && whole;
+        }
+        whole = zip_->finish() && whole;
+        if (!whole && failure_.empty()) failure_ = "cannot write the document's package";
+        zip_.reset();
+        return whole;
+    }
+
+    std::string failure() const override { return failure_; }
+
+private:
+    struct PageRecord {
+        uint32_t crc = 0, tailCrc = 0;
+        uint64_t size = 0, tailSize = 0;
+        uint64_t packedTail = 0;
+        std::string lastTail;  // the tail when the page is the document's last
+        uint32_t firstShape = 1, shapes = 0;
+        uint32_t firstPicture = 1, pictures = 0;
+    };
+    struct Media {
+        uint64_t key = 0;
+        PictureEncoding::Format format = PictureEncoding::Png;
+    };
+
+    static std::string pictureId(uint32_t number) { return "rIdPicture" + std::to_string(number); }
+    static std::string mediaName(uint32_t number, PictureEncoding::Format format) {
+        return "image" + std::to_string(number) +
+               (format == PictureEncoding::Jpeg ? ".jpeg" : ".png");
+    }
+
+    // The properties of the one-point paragraphs.
+    static void tinyParagraphProperties(Xml &x) {
+        x.put("<w:widowControl w:val=\"0\"/><w:spacing w:before=\"0\" w:after=\"0\"")
+            .attr("w:line", kAnchorTwips)
+            .put(" w:lineRule=\"exact\"/><w:rPr>");
+        x.put("<w:sz")
+            .attr("w:val", kTinyHalfPoints)
+            .put("/><w:szCs")
+            .attr("w:val", kTinyHalfPoints);
+        x.put("/></w:rPr>");
+    }
+
+    static void sectionProperties(Xml &x, const Section &s) {
+        x.put("<w:sectPr><w:type").attr("w:val", s.newPage ? "nextPage" : "continuous");
+        x.put("/><w:pgSz").attr("w:w", s.page->width).attr("w:h", s.page->height);
+        if (s.page->landscape) x.put(" w:orient=\"landscape\"");
+        // No margins: the columns span the page, and every shape is placed against the page.
+        x.put(
+            "/><w:pgMar w:top=\"0\" w:right=\"0\" w:bottom=\"0\" w:left=\"0\" w:header=\"0\" "
+            "w:footer=\"0\" w:gutter=\"0\"/>");
+        if (s.band != nullptr && s.band->columns.size() > 1) {
+            const std::vector<FlowColumn> &columns = s.band->columns;
+            x.put("<w:cols").attr("w:num", static_cast<int64_t>(columns.size()));
+            x.put(" w:space=\"0\" w:equalWidth=\"0\">");
+            for (size_t j = 0; j < columns.size(); ++j) {
+                x.put("<w:col").attr("w:w",
+                                     std::max<int64_t>(columns[j].right - columns[j].left, 1));
+                if (j + 1 < columns.size())
+                    x.attr("w:space", std::max<int64_t>(columns[j + 1].left - columns[j].right, 0));
+                x.put("/>");
+            }
+            x.put("</w:cols>");
+        }
+        x.put("</w:sectPr>");
+    }
+
+    static void runProperties(Xml &x, const TextStyle &style, int64_t spacing) {
+        const char *face = faceName(style.face);
+        x.put("<w:rPr><w:rFonts").attr("w:ascii", face).attr("w:hAnsi", face).attr("w:cs", face);
+        x.attr("w:eastAsia", face).put("/>");
+        if (style.bold) x.put("<w:b/><w:bCs/>");
+        if (style.italic) x.put("<w:i/><w:iCs/>");
+        x.put("<w:color w:val=\"").colour(style.colour).put("\"/>");
+        if (spacing != 0) x.put("<w:spacing").attr("w:val", spacing).put("/>");
+        x.put("<w:sz").attr("w:val", style.halfPoints).put("/><w:szCs");
+        x.attr("w:val", style.halfPoints).put("/></w:rPr>");
+    }
+
+    // Text as runs: line feeds as line breaks, tabs as tabs; with `spaceSpacing`, every space in
+    // a run of its own set that much wider than the characters' spacing.
+    static void runs(Xml &x, std::u16string_view text, const TextStyle &style) {
+        size_t start = 0;
+        while (start < text.size()) {
+            const bool spaces = style.spaceSpacing != 0 && text[start] == u' ';
+            size_t end = start;
+            while (end < text.size() && (style.spaceSpacing == 0 || (text[end] == u' ') == spaces))
+                ++end;
+            x.put("<w:r>");
+            runProperties(x, style, spaces ? style.spacing + style.spaceSpacing : style.spacing);
+            std::u16string_view piece = text.substr(start, end - start);
+            bool open = false;
+            for (size_t k = 0; k < piece.size();) {
+                const char16_t c = piece[k];
+                if (c == u'\n' || c == u'\t') {
+                    if (open) x.put("</w:t>");
+                    open = false;
+                    x.put(c == u'\n' ? "<w:br/>" : "<w:tab/>");
+                    ++k;
+                    continue;
+                }
+                size_t stop = k;
+                while (stop < piece.size() && piece[stop] != u'\n' && piece[stop] != u'\t') ++stop;
+                if (!open) x.put("<w:t xml:space=\"preserve\">");
+                open = true;
+                x.escaped(piece.substr(k, stop - k));
+                k = stop;
+            }
+            if (open) x.put("</w:t>");
+            x.put("</w:r>");
+            start = end;
+        }
+    }
+
+    // The start of a drawing anchored against the page.
+    static void anchorStart(Xml &x, int64_t left, int64_t top, int64_t width, int64_t height,
+                            bool behind, uint32_t shape, uint32_t z) {
+        x.put(
+             "<w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" "
+             "simplePos=\"0\"")
+            .attr("relativeHeight", z)
+            .attr("behindDoc", behind ? 1 : 0);
+        x.put(
+            " locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>");
+        x.put("<wp:positionH relativeFrom=\"page\"><wp:posOffset>").num(left * kEmuPerTwip);
+        x.put("</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\"><wp:posOffset>");
+        x.num(top * kEmuPerTwip).put("</wp:posOffset></wp:positionV><wp:extent");
+        x.attr("cx", width * kEmuPerTwip).attr("cy", height * kEmuPerTwip);
+        x.put("/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapNone/><wp:docPr");
+        x.attr("id", shape).put(behind ? " name=\"Picture " : " name=\"Line ").num(shape);
+        x.put("\"/><wp:cNvGraphicFramePr/>");
+    }
+
+    // False when the picture could not be made.
+    bool picture(Xml &x, const PictureShape &shape, PagePictures &pictures, PageRecord &record) {
+        std::optional<PictureEncoding> encoding = pictures.encoding(shape);
+        if (!encoding) return true;  // not a picture this writer can show: it is left out
+        const std::optional<uint64_t> key = pictures.keep(shape);
+        if (!key) return false;
+        const uint32_t number = record.firstPicture + record.pictures++;
+        media_[number] = {*key, encoding->format};
+        const uint32_t id = record.firstShape + record.shapes++;
+        x.put("<w:r>");
+        anchorStart(x, shape.left, shape.top, shape.width, shape.height, true, id, id);
+        x.put(
+            "<a:graphic><a:graphicData "
+            "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+            "<pic:nvPicPr><pic:cNvPr");
+        x.attr("id", id).put(" name=\"").put(mediaName(number, encoding->format));
+        x.put("\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"")
+            .put(pictureId(number));
+        x.put(
+            "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>"
+            "<a:off x=\"0\" y=\"0\"/><a:ext");
+        x.attr("cx", shape.width * kEmuPerTwip).attr("cy", shape.height * kEmuPerTwip);
+        x.put(
+            "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+            "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>");
+        return true;
+    }
+
+    static void line(Xml &x, const LineShape &l, uint32_t id) {
+        const int64_t left = std::min(l.x0, l.x1), top = std::min(l.y0, l.y1);
+        const int64_t width = std::max(l.x0, l.x1) - left, height = std::max(l.y0, l.y1) - top;
+        x.put("<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">");
+        anchorStart(x, left, top, width, height, false, id, id);
+        x.put(
+            "<a:graphic><a:graphicData "
+            "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp>"
+            "<wps:cNvCnPr/><wps:spPr><a:xfrm");
+        // A line runs from the top left to the bottom right of its box; a segment rising to the
+        // right runs the other diagonal.
+        const int64_t dx = l.x1 - l.x0, dy = l.y1 - l.y0;
+        if ((dx < 0 && dy > 0) || (dx > 0 && dy < 0)) x.put(" flipH=\"1\"");
+        x.put("><a:off x=\"0\" y=\"0\"/><a:ext")
+            .attr("cx", width * kEmuPerTwip)
+            .attr("cy", height * kEmuPerTwip);
+        x.put("/></a:xfrm><a:prstGeom prst=\"line\"><a:avLst/></a:prstGeom><a:ln");
+        x.attr("w", l.width * kEmuPerTwip).put("><a:solidFill><a:srgbClr val=\"").colour(l.colour);
+        x.put("\"/></a:solidFill>");
+        if (l.dash > 0 && l.dash < static_cast<int32_t>(std::size(kDashes)))
+            x.put("<a:prstDash val=\"").put(kDashes[l.dash]).put("\"/>");
+        x.put(
+            "</a:ln></wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+            "</w:drawing></mc:Choice></mc:AlternateContent></w:r>");
+    }
+
+    // A text box as a frame: a paragraph a line, all with the same frame properties.
+    static void textBox(Xml &x, const TextBoxShape &t) {
+        std::u16string_view text = t.text;
+        for (size_t start = 0; start <= text.size();) {
+            const size_t end = std::min(text.find(u'\n', start), text.size());
+            x.put("<w:p><w:pPr><w:framePr").attr("w:w", std::max<int64_t>(t.width, 1));
+            x.attr("w:h", std::max<int64_t>(t.height, 1))
+                .put(" w:hRule=\"atLeast\" w:wrap=\"through\"");
+            x.put(" w:vAnchor=\"page\" w:hAnchor=\"page\"").attr("w:x", t.left).attr("w:y", t.top);
+            x.put("/><w:widowControl w:val=\"0\"/><w:spacing w:before=\"0\" w:after=\"0\"");
+            x.attr("w:line", t.lineHeight)
+                .put(" w:lineRule=\"exact\"/><w:ind w:left=\"0\" w:right=\"0\"/>");
+            x.put("</w:pPr>");
+            runs(x, text.substr(start, end - start), t.style);
+            x.put("</w:p>");
+            start = end + 1;
+        }
+    }
+
+    // Writes a band below `cursor` (twips from the page's top); returns its bottom.
+    static int64_t flowBand(Xml &x, const FlowBand &band, int64_t cursor) {
+        const int64_t start = cursor;
+        int64_t bottom = cursor;
+        const bool columns = band.columns.size() > 1;
+        for (size_t j = 0; j < band.columns.size(); ++j) {
+            const FlowColumn &column = band.columns[j];
+            // Each column opens with a one-point paragraph, the later ones with a column break:
+            // the space before the first line then counts from the band's top in every column.
+            int64_t at = start;
+            if (columns) {
+                x.put("<w:p><w:pPr>");
+                tinyParagraphProperties(x);
+                x.put("</w:pPr>");
+                if (j > 0) x.put("<w:r><w:br w:type=\"column\"/></w:r>");
+                x.put("</w:p>");
+                at += kAnchorTwips;
+            }
+            for (const FlowParagraph &p : column.paragraphs) {
+                const int64_t before = std::max<int64_t>(p.top - at, 0);
+                x.put("<w:p><w:pPr><w:widowControl w:val=\"0\"/><w:spacing")
+                    .attr("w:before", before);
+                x.put(" w:after=\"0\"").attr("w:line", p.lineHeight).put(" w:lineRule=\"exact\"/>");
+                x.put("<w:ind").attr("w:left", std::max<int64_t>(p.left - column.left, 0));
+                x.put(" w:right=\"0\"/><w:jc w:val=\"left\"/></w:pPr>");
+                runs(x, p.text, p.style);
+                x.put("</w:p>");
+                at += before + p.lineHeight * p.lines;
+            }
+            bottom = std::max(bottom, at);
+        }
+        return bottom;
+    }
+
+    // The page but for the paragraph that ends its last section; false when a picture could not
+    // be made.
+    bool write(Xml &x, uint32_t index, const PlacedPage &placed, PagePictures &pictures,
+               PageRecord &record) {
+        record.shapes = record.pictures = 0;
+        // The page's first paragraph holds its drawings; it starts the page's first section,
+        // whose break starts a new page.
+        x.put("<w:p><w:pPr>");
+        if (index > 0) x.put("<w:pageBreakBefore/>");
+        tinyParagraphProperties(x);
+        x.put("</w:pPr>");
+        bool readable = true;
+        for (const PictureShape &p : placed.pictures) {
+            readable = picture(x, p, pictures, record);
+            if (!readable) break;
+        }
+        if (readable) {
+            for (const LineShape &l : placed.lines) {
+                if (l.dash == kPenStyleNull) continue;  // a pen that draws nothing
+                line(x, l, record.firstShape + record.shapes++);
+            }
+        }
+        x.put("</w:p>");
+        if (readable) {
+            for (const TextBoxShape &t : placed.textBoxes) textBox(x, t);
+        }
+        int64_t cursor = kAnchorTwips;
+        Section current{&placed, nullptr, true};
+        bool inFirstSection = true;
+        for (const FlowBand &band : placed.bands) {
+            if (!(inFirstSection && band.columns.size() == 1)) {
+                // The section so far ends in a paragraph of its own; the band's own follows
+                // below it on the same page.
+                x.put("<w:p><w:pPr>");
+                tinyParagraphProperties(x);
+                sectionProperties(x, current);
+                x.put("</w:pPr></w:p>");
+                cursor += kAnchorTwips;
+                current = Section{&placed, &band, false};
+            }
+            inFirstSection = false;
+            cursor = flowBand(x, band, cursor);
+        }
+        lastBand_ = current.band;
+        lastNewPage_ = current.newPage;
+        return readable;
+    }
+
+    std::optional<ZipPackage> zip_;
+    DeflatePieces deflater_;
+    uint32_t crc_ = 0;  // of the document's start
+    uint64_t size_ = 0;
+    std::vector<PageRecord> pages_;
+    std::map<uint32_t, Media> media_;     // by picture number
+    const FlowBand *lastBand_ = nullptr;  // the columns of the last section of the page written
+    bool lastNewPage_ = true;
+    std::string failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<DocumentBackend> createDocxBackend() { return std::make_unique<DocxBackend>(); }
+
+}  // namespace docmint
