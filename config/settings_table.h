@@ -3,7 +3,10 @@
 // name a setting by its entry here and never repeat the section, the key or the default.
 //
 // When each setting is read:
-//   - the conversion reads its own settings (zoom, page range) once per file, at its start;
+//   - the conversion reads its own settings (zoom, page range, document type) once per file, at
+//     its start;
+//   - the window and the command line read the document type when they name a job's document,
+//     and the job carries it to its conversion;
 //   - the layout settings and the code page are read at the start of every page laid out, so a
 //     change made during a conversion applies from the next page on;
 //   - the worker reads view-after-convert after each queue it has worked off;
@@ -102,6 +105,10 @@ inline constexpr Setting kPageTo = profileInteger("PageRange", "To", 100000);
 inline constexpr Setting kViewAfterConvert = profileFlag("Preview", "Flag", false);
 // Written back unchanged by the General options page; no conversion step reads it.
 inline constexpr Setting kJpgQuality = profileInteger("JpgQuality", "Quality", 75);
+// The document written: 0 "Word 97-2003 (.doc)", RTF saved as ".doc"; 1 "Word (.docx)". Every
+// output name takes the type's extension.
+inline constexpr Setting kDocumentType =
+    profileInteger("COptionsDlg", "m_idxDocumentType", 0, 0, 1);
 
 // The layout, once per page.
 inline constexpr Setting kUseTextBox = profileFlag("m_bUseTextBox", "Flag", false);
@@ -144,14 +151,14 @@ inline constexpr Setting kOsFontName =
 
 // The table: every entry above, profile first.
 inline constexpr std::array kEverySetting = {
-    setting::kZoomRatio,        setting::kPageRangeType,    setting::kPageFrom,
-    setting::kPageTo,           setting::kViewAfterConvert, setting::kJpgQuality,
-    setting::kUseTextBox,       setting::kAutoSpace,        setting::kMergeRows,
-    setting::kDeleteLineBreaks, setting::kLanguage,         setting::kDeleteGraphics,
-    setting::kDeletePictures,   setting::kDetectColumns,    setting::kWindowsTopMost,
-    setting::kLastOpenPath,     setting::kSaveDirectory,    setting::kCharSpaces,
-    setting::kCodePage,         setting::kFontCount,        setting::kDefaultFontName,
-    setting::kPdfFontName,      setting::kOsFontName,
+    setting::kZoomRatio,       setting::kPageRangeType,    setting::kPageFrom,
+    setting::kPageTo,          setting::kViewAfterConvert, setting::kJpgQuality,
+    setting::kDocumentType,    setting::kUseTextBox,       setting::kAutoSpace,
+    setting::kMergeRows,       setting::kDeleteLineBreaks, setting::kLanguage,
+    setting::kDeleteGraphics,  setting::kDeletePictures,   setting::kDetectColumns,
+    setting::kWindowsTopMost,  setting::kLastOpenPath,     setting::kSaveDirectory,
+    setting::kCharSpaces,      setting::kCodePage,         setting::kFontCount,
+    setting::kDefaultFontName, setting::kPdfFontName,      setting::kOsFontName,
 };
 
 // ---- Reading several settings at one moment -----------------------------------------------------

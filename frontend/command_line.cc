@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "config/settings_table.h"
+#include "frontend/conversion_settings.h"
 
 namespace docmint {
 
@@ -103,17 +104,9 @@ const std::string &usageText() {
     return text;
 }
 
-std::string outputPathFor(const CommandLine &commandLine) {
-    return withDocExtension(commandLine.output.empty() ? commandLine.input : commandLine.output);
-}
-
-std::string withDocExtension(const std::string &path) {
-    // The extension starts at the last dot of the file name (not of a folder name).
-    const size_t slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.find_last_of('.');
-    const size_t baseEnd = dot != std::string::npos && dot >= nameStart ? dot : path.size();
-    return path.substr(0, baseEnd) + ".doc";
+std::string outputPathFor(const CommandLine &commandLine, DocumentType type) {
+    return withDocumentExtension(
+        commandLine.output.empty() ? commandLine.input : commandLine.output, type);
 }
 
 JobSettings jobSettingsOf(const CommandLine &commandLine) {
@@ -128,7 +121,7 @@ JobSettings jobSettingsOf(const CommandLine &commandLine) {
 }
 
 std::vector<std::string> applyCommandLine(const CommandLine &commandLine, JobQueue &queue) {
-    const JobSettings job = jobSettingsOf(commandLine);
+    JobSettings job = jobSettingsOf(commandLine);
     // Values outside a setting's range leave the stored value as it is.
     bool profileStored = true, configStored = true;
     if (job.zoomRatio) profileStored = writeInteger(setting::kZoomRatio, *job.zoomRatio);
@@ -140,8 +133,12 @@ std::vector<std::string> applyCommandLine(const CommandLine &commandLine, JobQue
     } else {
         profileStored = writeInteger(setting::kPageRangeType, 0) && profileStored;
     }
-    if (!commandLine.input.empty())
-        queue.append(ConversionJob{commandLine.input, outputPathFor(commandLine), job});
+    if (!commandLine.input.empty()) {
+        // The document is written in the type its name was made for.
+        job.documentType = readDocumentType();
+        queue.append(
+            ConversionJob{commandLine.input, outputPathFor(commandLine, *job.documentType), job});
+    }
 
     std::vector<std::string> failures;
     if (!profileStored) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/settings_table.h"
+#include "frontend/document_type.h"
 #include "frontend/job_queue.h"
 #include "frontend/run_control.h"
 
@@ -41,22 +42,20 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments);
 const std::string &usageText();
 
 // The output document of a run: drive, folder and base name of -o (or of -i when -o is empty)
-// with the extension ".doc".
-std::string outputPathFor(const CommandLine &commandLine);
+// with the extension of the document type, ".doc" or ".docx", whatever extension -o has.
+std::string outputPathFor(const CommandLine &commandLine, DocumentType type);
 
 // The settings a job of this command line converts with: the zoom of -z and the spacing of -b when
 // they are in range (otherwise the stored ones apply), and the page range of -f and -l (all pages
 // when neither is given).
 JobSettings jobSettingsOf(const CommandLine &commandLine);
 
-// The path with its extension (from the last dot of the file name on, if any) replaced by ".doc".
-std::string withDocExtension(const std::string &path);
-
 // Everything after a successful parse but the run options, which the caller hands to the worker:
 // stores the zoom, the character spacing and the page range for later runs, and queues the job
-// for -i with its own settings (jobSettingsOf), so that it converts with them whatever the store
-// holds meanwhile. Returns one message for each settings file that could not be written, for the
-// caller to report; the job is queued all the same.
+// for -i with its own settings (jobSettingsOf) and the stored document type, which names its
+// output, so that it converts with them whatever the store holds meanwhile. Returns one message for
+// each settings file that could not be written, for the caller to report; the job is queued all the
+// same.
 std::vector<std::string> applyCommandLine(const CommandLine &commandLine, JobQueue &queue);
 
 }  // namespace docmint

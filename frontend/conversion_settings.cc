@@ -22,6 +22,11 @@ LayoutSettings layoutSettingsFrom(const SettingsSnapshot &settings, const JobSet
     return effectiveSettings(raw);
 }
 
+DocumentType documentTypeFrom(const SettingsSnapshot &settings, const JobSettings &job) {
+    if (job.documentType) return *job.documentType;
+    return documentTypeOf(settings.readInteger(setting::kDocumentType));
+}
+
 }  // namespace
 
 // Each reads every file it needs once: the settings of one moment come from one reading. The
@@ -32,6 +37,7 @@ ConversionSettings readConversionSettings(const JobSettings &job) {
     settings.zoomRatio =
         job.zoomRatio.value_or(std::clamp(snapshot.readInteger(setting::kZoomRatio),
                                           setting::kZoomRatio.low, setting::kZoomRatio.high));
+    settings.documentType = documentTypeFrom(snapshot, job);
     if (job.pageRange) {
         settings.selectedPages = job.pageRange->selectedPages;
         settings.from = job.pageRange->from;
@@ -44,6 +50,10 @@ ConversionSettings readConversionSettings(const JobSettings &job) {
         settings.to = snapshot.readInteger(setting::kPageTo);
     }
     return settings;
+}
+
+DocumentType readDocumentType(const JobSettings &job) {
+    return documentTypeFrom(SettingsSnapshot(), job);
 }
 
 LayoutSettings readLayoutSettings(const JobSettings &job) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/settings_table.h"
+#include "frontend/document_type.h"
 #include "frontend/job_queue.h"
 #include "layout/layout_settings.h"
 
@@ -18,11 +19,16 @@ struct ConversionSettings {
     bool selectedPages = false;
     int from = setting::kPageFrom.defaultNumber;
     int to = setting::kPageTo.defaultNumber;
+    DocumentType documentType = documentTypeOf(setting::kDocumentType.defaultNumber);
 };
 
-// The zoom and the page range, each from the job when it brings one, else from the profile. A
-// stored zoom outside 50..200 (a profile edited by hand) is held at the nearer end.
+// The zoom, the page range and the document type, each from the job when it brings one, else from
+// the profile. A stored zoom outside 50..200 (a profile edited by hand) is held at the nearer end.
 ConversionSettings readConversionSettings(const JobSettings &job = {});
+
+// The document type alone, from the job when it brings one, else from the profile: for the names
+// of a job's document (when it is queued, and in the save dialog after the overwrite question).
+DocumentType readDocumentType(const JobSettings &job = {});
 
 struct PageSettings {
     LayoutSettings layout;  // with the dependency rules applied

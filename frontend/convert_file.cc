@@ -212,8 +212,8 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
         return {false, false};
     }
 
-    // A PDF whose name already ends in ".doc" gets itself as output: writing the document would
-    // destroy the file it is made from.
+    // A PDF whose name already ends in the document's extension (".doc", or ".docx" for DOCX)
+    // gets itself as output: writing the document would destroy the file it is made from.
     std::error_code sameError;
     if (std::filesystem::equivalent(pdfPath, docPath, sameError)) {
         tell(context,
@@ -259,7 +259,9 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     // With a second core the writer starts now and reads the pages while the next ones are
     // captured.
     const bool secondCore = !oneCoreRequested();
-    FollowingWriter writer(docPath, view.windowId(), WriterArguments{settings.zoomRatio, false});
+    const bool docx = settings.documentType == DocumentType::Docx;
+    FollowingWriter writer(docPath, view.windowId(),
+                           WriterArguments{settings.zoomRatio, false, docx});
     if (secondCore) {
         writer.start(interchange->path());
         // Told every 256 KiB or so: each telling wakes the writer, and a page of text is some
@@ -311,8 +313,9 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
 
     if (context.gate) context.gate->pass();
     HandOverThroughView handOverView(view);
-    const HandOverResult handedOver = writer.handOver(
-        *interchange, handOverView, WriterArguments{settings.zoomRatio, pipeline.textBoxes()});
+    const HandOverResult handedOver =
+        writer.handOver(*interchange, handOverView,
+                        WriterArguments{settings.zoomRatio, pipeline.textBoxes(), docx});
     view.setTitle(kProgramTitle);
 
     std::error_code existsError;

@@ -95,6 +95,7 @@ std::vector<std::string> writerArguments(const std::filesystem::path &interchang
                                   std::to_string(windowId),
                                   "--zoom=" + std::to_string(arguments.zoom)};
     if (arguments.textBoxes) args.emplace_back("--text-boxes");
+    if (arguments.docx) args.emplace_back("--docx");
     return args;
 }
 
@@ -214,8 +215,8 @@ void FollowingWriter::giveUp() {
 
 HandOverResult FollowingWriter::handOver(InterchangeFileWriter &file, HandOverView &view,
                                          const WriterArguments &arguments) {
-    // A writer that has ended (or was started with another zoom) is replaced by one started now,
-    // as without it.
+    // A writer that has ended (or was started with another zoom or document type) is replaced by
+    // one started now, as without it.
     int status = 0;
     if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
         entry_.release();  // it ended before it was told the file is complete
@@ -223,7 +224,8 @@ HandOverResult FollowingWriter::handOver(InterchangeFileWriter &file, HandOverVi
         ::close(output_);
         pid_ = -1;
     }
-    if (pid_ < 0 || broken_ || arguments.zoom != arguments_.zoom) {
+    if (pid_ < 0 || broken_ || arguments.zoom != arguments_.zoom ||
+        arguments.docx != arguments_.docx) {
         giveUp();
         return handOverToWriter(file, docPath_, view, windowId_, arguments);
     }

@@ -33,10 +33,12 @@ inline constexpr const char *kWriterProgramName = "scrivex";
 inline constexpr size_t kMaxStatusChars = 299;
 
 // What the writer is told beyond the file names: the conversion's zoom, which sets the size of the
-// interchange file's units, and whether text boxes were on, which sets how tall a page is.
+// interchange file's units, whether text boxes were on, which sets how tall a page is, and whether
+// the document is DOCX rather than RTF.
 struct WriterArguments {
     int zoom = kDefaultZoom;
     bool textBoxes = false;
+    bool docx = false;
 };
 
 enum class HandOverResult {
@@ -48,7 +50,8 @@ enum class HandOverResult {
 
 // Runs the writer on a finished interchange file and deletes the file afterwards, whatever the
 // writer's result. The writer's arguments are the interchange path, the document path,
-// `windowId` (0 without a window), "--zoom=<zoom>" and, with text boxes on, "--text-boxes".
+// `windowId` (0 without a window), "--zoom=<zoom>", with text boxes on "--text-boxes", and for a
+// DOCX document "--docx".
 // Hides the window, sets the titles and forwards the status lines through `view`.
 HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
                                  const std::filesystem::path &docPath, HandOverView &view,
@@ -71,7 +74,8 @@ HandOverResult handOverToWriter(InterchangeFileWriter &file, const std::filesyst
 // goes.
 class FollowingWriter {
 public:
-    // `arguments.textBoxes` is not used: the hand-over's arguments tell it.
+    // `arguments.textBoxes` is not used: the hand-over's arguments tell it. The writer is told the
+    // zoom and the document type now, with "--follow" after the other arguments.
     FollowingWriter(std::filesystem::path docPath, long windowId, WriterArguments arguments);
     ~FollowingWriter();
     FollowingWriter(const FollowingWriter &) = delete;

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "frontend/document_type.h"
+
 namespace docmint {
 
 // Settings a job converts with in place of the stored ones: those of the command line that queued
-// it. A run started at the same time, or a store that could not be written, then changes nothing
+// it, and the document type its output was named for (the command line and the window both name
+// it). A run started at the same time, or a store that could not be written, then changes nothing
 // of what this job converts. What a job does not bring is read from the settings store.
 struct JobSettings {
     std::optional<int> zoomRatio{};
@@ -26,6 +29,7 @@ struct JobSettings {
     };
     std::optional<PageRange> pageRange{};
     std::optional<int> charSpaces{};
+    std::optional<DocumentType> documentType{};
 };
 
 struct ConversionJob {

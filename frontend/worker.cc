@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "config/settings_table.h"
+#include "frontend/conversion_settings.h"
 
 namespace docmint {
 
@@ -144,8 +145,13 @@ int ConversionWorker::runWorker(State &state) {
                     {job.docPath + " already exists. Overwrite it? Select Cancel to skip the file.",
                      kProgramTitle, Buttons::YesNoCancel, Icon::Question});
                 if (answer == Answer::No) {
-                    std::optional<std::string> chosen = view.askSavePath(
-                        {"rtf", "", "Word Files (*.doc)|*.doc|All Files (*.*)|*.*||", true});
+                    // The dialog offers the type the job's document is written in, and the
+                    // job keeps that type whatever the store holds by its conversion.
+                    const DocumentType type = readDocumentType(job.settings);
+                    job.settings.documentType = type;
+                    std::optional<std::string> chosen =
+                        view.askSavePath({std::string(saveDialogExtension(type)), "",
+                                          std::string(saveDialogFilter(type)), true});
                     if (chosen) {
                         job.docPath = *chosen;
                         state.lastDocPath = *chosen;

@@ -1,6 +1,6 @@
 // The command line on any arguments: the input is split at its zero bytes into the arguments after
 // the program name. Parsing must keep every argument it does not take, and the output path of a
-// run must name a ".doc" document.
+// run must name a document of the type asked for (".doc" or ".docx").
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         commandLine.output.size() > kMaxPathOptionLength)
         std::abort();
     if (!commandLine.input.empty() || !commandLine.output.empty()) {
-        const std::string output = outputPathFor(commandLine);
-        if (output.size() < 4 || output.compare(output.size() - 4, 4, ".doc") != 0) std::abort();
+        for (DocumentType type : {DocumentType::Doc, DocumentType::Docx}) {
+            const std::string output = outputPathFor(commandLine, type);
+            if (!output.ends_with(documentExtension(type))) std::abort();
+        }
     }
     return 0;
 }

@@ -18,7 +18,8 @@
 
 #include "config/exit_codes.h"
 #include "config/settings_table.h"
-#include "frontend/command_line.h"
+#include "frontend/conversion_settings.h"
+#include "frontend/document_type.h"
 #include "ui/about_dialog.h"
 #include "ui/dialog_units.h"
 #include "ui/group_frame.h"
@@ -46,6 +47,10 @@ constexpr const char *kResumeText = "Resume";
 std::string bytesOf(const QString &path) { return QFile::encodeName(path).toStdString(); }
 QString pathOf(const std::string &bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+// A fixed text of the program's, such as a dialog's filter.
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QLabel *caption(const QString &text, QWidget *parent, const QRect &where) {
@@ -248,15 +253,19 @@ void MainWindow::open() {
                QStringLiteral("PDF"), lastOpenFolder(), QString()});
     if (files.isEmpty()) return;
 
+    // Each job is named for the stored document type and carries it to its conversion.
+    const DocumentType type = readDocumentType();
+    const JobSettings settings{.documentType = type};
     if (files.size() == 1) {
         const QFileInfo pdf(files.first());
         writeText(setting::kLastOpenPath, bytesOf(pdf.absolutePath()));
         // The worker asks before an existing document is replaced.
         const std::optional<QString> chosen = dialogs.chooseSavePath(
-            this, {QString(), QStringLiteral("Word Files (*.doc)|*.doc|All Files (*.*)|*.*||"),
-                   QStringLiteral("rtf"), pdf.absolutePath(), pdf.completeBaseName(), false});
+            this, {QString(), qText(saveDialogFilter(type)), qText(saveDialogExtension(type)),
+                   pdf.absolutePath(), pdf.completeBaseName(), false});
         if (!chosen) return;
-        queue->append({bytesOf(pdf.filePath()), withDocExtension(bytesOf(*chosen))});
+        queue->append(
+            {bytesOf(pdf.filePath()), withDocumentExtension(bytesOf(*chosen), type), settings});
     } else {
         const std::optional<QString> folder = dialogs.chooseFolder(
             this, QStringLiteral("Please select directory to save word files:"),
@@ -268,18 +277,22 @@ void MainWindow::open() {
         if (!out.ends_with('/')) out += '/';
         std::vector<ConversionJob> jobs;
         for (const QString &file : files)
-            jobs.push_back(
-                {bytesOf(file), out + withDocExtension(bytesOf(QFileInfo(file).fileName()))});
+            jobs.push_back({bytesOf(file),
+                            out + withDocumentExtension(bytesOf(QFileInfo(file).fileName()), type),
+                            settings});
         queue->appendAll(jobs);
     }
     updateBusyCursor();
 }
 
 void MainWindow::dropFiles(const QStringList &paths) {
-    // Whatever the file's type, and also while a conversion runs.
+    // Whatever the file's type, and also while a conversion runs; named for the stored document
+    // type, which the job carries to its conversion.
+    const DocumentType type = readDocumentType();
     std::vector<ConversionJob> jobs;
     for (const QString &path : paths)
-        jobs.push_back({bytesOf(path), withDocExtension(bytesOf(path))});
+        jobs.push_back({bytesOf(path), withDocumentExtension(bytesOf(path), type),
+                        JobSettings{.documentType = type}});
     queue->appendAll(jobs);
     updateBusyCursor();
 }

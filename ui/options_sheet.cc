@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "config/settings_table.h"
+#include "frontend/document_type.h"
 #include "frontend/view.h"
 #include "ui/dialog_units.h"
 #include "ui/group_frame.h"
@@ -100,7 +101,7 @@ void OptionsPage::report(const IntegerProblem &problem) {
 
 COptionsDlg::COptionsDlg(WindowDialogs &dialogs, QWidget *parent) : OptionsPage(dialogs, parent) {
     const DialogUnits units(font());
-    setMinimumSize(units.size(176, 147));
+    setMinimumSize(units.size(176, 161));
 
     group(QStringLiteral("Page Range"), this, units.rect(7, 7, 162, 54));
     rangeType = place(new QComboBox(this), "1003", units.rect(14, 20, 148, 14));
@@ -120,6 +121,11 @@ COptionsDlg::COptionsDlg(WindowDialogs &dialogs, QWidget *parent) : OptionsPage(
     viewAfterConvert = place(new QCheckBox(QStringLiteral("View after convert"), this), "1011",
                              units.rect(14, 115, 148, 10));
 
+    // Below the groups: the type of the documents written, in the order of its stored index.
+    label(QStringLiteral("Document type"), this, units.rect(7, 143, 56, 8));
+    documentType = place(new QComboBox(this), "1048", units.rect(65, 141, 104, 14));
+    documentType->addItems({QStringLiteral("Word 97-2003 (.doc)"), QStringLiteral("Word (.docx)")});
+
     connect(rangeType, &QComboBox::activated, this, &COptionsDlg::rangeTypeChosen);
     connect(zoom, &QSlider::valueChanged, this, &COptionsDlg::zoomMoved);
 }
@@ -132,6 +138,8 @@ void COptionsDlg::readSettings() {
     m_nFrom = readInteger(setting::kPageFrom);
     m_nTo = readInteger(setting::kPageTo);
     m_bPreview = readFlag(setting::kViewAfterConvert);
+    // The conversion takes any type but 1 for ".doc"; the page shows it so.
+    m_idxDocumentType = static_cast<int>(documentTypeOf(readInteger(setting::kDocumentType)));
     showValues();
     enableRange();
 }
@@ -144,6 +152,7 @@ void COptionsDlg::showValues() {
     zoom->setValue(m_nZoom);
     zoomText->setText(QStringLiteral("%1%").arg(zoom->value()));
     viewAfterConvert->setChecked(m_bPreview);
+    documentType->setCurrentIndex(m_idxDocumentType);
     reading = false;
 }
 
@@ -160,6 +169,7 @@ std::optional<IntegerProblem> COptionsDlg::takeValues() {
         return problem;
     m_nZoom = zoom->value();
     m_bPreview = viewAfterConvert->isChecked();
+    m_idxDocumentType = documentType->currentIndex();
     return std::nullopt;
 }
 
@@ -170,6 +180,8 @@ void COptionsDlg::writeSettings() const {
     writeInteger(setting::kZoomRatio, m_nZoom);
     writeInteger(setting::kJpgQuality, m_nJpgQuality);
     writeFlag(setting::kViewAfterConvert, m_bPreview);
+    // Written after the page's other settings.
+    writeInteger(setting::kDocumentType, m_idxDocumentType);
 }
 
 void COptionsDlg::enableRange() {

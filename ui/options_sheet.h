@@ -65,7 +65,7 @@ private:
     bool shown = false;
 };
 
-// "General": the page range, the output zoom and view after convert.
+// "General": the page range, the output zoom, view after convert and the document type.
 class COptionsDlg : public OptionsPage {
     Q_OBJECT
 public:
@@ -88,6 +88,7 @@ private:
     QSlider *zoom;
     QLabel *zoomText;
     QCheckBox *viewAfterConvert;
+    QComboBox *documentType;
 
     int m_idxPageRangeType = 0;
     int m_nFrom = 1;
@@ -95,6 +96,7 @@ private:
     int m_nZoom = 100;
     int m_nJpgQuality = 75;  // no control: read and written back unchanged
     bool m_bPreview = false;
+    int m_idxDocumentType = 0;
     bool reading = false;
 };
 

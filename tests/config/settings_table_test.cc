@@ -2,6 +2,7 @@
 // and key, and keeps to its range and length.
 #include "config/settings_table.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -73,6 +74,20 @@ TEST(SettingsTable, EveryEntryLandsInItsFile) {
             EXPECT_EQ(readIntFrom(file, s.section, s.key, -12345), value) << nameOf(s);
         }
     }
+}
+
+// The document type's entry: ".doc" (0) unless the options page chose DOCX (1).
+TEST(SettingsTable, DocumentTypeIsAnIndexOfTheGeneralPageFromZeroToOne) {
+    const Setting &type = setting::kDocumentType;
+    EXPECT_EQ(type.file, SettingsFile::Profile);
+    EXPECT_EQ(nameOf(type), "COptionsDlg/m_idxDocumentType");
+    EXPECT_EQ(type.defaultNumber, 0);
+    EXPECT_TRUE(type.accepts(0) && type.accepts(1));
+    EXPECT_FALSE(type.accepts(-1) || type.accepts(2));
+    EXPECT_NE(
+        std::find_if(kEverySetting.begin(), kEverySetting.end(),
+                     [](const Setting &s) { return nameOf(s) == nameOf(setting::kDocumentType); }),
+        kEverySetting.end());
 }
 
 TEST(SettingsTable, FlagsAreWrittenAsZeroOrOne) {

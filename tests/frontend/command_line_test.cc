@@ -142,28 +142,85 @@ TEST(UsageTextTest, IsByteForByte) {
     EXPECT_EQ(crlf, 17u);
 }
 
+// The output name for each document type: -o's (or -i's) drive, folder and base name with the
+// type's extension, whatever extension the name had; a PDF named like a document gets its own name.
 struct OutputCase {
-    std::string input, output, expected;
+    std::string input, output;
+    std::string doc, docx;  // the output for ".doc" and for ".docx"
 };
 
 class OutputPathTest : public ::testing::TestWithParam<OutputCase> {};
 
-TEST_P(OutputPathTest, AlwaysEndsInDoc) {
+TEST_P(OutputPathTest, AlwaysEndsInTheTypesExtension) {
     CommandLine c;
     c.input = GetParam().input;
     c.output = GetParam().output;
-    EXPECT_EQ(outputPathFor(c), GetParam().expected);
+    EXPECT_EQ(outputPathFor(c, DocumentType::Doc), GetParam().doc);
+    EXPECT_EQ(outputPathFor(c, DocumentType::Docx), GetParam().docx);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OutputPathTest,
-                         ::testing::Values(OutputCase{"/in/a.pdf", "", "/in/a.doc"},
-                                           OutputCase{"/in/a.pdf", "/out/b.rtf", "/out/b.doc"},
-                                           OutputCase{"a.pdf", "c:\\out\\b.rtf", "c:\\out\\b.doc"},
-                                           OutputCase{"a.tar.pdf", "", "a.tar.doc"},
-                                           OutputCase{"noext", "", "noext.doc"},
-                                           OutputCase{"dir.v2/file", "", "dir.v2/file.doc"},
-                                           OutputCase{"x.pdf", "out/report.doc",
-                                                      "out/report.doc"}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputPathTest,
+    ::testing::Values(
+        OutputCase{"/in/a.pdf", "", "/in/a.doc", "/in/a.docx"},
+        OutputCase{"/in/a.pdf", "/out/b.rtf", "/out/b.doc", "/out/b.docx"},
+        OutputCase{"a.pdf", "c:\\out\\b.rtf", "c:\\out\\b.doc", "c:\\out\\b.docx"},
+        OutputCase{"a.tar.pdf", "", "a.tar.doc", "a.tar.docx"},
+        OutputCase{"noext", "", "noext.doc", "noext.docx"},
+        OutputCase{"dir.v2/file", "", "dir.v2/file.doc", "dir.v2/file.docx"},
+        // A name given as a document of the other type takes the stored type's extension.
+        OutputCase{"x.pdf", "out/report.doc", "out/report.doc", "out/report.docx"},
+        OutputCase{"x.pdf", "out/report.docx", "out/report.doc", "out/report.docx"},
+        OutputCase{"x.pdf", "out/report.DOCX", "out/report.doc", "out/report.docx"},
+        // A PDF named "*.doc" or "*.docx" is its own output for that type; the conversion
+        // refuses it.
+        OutputCase{"/in/a.doc", "", "/in/a.doc", "/in/a.docx"},
+        OutputCase{"/in/a.docx", "", "/in/a.doc", "/in/a.docx"}));
+
+// The stored document type names the job's output and travels with the job.
+struct DocumentTypeJobCase {
+    const char *name;
+    const char *stored;  // the stored m_idxDocumentType, "" for none
+    std::vector<std::string> args;
+    std::string doc;
+    DocumentType type;
+};
+
+class DocumentTypeJobTest : public ::testing::TestWithParam<DocumentTypeJobCase> {};
+
+TEST_P(DocumentTypeJobTest, NamesTheOutputAndTravelsWithTheJob) {
+    const DocumentTypeJobCase &c = GetParam();
+    test::IsolatedSettings settings;
+    if (*c.stored) writeProfileText("COptionsDlg", "m_idxDocumentType", c.stored);
+    JobQueue queue;
+    EXPECT_TRUE(applyCommandLine(parseCommandLine(c.args), queue).empty());
+    std::optional<JobQueue::Taken> taken = queue.front();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->job.docPath, c.doc);
+    EXPECT_EQ(taken->job.settings.documentType, c.type);
+    // The command line stores no type of its own.
+    EXPECT_EQ(readProfileText("COptionsDlg", "m_idxDocumentType", ""), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DocumentTypeJobTest,
+    ::testing::Values(
+        DocumentTypeJobCase{"Default", "", {"-i", "/in/a.pdf"}, "/in/a.doc", DocumentType::Doc},
+        DocumentTypeJobCase{"Docx", "1", {"-i", "/in/a.pdf"}, "/in/a.docx", DocumentType::Docx},
+        DocumentTypeJobCase{"DocxGivenDoc",
+                            "1",
+                            {"-i", "/in/a.pdf", "-o", "/out/b.doc"},
+                            "/out/b.docx",
+                            DocumentType::Docx},
+        DocumentTypeJobCase{"DocGivenDocx",
+                            "0",
+                            {"-i", "/in/a.pdf", "-o", "/out/b.docx"},
+                            "/out/b.doc",
+                            DocumentType::Doc},
+        // A value edited by hand outside 0..1 is ".doc".
+        DocumentTypeJobCase{
+            "OutOfRange", "7", {"-i", "/in/a.pdf"}, "/in/a.doc", DocumentType::Doc}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // After parsing: the stored settings and the queued job.
 struct ApplyCase {

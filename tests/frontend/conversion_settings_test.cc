@@ -251,5 +251,45 @@ INSTANTIATE_TEST_SUITE_P(
                                {std::nullopt, JobSettings::PageRange{}, std::nullopt}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The document type: 1 is DOCX, anything else stored is ".doc"; the type a job brings (the one its
+// output was named for) comes before the profile.
+struct DocumentTypeCase {
+    const char *name;
+    const char *profile;
+    std::optional<DocumentType> job;
+    DocumentType type;
+};
+
+class DocumentTypeTest : public testing::TestWithParam<DocumentTypeCase> {};
+
+TEST_P(DocumentTypeTest, ReadFromTheJobOrTheProfile) {
+    const DocumentTypeCase &c = GetParam();
+    test::IsolatedSettings isolated;
+    test::writeFile(profilePath(), c.profile);
+    JobSettings job;
+    job.documentType = c.job;
+    EXPECT_EQ(readConversionSettings(job).documentType, c.type);
+    EXPECT_EQ(readDocumentType(job), c.type);
+}
+
+const char *const kStoredDocx = "[COptionsDlg]\nm_idxDocumentType=1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DocumentTypeTest,
+    testing::Values(
+        DocumentTypeCase{"Default", "", std::nullopt, DocumentType::Doc},
+        DocumentTypeCase{"Docx", kStoredDocx, std::nullopt, DocumentType::Docx},
+        DocumentTypeCase{"Doc", "[COptionsDlg]\nm_idxDocumentType=0\n", std::nullopt,
+                         DocumentType::Doc},
+        DocumentTypeCase{"AboveTheRange", "[COptionsDlg]\nm_idxDocumentType=2\n", std::nullopt,
+                         DocumentType::Doc},
+        DocumentTypeCase{"Negative", "[COptionsDlg]\nm_idxDocumentType=-1\n", std::nullopt,
+                         DocumentType::Doc},
+        DocumentTypeCase{"NotANumber", "[COptionsDlg]\nm_idxDocumentType=docx\n", std::nullopt,
+                         DocumentType::Doc},
+        DocumentTypeCase{"JobDocOverStoredDocx", kStoredDocx, DocumentType::Doc, DocumentType::Doc},
+        DocumentTypeCase{"JobDocxOverNothingStored", "", DocumentType::Docx, DocumentType::Docx}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace docmint

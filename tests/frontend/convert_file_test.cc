@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "config/settings_table.h"
 #include "frontend/command_line.h"
+#include "frontend/document_type.h"
 #include "frontend/job_queue.h"
 #include "tests/frontend/recording_view.h"
 #include "tests/support/pdf_writer.h"
@@ -412,6 +413,65 @@ TEST_F(ConvertFileTest, APdfIsNeverReplacedByItsOwnDocument) {
     EXPECT_FALSE(outcome.documentWritten);
     EXPECT_EQ(test::readFile(pdf), before);
     EXPECT_EQ(view.linesStartingWith("message ").size(), 1u);
+}
+
+// A PDF named like a document of the chosen type is named itself as output when it is dropped or
+// given alone on the command line: refused, and the PDF kept. Named for the other type it converts.
+TEST_F(ConvertFileTest, APdfNamedLikeADocumentOfItsTypeIsNotReplaced) {
+    for (DocumentType type : {DocumentType::Doc, DocumentType::Docx}) {
+        const std::string pdf = (dir / ("in" + std::string(documentExtension(type)))).string();
+        std::filesystem::rename(pdfOfPages(1), pdf);
+        const std::string before = test::readFile(pdf);
+        ConversionContext own = context();
+        own.job.documentType = type;
+        EXPECT_FALSE(convertFile(own, pdf, withDocumentExtension(pdf, type)).documentWritten);
+        EXPECT_EQ(test::readFile(pdf), before);
+
+        const DocumentType other =
+            type == DocumentType::Doc ? DocumentType::Docx : DocumentType::Doc;
+        own.job.documentType = other;
+        EXPECT_TRUE(convertFile(own, pdf, withDocumentExtension(pdf, other)).documentWritten);
+        EXPECT_EQ(test::readFile(pdf), before);
+    }
+    EXPECT_EQ(view.linesStartingWith("message ").size(), 2u);
+}
+
+// The writer is asked for DOCX ("--docx") when the job brings that type or, bringing none, the
+// profile holds it.
+TEST_F(ConvertFileTest, TheDocumentTypeReachesTheWriter) {
+    const std::filesystem::path program = std::getenv("DOCMINT_PROGRAM_DIR");
+    test::writeFile(program / "scrivex",
+                    "#!/bin/sh\n"
+                    "printf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/runs\"\n"
+                    "case \"$*\" in *--follow*)\n"
+                    "  while read -r line; do case $line in end*) break;; esac; done;;\n"
+                    "esac\n"
+                    "exec cp \"$1\" \"$2\"\n");
+    std::filesystem::permissions(program / "scrivex", std::filesystem::perms::owner_all);
+    const std::string pdf = pdfOfPages(1);
+    const struct {
+        bool storedDocx;
+        std::optional<DocumentType> job;
+        bool docx;
+    } cases[] = {{false, std::nullopt, false},
+                 {true, std::nullopt, true},
+                 {true, DocumentType::Doc, false},
+                 {false, DocumentType::Docx, true}};
+    for (const auto &c : cases) {
+        writeInteger(setting::kDocumentType, c.storedDocx ? 1 : 0);
+        std::filesystem::remove(program / "runs");
+        ConversionContext own = context();
+        own.job.documentType = c.job;
+        EXPECT_TRUE(convertFile(own, pdf, doc()).documentWritten);
+        const std::string runs = test::readFile(program / "runs");
+        ASSERT_FALSE(runs.empty());
+        // Each run of the writer (one that follows the file, or one started afterwards).
+        for (size_t start = 0, end; (end = runs.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            const std::string run = runs.substr(start, end - start);
+            EXPECT_EQ(run.find(" --docx") != std::string::npos, c.docx) << run;
+        }
+    }
 }
 
 TEST_F(ConvertFileTest, OutputFolderThatDoesNotExistIsReported) {

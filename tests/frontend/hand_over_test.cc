@@ -98,6 +98,33 @@ TEST(HandOver, PageByPageFileIsFinishedAndDeleted) {
     EXPECT_FALSE(fs::exists(out / "a.tmp"));
 }
 
+// A DOCX document is asked for with "--docx" after the other arguments.
+TEST(HandOver, TheWriterIsToldTheDocumentType) {
+    test::IsolatedSettings settings;
+    const fs::path program = settings.dir() / "program";
+    installFakeWriter(program, 0);
+    test::TempDir out;
+    const fs::path doc = out / "a.docx", interchange = out / "a.tmp";
+    const struct {
+        WriterArguments arguments;
+        std::vector<std::string> tail;
+    } cases[] = {
+        {{100, false, false}, {"--zoom=100"}},
+        {{100, false, true}, {"--zoom=100", "--docx"}},
+        {{150, true, true}, {"--zoom=150", "--text-boxes", "--docx"}},
+    };
+    for (const auto &c : cases) {
+        HandOverView quiet;
+        std::vector<PageLayout> chain(1);
+        EXPECT_EQ(handOverToWriter(chain, doc, quiet, 0, c.arguments),
+                  HandOverResult::WriterSucceeded);
+        std::vector<std::string> expected{interchange.string(), doc.string(), "0"};
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(lines(readFile(program / "args")), expected) << c.tail.back();
+        EXPECT_FALSE(fs::exists(interchange));
+    }
+}
+
 TEST(HandOver, MissingWriterStillRestoresTheWindowAndDeletesTheFile) {
     test::IsolatedSettings settings;  // the program folder holds no writer
     test::TempDir out;
@@ -219,5 +246,66 @@ TEST(HandOver, FollowingWriterIsGivenUpOrReplaced) {
                                         "title Kelvane PDF to Word Converter", "show"}));
     EXPECT_FALSE(fs::exists(out / "a.tmp"));
 }
+// The arguments of each run of a following writer, split at its "run" lines.
+std::vector<std::vector<std::string>> runsOf(const std::string &args) {
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string &line : lines(args)) {
+        if (line == "run")
+            runs.emplace_back();
+        else if (!runs.empty())
+            runs.back().push_back(line);
+    }
+    return runs;
+}
+
+// The following writer is told the document type when it starts, before "--follow"; a hand-over
+// of another type than it was started with replaces it by a writer of that type.
+struct FollowedTypeCase {
+    const char *name;
+    bool startDocx, handOverDocx;
+    std::vector<std::vector<std::string>> tails;  // of each run, after the window id
+};
+
+class FollowedTypeTest : public ::testing::TestWithParam<FollowedTypeCase> {};
+
+TEST_P(FollowedTypeTest, ReachesTheWriter) {
+    const FollowedTypeCase &c = GetParam();
+    test::IsolatedSettings settings;
+    const fs::path program = settings.dir() / "program";
+    installFollowingWriter(program);
+    test::TempDir out;
+    const fs::path doc = out / "a.docx";
+    HandOverView quiet;
+    {
+        FollowingWriter writer(doc, 0, WriterArguments{120, false, c.startDocx});
+        FollowedFile followed(doc, writer);
+        EXPECT_EQ(
+            writer.handOver(*followed.file, quiet, WriterArguments{120, true, c.handOverDocx}),
+            HandOverResult::WriterSucceeded);
+    }
+    std::vector<std::vector<std::string>> expected;
+    for (const std::vector<std::string> &tail : c.tails) {
+        expected.push_back({(out / "a.tmp").string(), doc.string(), "0"});
+        expected.back().insert(expected.back().end(), tail.begin(), tail.end());
+    }
+    EXPECT_EQ(runsOf(readFile(program / "args")), expected);
+    EXPECT_FALSE(fs::exists(out / "a.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FollowedTypeTest,
+    ::testing::Values(
+        FollowedTypeCase{"Doc", false, false, {{"--zoom=120", "--follow"}}},
+        FollowedTypeCase{"Docx", true, true, {{"--zoom=120", "--docx", "--follow"}}},
+        FollowedTypeCase{"BecomesDocx",
+                         false,
+                         true,
+                         {{"--zoom=120", "--follow"}, {"--zoom=120", "--text-boxes", "--docx"}}},
+        FollowedTypeCase{"BecomesDoc",
+                         true,
+                         false,
+                         {{"--zoom=120", "--docx", "--follow"}, {"--zoom=120", "--text-boxes"}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace docmint

@@ -186,6 +186,53 @@ INSTANTIATE_TEST_SUITE_P(
                                     "a.doc", "a.doc", kExitOk}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The save dialog after the overwrite question offers the type the job's document is written in:
+// the job's own (the type its name was made for), else the stored one; the job converts in it.
+struct SaveDialogTypeCase {
+    const char *name;
+    bool storedDocx;
+    std::optional<DocumentType> job;
+    const char *dialog;  // the recorded default extension and filter
+    DocumentType converted;
+};
+
+class SaveDialogTypeTest : public WorkerTest,
+                           public ::testing::WithParamInterface<SaveDialogTypeCase> {};
+
+TEST_P(SaveDialogTypeTest, OffersTheJobsType) {
+    const SaveDialogTypeCase &c = GetParam();
+    if (c.storedDocx) writeInteger(setting::kDocumentType, 1);
+    test::writeFile(path("a.doc"), "old document");
+    view.overwriteAnswer = Answer::No;
+    view.savePath = path("other");
+    JobSettings settings;
+    settings.documentType = c.job;
+    queue.append({"a.pdf", path("a.doc"), settings});
+    std::optional<DocumentType> convertedAs;
+    onContext = [&](const ConversionContext &context) { convertedAs = context.job.documentType; };
+
+    EXPECT_EQ(run(), kExitOk);
+    EXPECT_EQ(view.linesStartingWith("save dialog "),
+              std::vector<std::string>{std::string("save dialog ") + c.dialog});
+    // The name confirmed is taken as it stands.
+    EXPECT_EQ(converted, std::vector<std::string>{"a.pdf -> " + path("other")});
+    EXPECT_EQ(convertedAs, c.converted);
+}
+
+const char *const kDocDialog = "rtf Word Files (*.doc)|*.doc|All Files (*.*)|*.*||";
+const char *const kDocxDialog = "docx Word Files (*.docx)|*.docx|All Files (*.*)|*.*||";
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SaveDialogTypeTest,
+    ::testing::Values(
+        SaveDialogTypeCase{"Default", false, std::nullopt, kDocDialog, DocumentType::Doc},
+        SaveDialogTypeCase{"StoredDocx", true, std::nullopt, kDocxDialog, DocumentType::Docx},
+        SaveDialogTypeCase{"JobDocxOverStoredDoc", false, DocumentType::Docx, kDocxDialog,
+                           DocumentType::Docx},
+        SaveDialogTypeCase{"JobDocOverStoredDocx", true, DocumentType::Doc, kDocDialog,
+                           DocumentType::Doc}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // What a file's outcome means for view after convert and for the exit status.
 struct OutcomeCase {
     const char *name;

@@ -24,6 +24,7 @@
 
 #include "config/settings_table.h"
 #include "frontend/convert_file.h"
+#include "frontend/document_type.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/ui_test_support.h"
@@ -280,6 +281,48 @@ TEST_F(MainWindowTest, OpenWithThreeFilesAsksForAFolderAndNamesEachDocumentAfter
     EXPECT_EQ(dialogs.count("Convert Finished!"), 1);  // once, after the last
     EXPECT_EQ(readText(setting::kSaveDirectory), (dir / "out").string());
     EXPECT_EQ(readText(setting::kLastOpenPath), (dir / "in").string());
+}
+
+// Every name the window makes takes the stored document type's extension, and each job carries
+// that type to its conversion: dropped files, one file opened (whatever extension the save
+// dialog's name has), several files opened into a folder.
+TEST_F(MainWindowTest, JobsAreNamedForTheStoredDocumentType) {
+    for (DocumentType type : {DocumentType::Doc, DocumentType::Docx}) {
+        const std::string ext(documentExtension(type));
+        SCOPED_TRACE(ext);
+        writeInteger(setting::kDocumentType, static_cast<int>(type));
+        dialogs.saveRequests.clear();
+        window({}, false);  // nothing is converted: the queue is looked at
+        drop({dir / "in" / "a.pdf", dir / "in" / "notes.txt"});
+        dialogs.filesToOpen = {QString::fromStdString((dir / "in" / "b.pdf").string())};
+        dialogs.savePath = QString::fromStdString((dir / "out" / "x.rtf").string());
+        mainWindow->open();
+        dialogs.savePath = QString::fromStdString((dir / "out" / "y.doc").string());
+        mainWindow->open();
+        dialogs.filesToOpen = {QString::fromStdString((dir / "in" / "b.pdf").string()),
+                               QString::fromStdString((dir / "in" / "c.pdf").string())};
+        dialogs.folder = QString::fromStdString((dir / "out").string());
+        mainWindow->open();
+
+        std::vector<std::string> docs;
+        while (std::optional<JobQueue::Taken> taken = mainWindow->jobQueue().front()) {
+            docs.push_back(taken->job.docPath);
+            EXPECT_EQ(taken->job.settings.documentType, type) << taken->job.docPath;
+            mainWindow->jobQueue().removeFront(taken->ticket);
+        }
+        EXPECT_EQ(docs,
+                  (std::vector<std::string>{
+                      (dir / "in" / ("a" + ext)).string(), (dir / "in" / ("notes" + ext)).string(),
+                      (dir / "out" / ("x" + ext)).string(), (dir / "out" / ("y" + ext)).string(),
+                      (dir / "out" / ("b" + ext)).string(), (dir / "out" / ("c" + ext)).string()}));
+        ASSERT_EQ(dialogs.saveRequests.size(), 2u);
+        EXPECT_EQ(dialogs.saveRequests[0].defaultExtension,
+                  type == DocumentType::Docx ? "docx" : "rtf");
+        EXPECT_EQ(dialogs.saveRequests[0].filter,
+                  type == DocumentType::Docx ? "Word Files (*.docx)|*.docx|All Files (*.*)|*.*||"
+                                             : "Word Files (*.doc)|*.doc|All Files (*.*)|*.*||");
+        mainWindow.reset();
+    }
 }
 
 TEST_F(MainWindowTest, CancelledDialogsQueueNothing) {

@@ -91,6 +91,36 @@ TEST_F(OptionsSheetTest, GeneralShowsTheDefaultsWithTheRangeDisabled) {
     EXPECT_EQ(control<QSlider>(General, "1006")->value(), 100);
     EXPECT_EQ(control<QLabel>(General, "1018")->text(), "100%");
     EXPECT_FALSE(box(General, "1011")->isChecked());
+    EXPECT_EQ(control<QComboBox>(General, "1048")->currentText(), "Word 97-2003 (.doc)");
+}
+
+// The document type: its label and two items, the stored choice shown (a value edited by hand
+// outside 0..1 shows as ".doc", as the conversion reads it), and the choice stored on OK.
+TEST_F(OptionsSheetTest, GeneralShowsAndStoresTheDocumentType) {
+    const struct {
+        const char *stored;  // "" for none
+        int shown;
+        int chosen;
+    } cases[] = {{"", 0, 1}, {"1", 1, 0}, {"7", 0, 1}, {"-1", 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::filesystem::remove(profilePath());
+        if (*c.stored) writeProfileText("COptionsDlg", "m_idxDocumentType", c.stored);
+        open();
+        QComboBox *type = control<QComboBox>(General, "1048");
+        ASSERT_EQ(type->count(), 2);
+        EXPECT_EQ(type->itemText(0), "Word 97-2003 (.doc)");
+        EXPECT_EQ(type->itemText(1), "Word (.docx)");
+        EXPECT_EQ(type->currentIndex(), c.shown);
+        choose(type, c.chosen);
+        pressOk();
+        ASSERT_TRUE(closedWithOk());
+        EXPECT_EQ(readInteger(setting::kDocumentType), c.chosen);
+    }
+    QStringList captions;
+    for (const QLabel *caption : sheet->page(General)->findChildren<QLabel *>())
+        captions << caption->text();
+    EXPECT_TRUE(captions.contains("Document type"));
 }
 
 TEST_F(OptionsSheetTest, ShowsWhatTheCommandLineStored) {
@@ -329,6 +359,8 @@ TEST_F(OptionsSheetTest, OkWritesEveryShownPageInTheSheetsOrder) {
                               "Quality=75",
                               "[Preview]",
                               "Flag=0",
+                              "[COptionsDlg]",
+                              "m_idxDocumentType=0",
                               "[m_bUseTextBox]",
                               "Flag=0",
                               "[m_bAutoSpace]",
