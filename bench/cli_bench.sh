@@ -14,13 +14,17 @@
 # more than the writer, else a bound above). With -R it also converts the documents with the
 # docmint of another build (say, an earlier commit) and prints the wall time ratio against it.
 #
+# It then writes the same documents as DOCX (the document type setting at 1) and as RTF, in turn,
+# and prints the wall time of DOCX against RTF and the sizes of the PDF and of both documents.
+#
 # It then converts longer and shorter documents of both kinds and compares their peak memory,
 # which must not grow with the page count.
 #
 # Targets: the 1,000-page document in at most 0.9 x pdftotext's wall time and 1.2 x its CPU time;
 # the one-page document in at most 2 x pdftotext's wall time; the photographs in at most half
 # the wall time of the reference build; peak memory at most 100 MB on every document, the longer
-# document within 20% of the shorter one. Use a Release build (the default folder build-release)
+# document within 20% of the shorter one; DOCX within 1.1 x RTF's wall time on the 1,000 pages,
+# and at most 1.5 x the PDF's size on documents of pictures. Use a Release build (the default folder build-release)
 # on a machine that is otherwise idle: wall times of a busy machine mean little, CPU times less so.
 set -euo pipefail
 export LC_ALL=C
@@ -52,7 +56,8 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/profile"
+mkdir -p "$work/profile" "$work/profile-docx"
+printf '[COptionsDlg]\nm_idxDocumentType=1\n' > "$work/profile-docx/docmint.INI"
 generate() { python3 "$root/bench/bench_pdfs.py" "$@"; }
 
 # Runs a command; prints "wall-seconds cpu-seconds peak-kilobytes": wall time to the microsecond,
@@ -156,6 +161,36 @@ echo "medians of $runs runs; seconds, docmint then pdftotext, then docmint / pdf
 printf "%-18s %5s  %-24s   %-23s   %s\n" document pages "wall (s)" "cpu (s)" "peak memory"
 for pdf in "$work/text-1000.pdf" "$work/text-1.pdf" "$work/pictures-8.pdf" "$@"; do
   bench_file "$pdf"
+done
+
+# DOCX against RTF on the same documents, converted in turn.
+bench_docx() {
+  local pdf=$1 rtf docx
+  : > "$work/rtf"; : > "$work/docx"
+  for ((i = 0; i <= runs; i++)); do
+    rtf=$(convert_with "$docmint" "$pdf")
+    [ "$i" -eq 0 ] && rtfsize=$(stat -c %s "$work/out.doc" 2>/dev/null || echo 0)
+    rm -f "$work/out.doc"
+    docx=$(DOCMINT_PROFILE_DIR="$work/profile-docx" measure "$docmint" -q -m -r -i "$pdf" \
+      -o "$work/out.docx")
+    [ -s "$work/out.docx" ] || echo "$pdf: docmint wrote no DOCX: $(cat "$work/stderr")" >&2
+    [ "$i" -eq 0 ] && docxsize=$(stat -c %s "$work/out.docx" 2>/dev/null || echo 0)
+    rm -f "$work/out.docx"
+    [ "$i" -gt 0 ] && { echo "$rtf" >> "$work/rtf"; echo "$docx" >> "$work/docx"; }
+  done
+  awk -v name="$(basename "$pdf")" -v r="$(medians < "$work/rtf")" -v x="$(medians < "$work/docx")" \
+      -v pdfsize="$(stat -c %s "$pdf")" -v rtfsize="$rtfsize" -v docxsize="$docxsize" 'BEGIN {
+    split(r, a, " "); split(x, b, " ")
+    printf "%-18s wall %8.3f %8.3f %5.2f   size MB %7.1f %7.1f %7.1f   docx / pdf %5.2f\n",
+      name, a[1], b[1], b[1] / (a[1] > 0 ? a[1] : 1e-6), pdfsize / 1048576, rtfsize / 1048576,
+      docxsize / 1048576, docxsize / (pdfsize > 0 ? pdfsize : 1)
+  }'
+}
+
+echo
+echo "DOCX against RTF, medians of $runs runs: wall (s) RTF, DOCX, DOCX / RTF; sizes of PDF, RTF, DOCX"
+for pdf in "$work/text-1000.pdf" "$work/pictures-8.pdf" "$@"; do
+  bench_docx "$pdf"
 done
 
 echo

@@ -5,7 +5,7 @@
 // pages in two columns that read column by column, and small print whose words stay whole. AbiWord
 // renders the same documents for their page count and places, and pandoc reads their text in order.
 // Every document of the table is rendered by one run of each program, since each start takes
-// seconds.
+// seconds. The table runs once for each document type: RTF under ".doc" and DOCX.
 #include "tests/support/pdf_writer.h"
 #include "tests/support/run_process.h"
 #include "tests/support/test_env.h"
@@ -316,8 +316,18 @@ std::vector<Case> cases() {
 // The baseline of a word box that pdftotext found, for a font of `size` points.
 double baselineOf(const Word &w, double size) { return w.yMax - kBoxDescent * size; }
 
+// The document types, as the profile's setting chooses them.
+struct DocumentType {
+    const char *name;
+    int setting;            // COptionsDlg m_idxDocumentType
+    const char *extension;  // of the documents
+    const char *pandocFormat;
+};
+const DocumentType kTypes[] = {{"Rtf", 0, ".doc", "rtf"}, {"Docx", 1, ".docx", "docx"}};
+
 // Runs docmint on `pdf` with text boxes on or off; the document, or empty.
-fs::path convert(const fs::path &pdf, bool textBoxes, const fs::path &folder) {
+fs::path convert(const fs::path &pdf, bool textBoxes, const fs::path &folder,
+                 const DocumentType &type) {
     const fs::path profile = folder / ("profile-" + pdf.stem().string());
     const fs::path program = folder / "program";
     fs::create_directories(profile);
@@ -326,8 +336,10 @@ fs::path convert(const fs::path &pdf, bool textBoxes, const fs::path &folder) {
         fs::create_symlink(test::binaryDir() / "writer" / "scrivex", program / "scrivex");
     }
     test::writeFile(profile / "docmint.INI",
-                    std::string("[m_bUseTextBox]\nFlag=") + (textBoxes ? "1" : "0") + "\n");
-    const fs::path doc = folder / (pdf.stem().string() + ".doc");
+                    std::string("[m_bUseTextBox]\nFlag=") + (textBoxes ? "1" : "0") +
+                        "\n[COptionsDlg]\nm_idxDocumentType=" + std::to_string(type.setting) +
+                        "\n");
+    const fs::path doc = folder / (pdf.stem().string() + type.extension);
     test::ProcessResult run = test::runProcess(
         {(test::binaryDir() / "frontend" / "docmint").string(), "-q", "-m", "-r", "-i",
          pdf.string(), "-o", doc.string()},
@@ -407,14 +419,14 @@ std::vector<std::string> splitWords(const std::string &text) {
     return words;
 }
 
-class OfficeFidelity : public ::testing::Test {
+class OfficeFidelity : public ::testing::TestWithParam<DocumentType> {
 protected:
     void SetUp() override {
         if (!test::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
         for (const Case &c : cases_) {
             fs::path pdf = dir_ / (std::string(c.name) + ".pdf");
             test::writeFile(pdf, fixture(c.width, c.height, c.lines, c.picture, c.font, c.rules));
-            fs::path doc = convert(pdf, c.textBoxes, dir_.path());
+            fs::path doc = convert(pdf, c.textBoxes, dir_.path(), GetParam());
             ASSERT_FALSE(doc.empty());
             docs_.push_back(doc);
         }
@@ -425,7 +437,7 @@ protected:
     std::vector<fs::path> docs_;
 };
 
-TEST_F(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
+TEST_P(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
     const fs::path out = dir_ / "office";
     fs::create_directories(out);
     ASSERT_TRUE(renderWithOffice(docs_, dir_ / "office-profile", out));
@@ -491,7 +503,7 @@ TEST_F(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
 // page's top, and sets lines in sizes between whole points up to 2 points high, so only flowing
 // text in one column in whole-point sizes is held to its place, and in the sans-serif face: it
 // sets some lines of the serif face 2 points high.
-TEST_F(OfficeFidelity, AbiWordKeepsThePagesAndPlaces) {
+TEST_P(OfficeFidelity, AbiWordKeepsThePagesAndPlaces) {
     if (!test::haveProgram("abiword")) GTEST_SKIP() << "AbiWord is not installed";
     for (size_t i = 0; i < cases_.size(); ++i) {
         const fs::path pdf = dir_ / (docs_[i].stem().string() + "-abiword.pdf");
@@ -510,13 +522,13 @@ TEST_F(OfficeFidelity, AbiWordKeepsThePagesAndPlaces) {
     }
 }
 
-TEST_F(OfficeFidelity, PandocReadsTheTextInOrder) {
+TEST_P(OfficeFidelity, PandocReadsTheTextInOrder) {
     if (!test::haveProgram("pandoc")) GTEST_SKIP() << "pandoc is not installed";
     for (size_t i = 0; i < cases_.size(); ++i) {
         const Case &c = cases_[i];
         if (c.textBoxes) continue;  // text boxes are no running text
-        test::ProcessResult run =
-            test::runProcess({"pandoc", "-f", "rtf", "-t", "plain", docs_[i].string()});
+        test::ProcessResult run = test::runProcess(
+            {"pandoc", "-f", GetParam().pandocFormat, "-t", "plain", docs_[i].string()});
         ASSERT_TRUE(run.ok()) << run.err;
         std::vector<std::string> words = splitWords(run.out);
         std::vector<std::string> expected;
@@ -530,6 +542,9 @@ TEST_F(OfficeFidelity, PandocReadsTheTextInOrder) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, OfficeFidelity, testing::ValuesIn(kTypes),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace docmint

@@ -239,7 +239,9 @@ std::vector<PageLayout> followedChain() {
 // writer's result.
 DocumentWriteResult followWhileWriting(const fs::path &doc, const std::string &announce,
                                        const std::string &end,
-                                       std::vector<PageLayout> chain = followedChain()) {
+                                       std::vector<PageLayout> chain = followedChain(),
+                                       DocumentWriterOptions::Format format =
+                                           DocumentWriterOptions::Format::Rtf) {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
     auto file = InterchangeFileWriter::create(doc);
@@ -247,6 +249,7 @@ DocumentWriteResult followWhileWriting(const fs::path &doc, const std::string &a
     std::thread writer([&] {
         DocumentWriterOptions options = latin1Options();
         options.follow = ends[0];
+        options.format = format;
         result = writeDocument(file->path(), doc, options);
     });
     const auto say = [&](const std::string &line) {
@@ -425,6 +428,29 @@ TEST(DocumentWriter, PagesWrittenAheadGiveTheSameDocument) {
     EXPECT_FALSE(draftsHold(changingChain()));
     // Nothing is left beside the documents.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// A DOCX document is the same bytes however it is written: from the finished file, on one core, or
+// while the file is followed, whether the pages written ahead hold or some are written again.
+TEST(DocumentWriter, DocxIsTheSameWhicheverWayItIsWritten) {
+    TempDir dir;
+    DocumentWriterOptions docx = latin1Options();
+    docx.format = DocumentWriterOptions::Format::Docx;
+    DocumentWriterOptions oneCore = docx;
+    oneCore.oneCore = true;
+    for (const auto &chain : {followedChain, changingChain}) {
+        writeFinished(chain(), dir / "whole.docx", docx);
+        writeFinished(chain(), dir / "one.docx", oneCore);
+        const DocumentWriteResult followed = followWhileWriting(
+            dir / "followed.docx", "", "end", chain(), DocumentWriterOptions::Format::Docx);
+        ASSERT_EQ(followed.exitCode, kExitOk) << followed.error;
+        const std::string whole = readFile(dir / "whole.docx");
+        EXPECT_EQ(whole.substr(0, 4), std::string("PK\x03\x04", 4));
+        EXPECT_TRUE(readFile(dir / "one.docx") == whole);
+        EXPECT_TRUE(readFile(dir / "followed.docx") == whole);
+    }
+    // Nothing is left beside the documents.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }
 
 // The pages written ahead give their room on the disk back as they are copied: a disk that holds
