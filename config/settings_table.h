@@ -3,7 +3,8 @@
 // name a setting by its entry here and never repeat the section, the key or the default.
 //
 // When each setting is read:
-//   - the conversion reads its own settings (zoom, page range) once per file, at its start;
+//   - the conversion reads its own settings (zoom, page range, the interchange file's form) once
+//     per file, at its start;
 //   - the layout settings and the code page are read at the start of every page laid out, so a
 //     change made during a conversion applies from the next page on;
 //   - the worker reads view-after-convert after each queue it has worked off;
@@ -99,6 +100,9 @@ inline constexpr Setting kPageTo = profileInteger("PageRange", "To", 100000);
 inline constexpr Setting kViewAfterConvert = profileFlag("Preview", "Flag", false);
 // Written back unchanged by the General options page; no conversion step reads it.
 inline constexpr Setting kJpgQuality = profileInteger("JpgQuality", "Quality", 75);
+// The conversion, once per file: 1 writes the interchange file in its plain form (page sections
+// only, every picture a bitmap), 0 in its versioned form (interchange/interchange_file.h).
+inline constexpr Setting kPlainInterchange = profileFlag("Settings", "m_bPlainInterchange", false);
 
 // The layout, once per page.
 inline constexpr Setting kUseTextBox = profileFlag("m_bUseTextBox", "Flag", false);
@@ -143,6 +147,7 @@ inline constexpr Setting kOsFontName =
 inline constexpr std::array kEverySetting = {
     setting::kZoomRatio,        setting::kPageRangeType,    setting::kPageFrom,
     setting::kPageTo,           setting::kViewAfterConvert, setting::kJpgQuality,
+    setting::kPlainInterchange,
     setting::kUseTextBox,       setting::kAutoSpace,        setting::kMergeRows,
     setting::kDeleteLineBreaks, setting::kLanguage,         setting::kDeleteGraphics,
     setting::kDeletePictures,   setting::kDetectColumns,    setting::kWindowsTopMost,

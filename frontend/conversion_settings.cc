@@ -29,6 +29,9 @@ LayoutSettings layoutSettingsFrom(const SettingsSnapshot &settings, const JobSet
 ConversionSettings readConversionSettings(const JobSettings &job) {
     const SettingsSnapshot snapshot;
     ConversionSettings settings;
+    settings.interchangeForm = snapshot.readFlag(setting::kPlainInterchange)
+                                   ? InterchangeForm::Plain
+                                   : InterchangeForm::Versioned;
     settings.zoomRatio =
         job.zoomRatio.value_or(std::clamp(snapshot.readInteger(setting::kZoomRatio),
                                           setting::kZoomRatio.low, setting::kZoomRatio.high));

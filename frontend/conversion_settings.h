@@ -8,6 +8,7 @@
 
 #include "config/settings_table.h"
 #include "frontend/job_queue.h"
+#include "interchange/interchange_file.h"
 #include "layout/layout_settings.h"
 
 namespace docmint {
@@ -18,10 +19,13 @@ struct ConversionSettings {
     bool selectedPages = false;
     int from = setting::kPageFrom.defaultNumber;
     int to = setting::kPageTo.defaultNumber;
+    // The form of the interchange file: plain when the profile asks for it.
+    InterchangeForm interchangeForm = InterchangeForm::Versioned;
 };
 
-// The zoom and the page range, each from the job when it brings one, else from the profile. A
-// stored zoom outside 50..200 (a profile edited by hand) is held at the nearer end.
+// The zoom and the page range, each from the job when it brings one, else from the profile, and
+// the interchange file's form from the profile. A stored zoom outside 50..200 (a profile edited by
+// hand) is held at the nearer end.
 ConversionSettings readConversionSettings(const JobSettings &job = {});
 
 struct PageSettings {
