@@ -91,21 +91,10 @@ void putLineRecord(Words &out, const LineRecord *record) {
     out.put(r.penStyle);
 }
 
-// How a slot is written in the form given.
-enum class SlotForm {
-    Plain,      // a record of type 1, 2 or 4 as it stands, or a bare slot of its type
-    Empty,      // an empty slot: a picture the plain form cannot carry
-    Extension,  // the slot head, the payload length and the payload
-};
-
-SlotForm slotForm(const LayoutEntry &entry, InterchangeForm form) {
-    if (form == InterchangeForm::Versioned)
-        return isExtensionType(entry.type) ? SlotForm::Extension : SlotForm::Plain;
-    if (entry.type == ENTRY_PICTURE && entry.picture &&
-        entry.picture->format == kPictureFormatJpeg) {
-        return SlotForm::Empty;
-    }
-    return SlotForm::Plain;
+// Whether a slot is an extension slot of the versioned form (its head, the payload length and
+// the payload); otherwise a record of type 1, 2 or 4, or a bare slot of its type.
+bool isExtensionSlot(const LayoutEntry &entry, InterchangeForm form) {
+    return form == InterchangeForm::Versioned && isExtensionType(entry.type);
 }
 
 size_t payloadSize(const LayoutEntry &entry) {
@@ -116,9 +105,7 @@ size_t payloadSize(const LayoutEntry &entry) {
 size_t sectionBytes(const PageLayout &page, InterchangeForm form) {
     size_t bytes = kPageHeadSize + kEntryHeadSize * page.entries.size();
     for (const LayoutEntry &entry : page.entries) {
-        const SlotForm slot = slotForm(entry, form);
-        if (slot == SlotForm::Empty) continue;
-        if (slot == SlotForm::Extension) {
+        if (isExtensionSlot(entry, form)) {
             bytes += kExtensionLengthSize + payloadSize(entry);
             continue;
         }
@@ -205,14 +192,8 @@ bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext, Inte
     words.put(link(page.laidOut));
     words.put(link(hasNext));
     for (const LayoutEntry &entry : page.entries) {
-        const SlotForm slot = slotForm(entry, form);
-        if (slot == SlotForm::Empty) {
-            words.put(ENTRY_EMPTY);
-            words.put(kLinkAbsent);
-            continue;
-        }
         words.put(entry.type);
-        if (slot == SlotForm::Extension) {
+        if (isExtensionSlot(entry, form)) {
             words.put(kLinkPresent);
             words.put(static_cast<uint32_t>(payloadSize(entry)));
             if (entry.extension)

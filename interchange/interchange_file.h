@@ -138,9 +138,9 @@ private:
 bool writeFileHead(std::FILE *out, uint64_t *written = nullptr);
 
 // Writes one page section (head, slots and records) in the form given to `out`; false when a
-// write failed. Adds the bytes written to `*written` when given. The plain form cannot carry a
-// JPEG picture: such a slot is written as an empty one there (the layout makes none for it), and
-// an extension slot as a bare slot of its type, as any unknown type was always written.
+// write failed. Adds the bytes written to `*written` when given. In the plain form every record is
+// written as it stands, whatever its format word says (the layout makes no JPEG picture for it),
+// and an extension slot as a bare slot of its type, as any unknown type was always written.
 bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext, InterchangeForm form,
                       uint64_t *written = nullptr);
 

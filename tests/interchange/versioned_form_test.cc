@@ -124,16 +124,17 @@ TEST(VersionedForm, HeadExtensionSlotsAndJpegPicturesAreWrittenAsDefined) {
     EXPECT_EQ(writeChain(std::move(chain), dir / "a.doc", InterchangeForm::Versioned), expected);
 }
 
-// The plain form is the file as it always was: a JPEG picture cannot be carried and leaves an
-// empty slot, an extension type is a bare slot.
-TEST(VersionedForm, PlainFormCarriesNeitherHeadNorJpegNorPayloads) {
+// The plain form is the file as it always was: records as they stand, an extension type a bare
+// slot without its payload.
+TEST(VersionedForm, PlainFormCarriesNeitherHeadNorPayloads) {
     TempDir dir;
     PageLayout page;
     page.laidOut = true;
     page.entries.push_back(jpegEntry());
     page.entries.push_back(extensionEntry(64, {'x', 'y'}));
     std::string expected = words({2480, 3508, 300, 2, 1, 0});
-    expected += words({0, 0});
+    expected += words({2, 1}) + words({10, 20, 5, 30, 40, 17, 1});
+    expected += std::string(kJpeg.begin(), kJpeg.end());
     expected += words({64, 0});
     EXPECT_EQ(writeChain(oneOf(std::move(page)), dir / "a.doc", InterchangeForm::Plain), expected);
 }
@@ -210,14 +211,14 @@ TEST(VersionedForm, EveryRecordKindRoundTrips) {
     EXPECT_EQ(read.entries[5].type, ENTRY_EMPTY);
     EXPECT_EQ(read.entries[8].picture.format, kPictureFormatJpeg);  // the second page alike
 
-    // The plain form of the same pages reads back as ever, without the JPEG.
+    // The plain form of the same pages reads back as ever: its extension slot is a bare slot.
     writeFile(dir / "p.tmp", writeChain(oneOf(everyKind()), dir / "p.doc", InterchangeForm::Plain));
     const ReadBack plain = readBack(dir / "p.tmp");
     ASSERT_EQ(plain.error, "");
     EXPECT_FALSE(plain.versioned);
     ASSERT_EQ(plain.entries.size(), 6u);
-    EXPECT_EQ(plain.entries[2].type, ENTRY_EMPTY);
     EXPECT_EQ(plain.entries[4].type, 200);
+    EXPECT_EQ(plain.entries[5].type, ENTRY_EMPTY);
 }
 
 // Extension types a reader does not know are passed over by their length, whatever they hold:
