@@ -104,6 +104,31 @@ TEST(JpegPictures, BytesBelowOuterFiltersAndEveryDrawThatShowsThem) {
     }
 }
 
+// A JPEG under a mask of its own, stencil or soft, is shown altered by it.
+TEST(JpegPictures, MaskedJpegsAreNotKept) {
+    const std::string jpeg = PdfWriter::encodeJpeg(8, 6, 3, samples(3));
+    for (const char *key : {"/Mask", "/SMask"}) {
+        SCOPED_TRACE(key);
+        PdfWriter writer;
+        const int mask =
+            std::string(key) == "/Mask"
+                ? writer.addImageMask(8, 6, std::string(6, '\x0F'))
+                : writer.addGrayImage(8, 6, std::string(48, '\x80'));
+        const int image = writer.addStream(
+            "/Type /XObject /Subtype /Image /Width 8 /Height 6 /BitsPerComponent 8 /ColorSpace "
+            "/DeviceRGB /Filter /DCTDecode " +
+                std::string(key) + " " + std::to_string(mask) + " 0 R",
+            jpeg);
+        writer.addPage(200, 200, "q 100 0 0 80 20 30 cm /Im1 Do Q", {},
+                       {.xobjects = {{"Im1", image}}});
+        auto page = test::captureFirstPage(writer.bytes());
+        ASSERT_TRUE(page);
+        const auto found = test::pictures(page.get());
+        ASSERT_FALSE(found.empty());
+        for (const PictureItem *picture : found) EXPECT_TRUE(pictureJpeg(*page, picture).empty());
+    }
+}
+
 // A stream that claims to be a JPEG but is none, or whose frame disagrees with the image's
 // dictionary, keeps its bitmap alone.
 TEST(JpegPictures, JpegsThatDoNotDescribeTheImageAreNotKept) {
