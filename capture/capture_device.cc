@@ -3,13 +3,18 @@
 #include "capture/engine_errors.h"
 #include "capture/image_pixels.h"
 #include "capture/jpeg_export.h"
+#include "model/jpeg_frame.h"
+#include "model/region.h"
 
+#include <poppler/Dict.h>
 #include <poppler/GfxState.h>
+#include <poppler/Object.h>
 #include <poppler/Stream.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <new>
@@ -70,6 +75,7 @@ void CaptureDevice::startPage(int pageNum, GfxState *state, XRef * /*xrefA*/) {
     bitmapWidth = pagePixelWidth;
     bitmapHeight = pagePixelHeight;
     picturePixelsLeft_ = kPagePictureBudget;
+    jpegBytesLeft_ = kPageJpegBudget;
     pictureCache_.clear();
     startPageBase();
 }
@@ -108,27 +114,156 @@ int64_t CaptureDevice::pictureAllowance() const {
 }
 
 void CaptureDevice::putPicture(const uint8_t *pixels, int width, int height, bool reduced,
-                               const DeviceRect &dest, uint32_t color) {
+                               const DeviceRect &dest, uint32_t color, const JpegBytes &jpeg) {
     if (reduced) ++reducedPictures_;
-    if (surface().currentPageObject() != nullptr) picturePixelsLeft_ -= int64_t{width} * height;
+    PageObject *page = surface().currentPageObject();
+    if (page != nullptr) picturePixelsLeft_ -= int64_t{width} * height;
+    const int32_t itemsBefore = page != nullptr ? page->itemCount : 0;
     surface().putImage(0, &clipRegion, 32, color, pixels, width, height, dest.x, dest.y, dest.width,
                        dest.height, nullptr);
+    // The picture the surface recorded, if it did, is the page's last item.
+    if (page == nullptr || !jpeg || page->itemCount <= itemsBefore) return;
+    const PageItem *item = page->items[page->itemCount - 1];
+    const auto size = static_cast<int64_t>(jpeg->size());
+    if (item->kind != ITEM_PICTURE || size > jpegBytesLeft_) return;
+    if (notePictureJpeg(page, item->picture, jpeg)) jpegBytesLeft_ -= size;
 }
 
-bool CaptureDevice::drawCached(const CachedPicture &cached, const DeviceRect &dest,
-                               uint32_t color) {
+bool CaptureDevice::drawCached(const CachedPicture &cached, const DeviceRect &dest, uint32_t color,
+                               const JpegBytes &jpeg) {
     const auto kept = reduceToFit(cached.width, cached.height, pictureAllowance());
     if (!kept) return false;
     if (kept->step == 1) {
-        putPicture(cached.pixels->data(), cached.width, cached.height, cached.reduced, dest, color);
+        putPicture(cached.pixels->data(), cached.width, cached.height, cached.reduced, dest, color,
+                   jpeg);
         return true;
     }
     const std::vector<uint8_t> pixels =
         subsamplePixels(cached.pixels->data(), cached.width, cached.height, *kept);
     if (pixels.empty()) return false;
-    putPicture(pixels.data(), kept->width, kept->height, true, dest, color);
+    putPicture(pixels.data(), kept->width, kept->height, true, dest, color, jpeg);
     return true;
 }
+
+// ---- Pictures kept as their JPEG bytes ---------------------------------------------------------
+
+namespace {
+
+// Whether an image's Decode array (null: none) maps every component as it stands, [0 1] each.
+bool identityDecode(const Object &decode, int components) {
+    if (decode.isNull()) return true;
+    if (!decode.isArray() || decode.arrayGetLength() != 2 * components) return false;
+    for (int i = 0; i < 2 * components; ++i) {
+        const Object value = decode.arrayGet(i);
+        if (!value.isNum() || value.getNum() != (i % 2 == 0 ? 0.0 : 1.0)) return false;
+    }
+    return true;
+}
+
+// Whether decode parameters (a dictionary, or an array of them for a chain of filters) ask for
+// the colours not to be transformed: a JPEG reader would transform three components all the same.
+bool suppressesColorTransform(const Object &parameters) {
+    auto suppresses = [](const Object &dict) {
+        if (!dict.isDict()) return false;
+        const Object transform = dict.dictLookup("ColorTransform");
+        return transform.isInt() && transform.getInt() == 0;
+    };
+    if (!parameters.isArray()) return suppresses(parameters);
+    for (int i = 0; i < parameters.arrayGetLength(); ++i)
+        if (suppresses(parameters.arrayGet(i))) return true;
+    return false;
+}
+
+}  // namespace
+
+JpegBytes CaptureDevice::plainJpeg(Stream *str, int width, int height, GfxImageColorMap *colorMap,
+                                   bool inlineImg) const {
+    if (inlineImg || str == nullptr || str->getKind() != strDCT || colorMap == nullptr ||
+        surface().currentPageObject() == nullptr) {
+        return nullptr;
+    }
+    const int components = colorMap->getNumPixelComps();
+    const GfxColorSpaceMode mode = colorMap->getColorSpace()->getMode();
+    const bool plainSpace = (mode == csDeviceGray && components == 1) ||
+                            (mode == csDeviceRGB && components == 3) ||
+                            (mode == csICCBased && (components == 1 || components == 3));
+    if (!plainSpace || colorMap->getBits() != 8) return nullptr;
+    Dict *dict = str->getDict();
+    if (dict == nullptr || !dict->lookup("Mask").isNull() || !dict->lookup("SMask").isNull() ||
+        !identityDecode(dict->lookup("Decode"), components) ||
+        suppressesColorTransform(dict->lookup("DecodeParms"))) {
+        return nullptr;
+    }
+
+    // The bytes below the JPEG decoder are the JPEG file as stored (after any outer filters),
+    // bounded as any decoded stream is, and by what the page may still keep.
+    Stream *raw = str->getNextStream();
+    if (raw == nullptr) return nullptr;
+    const int64_t most =
+        std::min({streamAllowance(storedBytes(raw)), jpegBytesLeft_, int64_t{UINT32_MAX}});
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    try {
+        raw->reset();
+        unsigned char buffer[kChunk];
+        int n;
+        while ((n = raw->doGetChars(kChunk, buffer)) > 0) {
+            if (static_cast<int64_t>(bytes->size()) + n > most) {
+                bytes.reset();
+                break;
+            }
+            bytes->insert(bytes->end(), buffer, buffer + n);
+        }
+    } catch (const std::bad_alloc &) {
+        bytes.reset();
+    }
+    raw->close();
+    if (!bytes) return nullptr;
+    // The JPEG must describe the image the PDF draws, and be one every reader decodes.
+    const std::optional<JpegFrame> frame = findJpegFrame(*bytes);
+    if (!frame || !frame->huffman() || frame->precision != 8 || frame->components != components ||
+        frame->width != width || frame->height != height) {
+        return nullptr;
+    }
+    return bytes;
+}
+
+bool CaptureDevice::showsAsStored(GfxState *state) const {
+    if (softMask_ || state->getBlendMode() != gfxBlendNormal || state->getFillOpacity() != 1.0)
+        return false;
+    const double *ctm = state->getCTM();
+    if (!drawnAsStored(ctm)) return false;
+    const PixelRect covered = coveredPixels(ctm);
+    constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
+    constexpr int64_t kLeast = std::numeric_limits<int32_t>::min();
+    if (covered.left < kLeast || covered.top < kLeast || covered.right > kMost ||
+        covered.bottom > kMost) {
+        return false;
+    }
+    // The clip region never reaches beyond the page, so this holds the page's edges too.
+    return clipRegion.containsRect(
+        RegionRect{static_cast<int32_t>(covered.left), static_cast<int32_t>(covered.top),
+                   static_cast<int32_t>(covered.right), static_cast<int32_t>(covered.bottom)});
+}
+
+void CaptureDevice::saveState(GfxState *state) {
+    savedSoftMasks_.push_back(softMask_);
+    RenderingDevice::saveState(state);
+}
+
+void CaptureDevice::restoreState(GfxState *state) {
+    if (!savedSoftMasks_.empty()) {
+        softMask_ = savedSoftMasks_.back();
+        savedSoftMasks_.pop_back();
+    }
+    RenderingDevice::restoreState(state);
+}
+
+void CaptureDevice::setSoftMask(GfxState * /*state*/, const double * /*bbox*/, bool /*alpha*/,
+                                Function * /*transferFunc*/, GfxColor * /*backdropColor*/) {
+    softMask_ = true;
+}
+
+void CaptureDevice::clearSoftMask(GfxState * /*state*/) { softMask_ = false; }
 
 void CaptureDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int width, int height,
                                   bool invert, bool /*interpolate*/, bool inlineImg) {
@@ -213,7 +348,8 @@ void CaptureDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int
     auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(picture.pixels));
     putPicture(shared->data(), picture.width, picture.height, picture.reduced, placement->dest,
                color);
-    if (key) pictureCache_.add(*key, {shared, picture.width, picture.height, picture.reduced});
+    if (key)
+        pictureCache_.add(*key, {shared, picture.width, picture.height, picture.reduced, nullptr});
 }
 
 void CaptureDevice::exportJpeg(Stream *str) {
@@ -304,6 +440,9 @@ void CaptureDevice::drawImagePixels(GfxState *state, Object *ref, Stream *str, i
     const auto placement = placeImage(state->getCTM(), bitmapWidth, bitmapHeight);
     if (!placement) return drop();
 
+    // Only a draw without mask may keep the image's JPEG bytes.
+    const bool asStored = surface().currentPageObject() != nullptr && opacity == nullptr &&
+                          maskColors == nullptr && showsAsStored(state);
     // A masked draw is not shared: the same image may be drawn with another mask or none.
     std::optional<PictureKey> key = opacity != nullptr ? std::nullopt : pictureKey(ref);
     if (key) {
@@ -312,10 +451,15 @@ void CaptureDevice::drawImagePixels(GfxState *state, Object *ref, Stream *str, i
         key->upright = placement->upright;
         key->mirrored = placement->mirrored;
         if (const CachedPicture *cached = pictureCache_.find(*key)) {
-            if (!drawCached(*cached, placement->dest, 0)) ++reducedPictures_;
+            if (!drawCached(*cached, placement->dest, 0, asStored ? cached->jpeg : nullptr))
+                ++reducedPictures_;
             return;
         }
     }
+    // Read for a draw that shows them, and for the cache, whose later draws may.
+    const JpegBytes jpeg = (asStored || (key && maskColors == nullptr))
+                               ? plainJpeg(str, width, height, colorMap, inlineImg)
+                               : nullptr;
 
     const auto kept = reduceToFit(width, height, pictureAllowance());
     if (!kept) {
@@ -434,8 +578,10 @@ void CaptureDevice::drawImagePixels(GfxState *state, Object *ref, Stream *str, i
     rows = {};
     if (picture.pixels.empty()) return;
     auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(picture.pixels));
-    putPicture(shared->data(), picture.width, picture.height, picture.reduced, placement->dest, 0);
-    if (key) pictureCache_.add(*key, {shared, picture.width, picture.height, picture.reduced});
+    putPicture(shared->data(), picture.width, picture.height, picture.reduced, placement->dest, 0,
+               asStored ? jpeg : nullptr);
+    if (key)
+        pictureCache_.add(*key, {shared, picture.width, picture.height, picture.reduced, jpeg});
 }
 
 }  // namespace docmint

@@ -3,12 +3,15 @@
 // surface's canvas when the page is painted and remembers the page's pixel size, and the two image
 // callbacks, which turn image masks and images into 32-bit pixel arrays with an upright row order
 // and hand them to the surface's putImage. An image mask stored as a JPEG stream is written
-// unchanged to a ".jpg" file instead (see capture/jpeg_export.h for where).
+// unchanged to a ".jpg" file instead (see capture/jpeg_export.h for where). An image stored as a
+// plain JPEG and shown as it is stored keeps its JPEG bytes beside its picture item, for the
+// conversion (model/picture_jpeg.h).
 #pragma once
 
 #include "capture/image_pixels.h"
 #include "capture/picture_cache.h"
 #include "capture/rendering_device.h"
+#include "model/picture_jpeg.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +43,14 @@ public:
                              GfxImageColorMap *colorMap, bool interpolate, Stream *maskStr,
                              int maskWidth, int maskHeight, GfxImageColorMap *maskColorMap,
                              bool maskInterpolate) override;
+
+    // The soft mask of the graphics state is kept with the saved states: an image drawn under one
+    // is not shown as its JPEG stands.
+    void saveState(GfxState *state) override;
+    void restoreState(GfxState *state) override;
+    void setSoftMask(GfxState *state, const double *bbox, bool alpha, Function *transferFunc,
+                     GfxColor *backdropColor) override;
+    void clearSoftMask(GfxState *state) override;
 
     // Pictures reduced or left out for the bounds of image_pixels.h since the device was made
     // (each draw counts).
@@ -75,13 +86,31 @@ private:
     int64_t pictureAllowance() const;
     // Draws a cached picture, reduced further when the allowance is smaller; false when it is too
     // large for what is left (the draw is then dropped).
-    bool drawCached(const CachedPicture &cached, const DeviceRect &dest, uint32_t color);
-    // Hands a picture to the surface and counts its pixels against the page's budget.
+    bool drawCached(const CachedPicture &cached, const DeviceRect &dest, uint32_t color,
+                    const JpegBytes &jpeg = nullptr);
+    // Hands a picture to the surface and counts its pixels against the page's budget; in record
+    // mode, `jpeg` (when given and within the page's budget) is kept with the picture item.
     void putPicture(const uint8_t *pixels, int width, int height, bool reduced,
-                    const DeviceRect &dest, uint32_t color);
+                    const DeviceRect &dest, uint32_t color, const JpegBytes &jpeg = nullptr);
+    // The stored bytes of an image that the PDF keeps as a plain JPEG: a DCT-coded stream of
+    // 8-bit grey or RGB samples (device or ICC-based) whose JPEG frame agrees with the image
+    // (baseline, extended or progressive Huffman coding, its size and component count), without
+    // a Decode array other than the default, Mask or SMask, nor a colour transform the JPEG
+    // would not tell. Null for any other image, for an inline image, and past the page's budget.
+    JpegBytes plainJpeg(Stream *str, int width, int height, GfxImageColorMap *colorMap,
+                        bool inlineImg) const;
+    // Whether this draw shows an image as stored and whole: upright, neither turned, slanted nor
+    // flipped (image_pixels.h), every pixel it covers inside the clip (and the page), at full
+    // opacity, with normal blending and no soft mask.
+    bool showsAsStored(GfxState *state) const;
 
     // Pixels of pictures the page object may still take (record mode).
     int64_t picturePixelsLeft_ = kPagePictureBudget;
+    // Bytes of JPEGs the page object may still keep (record mode).
+    int64_t jpegBytesLeft_ = kPageJpegBudget;
+    // A soft mask applies now, and whether one applied in each saved state.
+    bool softMask_ = false;
+    std::vector<bool> savedSoftMasks_;
     PictureCache pictureCache_;
     int64_t reducedPictures_ = 0;
 };

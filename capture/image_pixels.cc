@@ -160,6 +160,33 @@ std::optional<ImagePlacement> placeImage(const double *ctm, int bitmapWidth, int
     return placement;
 }
 
+bool drawnAsStored(const double *ctm) {
+    const double c0 = ctm[0], c1 = ctm[1], c2 = ctm[2], c3 = ctm[3];
+    // The page's y grows downwards: the first row (at the image's top, v = 1) lies above the last
+    // when c3 is negative; the first column lies left of the last when c0 is positive. c1 and c2
+    // move the far corners off the axes.
+    return c0 > 0 && c3 < 0 && std::fabs(c1) < kUnseenSlantPixels &&
+           std::fabs(c2) < kUnseenSlantPixels;
+}
+
+PixelRect coveredPixels(const double *ctm) {
+    const double c0 = ctm[0], c1 = ctm[1], c2 = ctm[2], c3 = ctm[3], c4 = ctm[4], c5 = ctm[5];
+    const double xs[4] = {c4, c4 + c0, c4 + c2, c4 + c0 + c2};
+    const double ys[4] = {c5, c5 + c1, c5 + c3, c5 + c1 + c3};
+    const double x0 = clampPosition(*std::min_element(xs, xs + 4));
+    const double x1 = clampPosition(*std::max_element(xs, xs + 4));
+    const double y0 = clampPosition(*std::min_element(ys, ys + 4));
+    const double y1 = clampPosition(*std::max_element(ys, ys + 4));
+    // Pixel x has its centre at x + 0.5: the first pixel inside is ceil(x0 - 0.5), the last
+    // floor(x1 - 0.5), for centres on the edge count as inside.
+    PixelRect rect;
+    rect.left = static_cast<int64_t>(std::ceil(x0 - 0.5));
+    rect.right = static_cast<int64_t>(std::floor(x1 - 0.5)) + 1;
+    rect.top = static_cast<int64_t>(std::ceil(y0 - 0.5));
+    rect.bottom = static_cast<int64_t>(std::floor(y1 - 0.5)) + 1;
+    return rect;
+}
+
 std::optional<size_t> pixelBufferSize(int width, int height) {
     if (width < 1 || height < 1) return std::nullopt;
     const uint64_t bytes =

@@ -87,6 +87,36 @@ struct ImagePlacement {
 // Nothing when the image's bounding box lies off the bitmap or is thinner than a pixel.
 std::optional<ImagePlacement> placeImage(const double *ctm, int bitmapWidth, int bitmapHeight);
 
+// ---- Pictures kept as their JPEG bytes
+//
+// A picture the PDF stores as a JPEG can reach the document as those bytes instead of its pixels
+// when the page shows the JPEG as it stands: upright, whole and unaltered. These are the tests of
+// the drawing's geometry; capture_device.cc adds those of the image and the graphics state.
+
+// A slant of the image's edges that moves a corner by less than this many device pixels cannot be
+// seen at the capture's resolution (and comes from rounding, as in a page turned by 360 degrees).
+constexpr double kUnseenSlantPixels = 0.5;
+
+// Whether an image drawn with the matrix c0..c5 shows its samples the way they are stored: its
+// first row at the top and its first column at the left, neither turned nor slanted.
+bool drawnAsStored(const double *ctm);
+
+// The device pixels whose centres lie inside the image drawn with the matrix c0..c5, taken as its
+// axis-aligned bounding box: a clip that keeps them all leaves every visible part of the image.
+// Right and bottom are exclusive.
+struct PixelRect {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+};
+PixelRect coveredPixels(const double *ctm);
+
+// JPEG bytes one page object keeps for its pictures at most, over every draw (each draw's picture
+// entry carries its own copy to the interchange file): as many bytes as its bitmaps may take.
+// Pictures beyond it keep their bitmaps alone.
+constexpr int64_t kPageJpegBudget = int64_t{48} << 20;
+
 // The buffer row that the row read in position `readIndex` goes to.
 inline int bufferRow(int readIndex, int height, bool upright) {
     return upright ? readIndex : height - 1 - readIndex;

@@ -33,6 +33,9 @@ struct CachedPicture {
     int width = 0;
     int height = 0;
     bool reduced = false;  // fewer pixels than the image has
+    // The image's JPEG bytes when the PDF stores it as a plain JPEG (model/picture_jpeg.h), for
+    // the draws that show it as stored; null otherwise.
+    std::shared_ptr<const std::vector<uint8_t>> jpeg;
     int64_t pixelCount() const { return int64_t{width} * height; }
 };
 

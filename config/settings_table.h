@@ -3,8 +3,8 @@
 // name a setting by its entry here and never repeat the section, the key or the default.
 //
 // When each setting is read:
-//   - the conversion reads its own settings (zoom, page range, document type) once per file, at
-//     its start;
+//   - the conversion reads its own settings (zoom, page range, document type, the interchange
+//     file's form) once per file, at its start;
 //   - the window and the command line read the document type when they name a job's document,
 //     and the job carries it to its conversion;
 //   - the layout settings and the code page are read at the start of every page laid out, so a
@@ -109,6 +109,9 @@ inline constexpr Setting kJpgQuality = profileInteger("JpgQuality", "Quality", 7
 // output name takes the type's extension.
 inline constexpr Setting kDocumentType =
     profileInteger("COptionsDlg", "m_idxDocumentType", 0, 0, 1);
+// The conversion, once per file: 1 writes the interchange file in its plain form (page sections
+// only, every picture a bitmap), 0 in its versioned form (interchange/interchange_file.h).
+inline constexpr Setting kPlainInterchange = profileFlag("Settings", "m_bPlainInterchange", false);
 
 // The layout, once per page.
 inline constexpr Setting kUseTextBox = profileFlag("m_bUseTextBox", "Flag", false);
@@ -151,14 +154,15 @@ inline constexpr Setting kOsFontName =
 
 // The table: every entry above, profile first.
 inline constexpr std::array kEverySetting = {
-    setting::kZoomRatio,       setting::kPageRangeType,    setting::kPageFrom,
-    setting::kPageTo,          setting::kViewAfterConvert, setting::kJpgQuality,
-    setting::kDocumentType,    setting::kUseTextBox,       setting::kAutoSpace,
-    setting::kMergeRows,       setting::kDeleteLineBreaks, setting::kLanguage,
-    setting::kDeleteGraphics,  setting::kDeletePictures,   setting::kDetectColumns,
-    setting::kWindowsTopMost,  setting::kLastOpenPath,     setting::kSaveDirectory,
-    setting::kCharSpaces,      setting::kCodePage,         setting::kFontCount,
-    setting::kDefaultFontName, setting::kPdfFontName,      setting::kOsFontName,
+    setting::kZoomRatio,     setting::kPageRangeType,    setting::kPageFrom,
+    setting::kPageTo,        setting::kViewAfterConvert, setting::kJpgQuality,
+    setting::kDocumentType,  setting::kPlainInterchange, setting::kUseTextBox,
+    setting::kAutoSpace,     setting::kMergeRows,        setting::kDeleteLineBreaks,
+    setting::kLanguage,      setting::kDeleteGraphics,   setting::kDeletePictures,
+    setting::kDetectColumns, setting::kWindowsTopMost,   setting::kLastOpenPath,
+    setting::kSaveDirectory, setting::kCharSpaces,       setting::kCodePage,
+    setting::kFontCount,     setting::kDefaultFontName,  setting::kPdfFontName,
+    setting::kOsFontName,
 };
 
 // ---- Reading several settings at one moment -----------------------------------------------------

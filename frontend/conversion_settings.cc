@@ -34,6 +34,9 @@ DocumentType documentTypeFrom(const SettingsSnapshot &settings, const JobSetting
 ConversionSettings readConversionSettings(const JobSettings &job) {
     const SettingsSnapshot snapshot;
     ConversionSettings settings;
+    settings.interchangeForm = snapshot.readFlag(setting::kPlainInterchange)
+                                   ? InterchangeForm::Plain
+                                   : InterchangeForm::Versioned;
     settings.zoomRatio =
         job.zoomRatio.value_or(std::clamp(snapshot.readInteger(setting::kZoomRatio),
                                           setting::kZoomRatio.low, setting::kZoomRatio.high));

@@ -9,6 +9,7 @@
 #include "config/settings_table.h"
 #include "frontend/document_type.h"
 #include "frontend/job_queue.h"
+#include "interchange/interchange_file.h"
 #include "layout/layout_settings.h"
 
 namespace docmint {
@@ -20,10 +21,13 @@ struct ConversionSettings {
     int from = setting::kPageFrom.defaultNumber;
     int to = setting::kPageTo.defaultNumber;
     DocumentType documentType = documentTypeOf(setting::kDocumentType.defaultNumber);
+    // The form of the interchange file: plain when the profile asks for it.
+    InterchangeForm interchangeForm = InterchangeForm::Versioned;
 };
 
 // The zoom, the page range and the document type, each from the job when it brings one, else from
-// the profile. A stored zoom outside 50..200 (a profile edited by hand) is held at the nearer end.
+// the profile, and the interchange file's form from the profile. A stored zoom outside 50..200 (a
+// profile edited by hand) is held at the nearer end.
 ConversionSettings readConversionSettings(const JobSettings &job = {});
 
 // The document type alone, from the job when it brings one, else from the profile: for the names

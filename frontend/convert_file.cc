@@ -55,7 +55,8 @@ void tell(const ConversionContext &context, const std::string &text) {
 // converter is kept from page to page while the configured code page stays the same.
 class PageLayouter {
 public:
-    explicit PageLayouter(float layoutScale) : layoutScale(layoutScale) {}
+    PageLayouter(float layoutScale, bool jpegPictures)
+        : layoutScale(layoutScale), jpegPictures(jpegPictures) {}
 
     void layOut(PageLayout &pageLayout, const PageObject &page, const PageSettings &settings) {
         try {
@@ -67,7 +68,9 @@ public:
         } catch (const std::bad_alloc &) {
             return;  // the page keeps its defaults, as a page that ran out of memory does
         }
-        layoutPage(pageLayout, &page, layoutScale, settings.layout, *converter);
+        LayoutSettings layout = settings.layout;
+        layout.jpegPictures = jpegPictures;
+        layoutPage(pageLayout, &page, layoutScale, layout, *converter);
         textBoxes = settings.layout.useTextBox;
     }
 
@@ -76,6 +79,7 @@ public:
 
 private:
     const float layoutScale;
+    const bool jpegPictures;  // the file's form carries JPEG pictures
     std::optional<CodePageConverter> converter;
     std::string converterPage;  // the name the converter was made for
 };
@@ -89,7 +93,7 @@ private:
 class PagePipeline {
 public:
     PagePipeline(float layoutScale, InterchangeFileWriter &file)
-        : layouter_(layoutScale), file_(file) {}
+        : layouter_(layoutScale, file.form() == InterchangeForm::Versioned), file_(file) {}
 
     // A page in the file's order: a captured page with the settings to lay it out with, or a
     // page that keeps its defaults (no page object, no settings). False once a page could not be
@@ -247,7 +251,7 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     // at most, however long the document.
     int createError = 0;
     std::unique_ptr<InterchangeFileWriter> interchange =
-        InterchangeFileWriter::create(docPath, &createError);
+        InterchangeFileWriter::create(docPath, settings.interchangeForm, &createError);
     if (!interchange) {
         document.reset();
         tell(context, notCreatedText(docPath, createError));

@@ -67,7 +67,7 @@ void putTextRecord(Words &out, const TextRecord *record) {
 
 void putPictureRecord(Words &out, const PictureRecord *record) {
     PictureRecord defaults;
-    defaults.format = 1;
+    defaults.format = kPictureFormatNone;
     const PictureRecord &r = record ? *record : defaults;
     out.put(r.x);
     out.put(r.y);
@@ -91,10 +91,24 @@ void putLineRecord(Words &out, const LineRecord *record) {
     out.put(r.penStyle);
 }
 
-// The bytes of a page section other than the pictures' bitmaps.
-size_t sectionBytes(const PageLayout &page) {
+// Whether a slot is an extension slot of the versioned form (its head, the payload length and
+// the payload); otherwise a record of type 1, 2 or 4, or a bare slot of its type.
+bool isExtensionSlot(const LayoutEntry &entry, InterchangeForm form) {
+    return form == InterchangeForm::Versioned && isExtensionType(entry.type);
+}
+
+size_t payloadSize(const LayoutEntry &entry) {
+    return entry.extension ? entry.extension->payload.size() : 0;
+}
+
+// The bytes of a page section other than the pictures' data.
+size_t sectionBytes(const PageLayout &page, InterchangeForm form) {
     size_t bytes = kPageHeadSize + kEntryHeadSize * page.entries.size();
     for (const LayoutEntry &entry : page.entries) {
+        if (isExtensionSlot(entry, form)) {
+            bytes += kExtensionLengthSize + payloadSize(entry);
+            continue;
+        }
         switch (entry.type) {
             case ENTRY_TEXT:
                 bytes += kTextRecordSize + (entry.text ? entry.text->text.size() : 0);
@@ -139,13 +153,24 @@ std::filesystem::path interchangePathFor(const std::filesystem::path &docPath) {
     return path.replace_extension(".tmp");
 }
 
-bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext, uint64_t *written) {
+bool writeFileHead(std::FILE *out, uint64_t *written) {
+    uint8_t head[kFileHeadSize];
+    std::memcpy(head, kInterchangeMagic, sizeof kInterchangeMagic);
+    storeLe32(head + 8, kInterchangeVersion);
+    storeLe32(head + 12, static_cast<uint32_t>(kFileHeadSize));
+    if (!writeBytes(out, head, sizeof head)) return false;
+    if (written) *written += sizeof head;
+    return true;
+}
+
+bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext, InterchangeForm form,
+                      uint64_t *written) {
     // The section is built in one buffer and written with one call; a picture's bitmap goes
     // straight from its record to the file. The buffer is kept for the thread's next page (every
     // byte of it is written before it is used), unless it grew beyond what a page usually needs.
     thread_local std::vector<uint8_t> kept;
     std::vector<uint8_t> large;  // released with this call
-    const size_t size = sectionBytes(page);
+    const size_t size = sectionBytes(page, form);
     std::vector<uint8_t> &buffer = size > kKeptSectionBytes ? large : kept;
     if (buffer.size() < size) buffer.resize(size);
     Words words(buffer.data());
@@ -168,6 +193,13 @@ bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext, uint
     words.put(link(hasNext));
     for (const LayoutEntry &entry : page.entries) {
         words.put(entry.type);
+        if (isExtensionSlot(entry, form)) {
+            words.put(kLinkPresent);
+            words.put(static_cast<uint32_t>(payloadSize(entry)));
+            if (entry.extension)
+                words.bytes(entry.extension->payload.data(), entry.extension->payload.size());
+            continue;
+        }
         switch (entry.type) {
             case ENTRY_TEXT:
                 words.put(kLinkPresent);
@@ -194,11 +226,12 @@ bool writePageSection(std::FILE *out, const PageLayout &page, bool hasNext, uint
     return flush();
 }
 
-InterchangeFileWriter::InterchangeFileWriter(std::filesystem::path path, std::FILE *file)
-    : path_(std::move(path)), file_(file) {}
+InterchangeFileWriter::InterchangeFileWriter(std::filesystem::path path, std::FILE *file,
+                                             InterchangeForm form)
+    : path_(std::move(path)), file_(file), form_(form) {}
 
 std::unique_ptr<InterchangeFileWriter> InterchangeFileWriter::create(
-    const std::filesystem::path &docPath, int *error) {
+    const std::filesystem::path &docPath, InterchangeForm form, int *error) {
     const std::filesystem::path first = interchangePathFor(docPath);
     const std::filesystem::path doc = docPath.lexically_normal();
     for (int n = 0; n <= kMaxAlternativeNames; ++n) {
@@ -214,7 +247,7 @@ std::unique_ptr<InterchangeFileWriter> InterchangeFileWriter::create(
         std::unique_lock hold = holdSignalCleanup();
         if (std::FILE *file = createExclusive(candidate, failure)) {
             std::unique_ptr<InterchangeFileWriter> writer(
-                new InterchangeFileWriter(candidate, file));
+                new InterchangeFileWriter(candidate, file, form));
             writer->removal_ = SignalCleanupEntry::file(candidate.string());
             return writer;
         }
@@ -241,7 +274,12 @@ void InterchangeFileWriter::failWith(int error) {
 bool InterchangeFileWriter::writeKept(bool hasNext) {
     if (!kept_) return true;
     errno = 0;
-    if (ok_ && !writePageSection(file_, *kept_, hasNext, &written_)) failWith(errno);
+    if (ok_ && form_ == InterchangeForm::Versioned && !headWritten_) {
+        // The head goes out with the first page, so that a reader told of that page has both.
+        if (!writeFileHead(file_, &written_)) failWith(errno);
+        headWritten_ = true;
+    }
+    if (ok_ && !writePageSection(file_, *kept_, hasNext, form_, &written_)) failWith(errno);
     kept_.reset();
     return ok_;
 }
@@ -295,14 +333,18 @@ void InterchangeFileWriter::remove() {
 }
 
 std::optional<std::filesystem::path> writeInterchangeFile(std::span<const PageLayout> chain,
-                                                          const std::filesystem::path &docPath) {
+                                                          const std::filesystem::path &docPath,
+                                                          InterchangeForm form) {
     if (chain.empty()) return std::nullopt;
-    std::unique_ptr<InterchangeFileWriter> writer = InterchangeFileWriter::create(docPath);
+    std::unique_ptr<InterchangeFileWriter> writer = InterchangeFileWriter::create(docPath, form);
     if (!writer) return std::nullopt;
+    errno = 0;
+    if (form == InterchangeForm::Versioned && !writeFileHead(writer->file_))
+        writer->failWith(errno);
     // The pages stay the caller's: each is written in place, the last one with `next` zero.
-    for (size_t i = 0; i < chain.size(); ++i) {
+    for (size_t i = 0; writer->ok_ && i < chain.size(); ++i) {
         errno = 0;
-        if (!writePageSection(writer->file_, chain[i], i + 1 < chain.size()))
+        if (!writePageSection(writer->file_, chain[i], i + 1 < chain.size(), form))
             writer->failWith(errno);
         if (!writer->ok_) break;
     }

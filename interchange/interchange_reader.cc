@@ -136,10 +136,42 @@ bool InterchangeReader::readAt(uint64_t offset, void *out, size_t size) {
     return readWholeAt(fd_, offset, static_cast<uint8_t *>(out), size);
 }
 
+bool InterchangeReader::readFileHead() {
+    headChecked_ = true;
+    // A file shorter than the magic bytes is a plain one, which its page head finds too short.
+    if (remaining() < sizeof kInterchangeMagic) return true;
+    uint8_t magic[sizeof kInterchangeMagic];
+    if (!read(magic, sizeof magic, "file head")) return false;
+    if (std::memcmp(magic, kInterchangeMagic, sizeof magic) != 0) {
+        pos_ -= sizeof magic;  // the plain form: the bytes were the first page's head
+        return true;
+    }
+    int32_t w[2];
+    if (!readWords(w, 2, "file head")) return false;
+    const auto version = static_cast<uint32_t>(w[0]);
+    const auto headSize = static_cast<uint32_t>(w[1]);
+    if (version > kInterchangeVersion) {
+        return fail("the interchange file is of version " + std::to_string(version) +
+                    ", newer than this program reads (up to version " +
+                    std::to_string(kInterchangeVersion) + ")");
+    }
+    if (version == 0 || headSize < kFileHeadSize) {
+        return fail("damaged file head: version " + std::to_string(version) + ", " +
+                    std::to_string(headSize) + " bytes");
+    }
+    // A longer head carries fields of a later version, which this one passes over.
+    if (headSize - kFileHeadSize > remaining())
+        return fail("truncated file head of " + std::to_string(headSize) + " bytes");
+    version_ = version;
+    return skip(headSize - kFileHeadSize);
+}
+
 bool InterchangeReader::nextPage(PageHead &head) {
     if (failed() || fd_ < 0) return false;
     if (entriesLeft_ != 0)
         return fail("page " + std::to_string(pages_) + " was not read to its end");
+    // A growing file holds nothing until its first page is complete, head included.
+    if (!headChecked_ && remaining() > 0 && !readFileHead()) return false;
     if (remaining() == 0) {
         if (moreAnnounced_) {
             return fail(pages_ == 0 ? std::string("no page in the file")
@@ -185,6 +217,21 @@ uint32_t InterchangeReader::skipEmptySlots() {
     pos_ += uint64_t{skipped} * kEntryHeadSize;
     entriesLeft_ -= skipped;
     return skipped;
+}
+
+bool InterchangeReader::passExtension(ReadEntry &entry) {
+    int32_t length;
+    if (!readWords(&length, 1, "extension slot")) return false;
+    // The slots after it on the page take at least their heads.
+    const uint64_t room = remaining() - std::min<uint64_t>(remaining(), uint64_t{entriesLeft_} * kEntryHeadSize);
+    const auto bytes = static_cast<uint32_t>(length);
+    if (bytes > room) {
+        return fail("extension slot of type " + std::to_string(entry.type) + " with " +
+                    std::to_string(bytes) + " bytes at offset " + std::to_string(pos_) +
+                    " runs past the end of its page");
+    }
+    entry.extension = FileBytes{pos_, bytes};
+    return skip(bytes);
 }
 
 bool InterchangeReader::nextEntry(ReadEntry &entry, bool withText) {
@@ -243,6 +290,7 @@ bool InterchangeReader::nextEntry(ReadEntry &entry, bool withText) {
             return true;
         }
         default:
+            if (version_ != 0 && isExtensionType(entry.type)) return passExtension(entry);
             return true;  // an empty slot, or a type that carries nothing
     }
 }

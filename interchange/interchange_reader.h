@@ -2,6 +2,7 @@
 // that remain, so that a truncated or damaged file ends in an error message rather than in a huge
 // allocation or a read past the end. Picture data is not read here: the reader says where it lies
 // and readAt() fetches pieces of it, so a page's pictures never have to be held in memory whole.
+// Both forms of the file are read (interchange_file.h); the first page read tells which it is.
 #pragma once
 
 #include "interchange/page_layout.h"
@@ -23,18 +24,26 @@ struct PageHead {
     bool hasNext = false;  // the `next` link field
 };
 
-// Where a picture's bitmap (40-byte header and rows) lies in the file.
-struct PictureData {
+// Where some bytes lie in the file.
+struct FileBytes {
     uint64_t offset = 0;
     uint32_t length = 0;
 };
 
+// Where a picture's data (a bitmap's 40-byte header and rows, or a JPEG's bytes) lies in the file.
+using PictureData = FileBytes;
+
+// One slot as read. Only the fields of its type are set; the others keep what they held.
 struct ReadEntry {
     int32_t type = ENTRY_EMPTY;
     TextRecord text;        // type 1; `text.text` holds the bytes when they were asked for
     PictureRecord picture;  // type 2; `picture.data` stays empty, see pictureData
     PictureData pictureData;
     LineRecord line;  // type 4
+    // An extension slot of the versioned form (isExtensionType(type)): where its payload lies.
+    // No extension type is defined yet, so every one is passed over; a record defined later gets
+    // a field of its own here, decoded from the payload by nextEntry().
+    FileBytes extension;
 };
 
 class InterchangeReader {
@@ -59,6 +68,11 @@ public:
     // Bytes that may still be read.
     uint64_t unread() const { return remaining(); }
 
+    // Whether the file is of the versioned form, and its version (0 for the plain form); known
+    // once the first page head has been read.
+    bool versioned() const { return version_ != 0; }
+    uint32_t version() const { return version_; }
+
     // Reads the next page head. False at the end of the file, which is an error (error() set) when
     // the page before announced another one; every entry of the page before must have been read.
     bool nextPage(PageHead &head);
@@ -81,6 +95,11 @@ public:
 
 private:
     bool fail(const std::string &message);
+    // Reads the versioned form's head when the file starts with one; a plain file is left as it
+    // is. False (with error() set) for a damaged head or a version newer than kInterchangeVersion.
+    bool readFileHead();
+    // Reads an extension slot's payload length and passes over the payload.
+    bool passExtension(ReadEntry &entry);
     // Opens the regular file at `path` for reading; `size` gets its size.
     bool openFile(const std::filesystem::path &path, uint64_t &size);
     bool read(void *out, size_t size, const char *what);
@@ -97,6 +116,8 @@ private:
     size_t buffered_ = 0;
     uint32_t pages_ = 0;
     uint32_t entriesLeft_ = 0;
+    bool headChecked_ = false;
+    uint32_t version_ = 0;
     bool moreAnnounced_ = true;  // a page is expected: the file's start or `next` non-zero
     std::string error_;
 };

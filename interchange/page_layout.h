@@ -2,6 +2,16 @@
 // Field names and order follow the file's records; link fields of the file (entries, next, the
 // record and text/data pointers) are represented by ownership here and written as non-zero or
 // zero by the interchange writer.
+//
+// The slot types are defined here, and only here. Types 0, 1, 2 and 4 are the records of both forms
+// of the file (interchange_file.h). Types from kFirstExtensionType up are extension slots, which
+// only the versioned form carries: the 8-byte slot head, a 32-bit payload length and the payload.
+// A reader passes over a type it does not know by that length, so a new record needs no new
+// version: give it the next free number below with a comment saying what its payload holds (and,
+// when it qualifies the slot before it, that it does), make the layout fill an ExtensionRecord with
+// it, and teach the reader's nextEntry() to decode it into a field of ReadEntry. A record that
+// older readers must not pass over (because what they would make of the page without it is wrong)
+// needs a new version instead.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +27,20 @@ enum LayoutEntryType : int32_t {
     ENTRY_PICTURE = 2,
     ENTRY_LINE = 4,
 };
+
+// The first extension slot type. No extension record is defined yet: every one a reader meets is
+// passed over.
+inline constexpr int32_t kFirstExtensionType = 64;
+
+inline constexpr bool isExtensionType(int32_t type) { return type >= kFirstExtensionType; }
+
+// PictureRecord::format: what the record's data are.
+// The data of a slot without a record (written as a default record).
+inline constexpr int32_t kPictureFormatNone = 1;
+// A 40-byte bitmap header followed by the pixel rows; the only format of the plain form.
+inline constexpr int32_t kPictureFormatBitmap = 3;
+// The bytes of a JPEG file, as the PDF stores the picture (versioned form only).
+inline constexpr int32_t kPictureFormatJpeg = 5;
 
 // Flag bits of TextRecord::flags.
 inline constexpr uint32_t kFlagBold = 0x80;
@@ -40,11 +64,13 @@ struct TextRecord {
     std::string text;        // code-page bytes, no terminator; textLength is text.size()
 };
 
-// Type 2: a picture; 28 bytes followed by dataLength bytes: a 40-byte bitmap header and the rows.
+// Type 2: a picture; 28 bytes followed by dataLength bytes: a 40-byte bitmap header and the rows,
+// or with format kPictureFormatJpeg the JPEG's bytes. x, y, width and height place it on the page
+// whatever its format.
 struct PictureRecord {
     int32_t x = 0;
     int32_t y = 0;
-    int32_t format = 3;
+    int32_t format = kPictureFormatBitmap;
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint8_t> data;  // dataLength is data.size()
@@ -61,12 +87,20 @@ struct LineRecord {
     int32_t penStyle = 0;
 };
 
-// One slot. A slot of type 1, 2 or 4 whose record is null is written with the default record.
+// An extension slot's payload (a type from kFirstExtensionType up), in the bytes the file holds;
+// its length is payload.size().
+struct ExtensionRecord {
+    std::vector<uint8_t> payload;
+};
+
+// One slot. A slot of type 1, 2 or 4 whose record is null is written with the default record; an
+// extension slot without one carries an empty payload.
 struct LayoutEntry {
     int32_t type = ENTRY_EMPTY;
     std::unique_ptr<TextRecord> text;
     std::unique_ptr<PictureRecord> picture;
     std::unique_ptr<LineRecord> line;
+    std::unique_ptr<ExtensionRecord> extension;
 };
 
 // One page. A new page has the A4-at-300-dpi defaults and no entries; `laidOut` says whether the

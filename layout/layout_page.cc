@@ -1,6 +1,7 @@
 #include "layout/layout_page.h"
 
 #include "model/bitmap.h"
+#include "model/picture_jpeg.h"
 
 #include "config/codepage.h"
 #include "layout/layout_constants.h"
@@ -53,7 +54,8 @@ int32_t outputPageHeight(const PageObject &pageObject, float layoutScale, bool u
 }
 
 // Pictures pass: every picture item in drawing order, with no test of its place or size.
-EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
+EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
+                        bool jpegPictures) {
     const int32_t count = itemCountOf(pageObject);
     size_t filled = 0;
     for (int32_t i = 0; i < count && filled < cursor.size(); ++i) {
@@ -65,7 +67,14 @@ EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float 
         record->y = scaleTrunc(picture.destY, layoutScale);
         record->width = scaleTrunc(picture.destWidth, layoutScale);
         record->height = scaleTrunc(picture.destHeight, layoutScale);
-        record->data = pictureData(picture);
+        const std::span<const uint8_t> jpeg =
+            jpegPictures ? pictureJpeg(pageObject, &picture) : std::span<const uint8_t>();
+        if (!jpeg.empty()) {
+            record->format = kPictureFormatJpeg;
+            record->data.assign(jpeg.begin(), jpeg.end());
+        } else {
+            record->data = pictureData(picture);
+        }
         LayoutEntry &entry = cursor[filled++];
         entry.type = ENTRY_PICTURE;
         entry.picture = std::move(record);
@@ -111,7 +120,8 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         pageLayout.entries.clear();
         pageLayout.entries.resize(static_cast<size_t>(itemCountOf(*pageObject)));
         EntryCursor cursor(pageLayout.entries);
-        if (!settings.deletePictures) cursor = addPictures(cursor, *pageObject, layoutScale);
+        if (!settings.deletePictures)
+            cursor = addPictures(cursor, *pageObject, layoutScale, settings.jpegPictures);
         if (!settings.deleteGraphics) cursor = addLines(cursor, *pageObject, layoutScale);
         buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter);
     } catch (const std::bad_alloc &) {

@@ -26,8 +26,10 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
                 const LayoutSettings &settings, CodePageConverter &converter);
 
 // Every picture item, wherever it lies, as a picture entry: its place and size scaled, its data
-// the 40-byte bitmap header followed by the pixel rows.
-EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale);
+// the 40-byte bitmap header followed by the pixel rows; with `jpegPictures`, a picture whose
+// capture kept its JPEG bytes (model/picture_jpeg.h) has those as its data, in format 5.
+EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
+                        bool jpegPictures = false);
 
 // Every line item that starts strictly inside the page and ends left of its right and above its
 // bottom edge, as a line entry.

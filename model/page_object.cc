@@ -349,6 +349,7 @@ void destroyPageObject(PageObject *page) {
     }
     PageObjectBody &body = bodyOf(*page);
     std::free(body.placements);
+    releasePictureJpegs(body.jpegs);
     std::free(&body);
 }
 

@@ -10,11 +10,16 @@
 
 namespace docmint {
 
+struct PictureJpegs;
+// Releases what notePictureJpeg made (model/picture_jpeg.h); null is ignored.
+void releasePictureJpegs(PictureJpegs *jpegs);
+
 struct PageObjectBody {
     PageObject page;  // first, so that the public record's address is the body's
     GlyphPlacement *placements;
     int32_t placementCount;
     int32_t placementCapacity;
+    PictureJpegs *jpegs;  // the JPEG bytes of pictures (model/picture_jpeg.h), null when none
 };
 static_assert(std::is_standard_layout_v<PageObjectBody>);
 

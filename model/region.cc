@@ -205,6 +205,13 @@ bool Region::contains(int32_t x, int32_t y) const {
     return pixman_region32_contains_point(const_cast<pixman_region32_t *>(&region_), x, y, nullptr);
 }
 
+bool Region::containsRect(const RegionRect &rect) const {
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return false;
+    pixman_box32_t box{rect.left, rect.top, rect.right, rect.bottom};
+    return pixman_region32_contains_rectangle(const_cast<pixman_region32_t *>(&region_), &box) ==
+           PIXMAN_REGION_IN;
+}
+
 RegionRect Region::bounds() const {
     if (isEmpty()) return {};
     const pixman_box32_t *box = pixman_region32_extents(const_cast<pixman_region32_t *>(&region_));

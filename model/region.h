@@ -54,6 +54,8 @@ public:
 
     bool isEmpty() const;
     bool contains(int32_t x, int32_t y) const;
+    // Whether every pixel of the rectangle belongs to the region; false for an empty rectangle.
+    bool containsRect(const RegionRect &rect) const;
     // Smallest rectangle around the region; all zero when empty.
     RegionRect bounds() const;
     // The rectangles top to bottom, left to right within a band; none overlap.

@@ -51,10 +51,31 @@ private:
     std::optional<DmBitmapInfoHeader> header_;
 };
 
-// A picture slot: its record (placement and format; `record.data` stays empty) and its bitmap.
+// The pixel size of a JPEG picture, from its frame header.
+struct JpegSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A picture slot: its record (placement and format; `record.data` stays empty) and its data: a
+// bitmap, or, for a JPEG picture of a versioned file (format kPictureFormatJpeg), where its JPEG
+// bytes lie in the file and their pixel size; `bitmap` is empty then (no header), so that nothing
+// that shows bitmaps takes it for one. The JPEG's bytes can be read while the reader that read
+// its page is open.
 struct Picture {
     PictureRecord record;
     PictureBitmap bitmap;
+    std::optional<PictureData> jpeg;
+    JpegSize jpegSize;                        // set with `jpeg`
+    InterchangeReader *jpegReader = nullptr;  // set with `jpeg`
+
+    // Reads `size` bytes at `offset` of the JPEG's bytes; false when they lie beyond its end or
+    // cannot be read, and for a picture without JPEG bytes.
+    bool readJpeg(uint64_t offset, void *out, size_t size) const {
+        if (!jpeg || jpegReader == nullptr || offset > jpeg->length || size > jpeg->length - offset)
+            return false;
+        return jpegReader->readAt(jpeg->offset + offset, out, size);
+    }
 };
 
 // One slot: a text block (its record and its code-page bytes), a picture, a line, or nothing.

@@ -1,8 +1,20 @@
 #include "writer/page_reader.h"
 
+#include "model/jpeg_frame.h"
+
 #include <utility>
 
 namespace docmint {
+
+std::optional<JpegSize> PageReader::jpegSize(PictureData where) {
+    const std::optional<JpegFrame> frame =
+        findJpegFrame(where.length, [&](uint64_t offset, uint8_t *out, size_t size) {
+            return offset <= where.length && size <= where.length - offset &&
+                   reader_.readAt(where.offset + offset, out, size);
+        });
+    if (!frame) return std::nullopt;
+    return JpegSize{frame->width, frame->height};
+}
 
 bool PageReader::open(const std::filesystem::path &path) { return reader_.open(path); }
 
@@ -20,8 +32,19 @@ bool PageReader::next(DocumentPage &page, bool withText) {
                 page.items.emplace_back(std::move(entry.text));
                 break;
             case ENTRY_PICTURE:
-                page.items.emplace_back(
-                    Picture{std::move(entry.picture), PictureBitmap(reader_, entry.pictureData)});
+                if (reader_.versioned() && entry.picture.format == kPictureFormatJpeg) {
+                    // A JPEG whose size cannot be found could not be shown: it is left out.
+                    if (const std::optional<JpegSize> size = jpegSize(entry.pictureData)) {
+                        page.items.emplace_back(Picture{std::move(entry.picture), PictureBitmap(),
+                                                        entry.pictureData, *size, &reader_});
+                    } else {
+                        page.items.emplace_back(EmptySlot{ENTRY_EMPTY});
+                    }
+                    break;
+                }
+                page.items.emplace_back(Picture{std::move(entry.picture),
+                                                PictureBitmap(reader_, entry.pictureData),
+                                                std::nullopt, JpegSize{}, nullptr});
                 break;
             case ENTRY_LINE:
                 page.items.emplace_back(entry.line);

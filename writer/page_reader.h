@@ -1,6 +1,8 @@
 // Reads an interchange file one page at a time into the document writer's page model, with every
 // check of the interchange reader: a damaged file ends in an error message, never in a page that
-// claims more than the file holds.
+// claims more than the file holds. Both forms of the file are read; a JPEG picture of the
+// versioned form comes with the place and pixel size of its JPEG bytes (and no bitmap), or, when
+// its frame header cannot be found, not at all.
 #pragma once
 
 #include "writer/document_page.h"
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace docmint {
@@ -29,8 +32,13 @@ public:
 
     bool failed() const { return reader_.failed(); }
     const std::string &error() const { return reader_.error(); }
+    // Whether the file is of the versioned form; known once the first page has been read.
+    bool versioned() const { return reader_.versioned(); }
 
 private:
+    // The pixel size of the JPEG at `where`, from its frame header.
+    std::optional<JpegSize> jpegSize(PictureData where);
+
     InterchangeReader reader_;
 };
 

@@ -88,8 +88,10 @@ PageLayout laidOutPage(std::vector<LayoutEntry> entries, int32_t width = 2051,
     return page;
 }
 
-std::string writeChain(const std::vector<PageLayout> &chain, const fs::path &doc) {
-    std::optional<fs::path> path = writeInterchangeFile(chain, doc);
+// The bytes of the chain's file; the plain form unless another is asked for.
+std::string writeChain(const std::vector<PageLayout> &chain, const fs::path &doc,
+                       InterchangeForm form = InterchangeForm::Plain) {
+    std::optional<fs::path> path = writeInterchangeFile(chain, doc, form);
     EXPECT_TRUE(path.has_value());
     if (!path) return {};
     std::string bytes = readFile(*path);
@@ -188,27 +190,30 @@ std::vector<PageLayout> mixedChain() {
 
 TEST(InterchangeFile, PageByPageWriterGivesTheBytesOfTheWholeChain) {
     TempDir dir;
-    std::string whole = writeChain(mixedChain(), dir / "report.doc");
+    for (InterchangeForm form : {InterchangeForm::Plain, InterchangeForm::Versioned}) {
+        std::string whole = writeChain(mixedChain(), dir / "report.doc", form);
 
-    std::unique_ptr<InterchangeFileWriter> writer =
-        InterchangeFileWriter::create(dir / "report.doc");
-    ASSERT_TRUE(writer);
-    EXPECT_EQ(writer->path(), dir / "report.tmp");
-    for (PageLayout &page : mixedChain()) ASSERT_TRUE(writer->addPage(std::move(page)));
-    ASSERT_TRUE(writer->finish());
-    fs::path path = writer->release();
-    writer.reset();  // released: the file stays for the document writer
-    EXPECT_EQ(readFile(path), whole);
+        std::unique_ptr<InterchangeFileWriter> writer =
+            InterchangeFileWriter::create(dir / "report.doc", form);
+        ASSERT_TRUE(writer);
+        EXPECT_EQ(writer->path(), dir / "report.tmp");
+        for (PageLayout &page : mixedChain()) ASSERT_TRUE(writer->addPage(std::move(page)));
+        ASSERT_TRUE(writer->finish());
+        fs::path path = writer->release();
+        writer.reset();  // released: the file stays for the document writer
+        EXPECT_EQ(readFile(path), whole);
+        fs::remove(path);
+    }
 }
 
 // A reader is told the size of the whole pages once they have grown by the amount asked for,
-// and the file on disk holds them by then.
+// and the file on disk holds them by then; the versioned form's head comes with the first page.
 TEST(InterchangeFile, WrittenPagesAreToldInStepsOfTheSizeAsked) {
     TempDir dir;
     for (const auto &[every, told] : std::vector<std::pair<uint64_t, std::vector<uint64_t>>>{
              {0, {24, 48, 72, 96}}, {50, {72}}, {1000, {}}}) {
         std::unique_ptr<InterchangeFileWriter> writer =
-            InterchangeFileWriter::create(dir / "report.doc");
+            InterchangeFileWriter::create(dir / "report.doc", InterchangeForm::Plain);
         ASSERT_TRUE(writer);
         std::vector<uint64_t> sizes;
         writer->onPageWritten(
@@ -223,6 +228,15 @@ TEST(InterchangeFile, WrittenPagesAreToldInStepsOfTheSizeAsked) {
         EXPECT_EQ(fs::file_size(writer->path()), 5u * 24);
         writer->remove();
     }
+    std::unique_ptr<InterchangeFileWriter> writer = InterchangeFileWriter::create(dir / "v.doc");
+    ASSERT_TRUE(writer);
+    std::vector<uint64_t> sizes;
+    writer->onPageWritten([&](uint64_t size) { sizes.push_back(size); });
+    for (int page = 0; page < 3; ++page) ASSERT_TRUE(writer->addPage(PageLayout{}));
+    EXPECT_EQ(sizes, (std::vector<uint64_t>{kFileHeadSize + 24, kFileHeadSize + 48}));
+    ASSERT_TRUE(writer->finish());
+    EXPECT_EQ(fs::file_size(writer->path()), kFileHeadSize + 3 * 24);
+    writer->remove();
 }
 
 TEST(InterchangeFile, UnfinishedOrEmptyFileIsRemoved) {
@@ -253,7 +267,7 @@ TEST(InterchangeFile, FileThatIsNotOursSurvivesAndAnotherNameIsUsed) {
     std::optional<fs::path> path = writeInterchangeFile(chain, dir / "report.doc");
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, dir / "report-3.tmp");
-    EXPECT_EQ(readFile(*path).size(), kPageHeadSize);
+    EXPECT_EQ(readFile(*path).size(), kFileHeadSize + kPageHeadSize);
     EXPECT_EQ(readFile(dir / "report.tmp"), "keep me");
     EXPECT_EQ(readFile(dir / "report-1.tmp"), "keep me too");
     EXPECT_FALSE(fs::exists(dir / "elsewhere"));

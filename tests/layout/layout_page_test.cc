@@ -2,6 +2,8 @@
 // read from the store steer it is tested with the conversion that reads them.
 #include "layout/layout_page.h"
 
+#include "model/picture_jpeg.h"
+
 #include "config/codepage.h"
 #include "tests/layout/page_builder.h"
 
@@ -108,6 +110,33 @@ TEST(LayoutPage, PicturesThenLinesThenTextThenEmptySlots) {
     EXPECT_EQ(back.penStyle, 1);
 
     EXPECT_EQ(layout.entries[4].text->text, "ab");
+}
+
+// A picture whose capture kept its JPEG bytes gives them, in format 5, when the file carries JPEGs;
+// otherwise, and for every other picture, the bitmap.
+TEST(LayoutPage, PicturesWithJpegBytesGiveThemWhenAsked) {
+    PageBuilder page;
+    page.picture(10, 20, 30, 40).picture(50, 60, 70, 80);
+    const PageObject &object = page.page();
+    const auto jpeg = std::make_shared<const std::vector<uint8_t>>(
+        std::vector<uint8_t>{0xFF, 0xD8, 1, 2, 3, 0xFF, 0xD9});
+    ASSERT_TRUE(notePictureJpeg(page.get(), object.items[1]->picture, jpeg));
+
+    LayoutSettings settings = plainRules();
+    settings.jpegPictures = true;
+    const PageLayout with = laidOut(object, kScale100, settings);
+    ASSERT_EQ(with.entries.size(), 2u);
+    EXPECT_EQ(with.entries[0].picture->format, kPictureFormatBitmap);
+    EXPECT_EQ(with.entries[0].picture->data.size(), 64u);
+    const PictureRecord &kept = *with.entries[1].picture;
+    EXPECT_EQ(kept.format, kPictureFormatJpeg);
+    EXPECT_EQ(kept.data, *jpeg);
+    EXPECT_EQ(kept.x, 172);  // placed as its bitmap would be
+    EXPECT_EQ(kept.width, 241);
+
+    const PageLayout without = laidOut(object);
+    EXPECT_EQ(without.entries[1].picture->format, kPictureFormatBitmap);
+    EXPECT_EQ(without.entries[1].picture->data.size(), 64u);
 }
 
 TEST(LayoutPage, PolygonsAndClipsOnlyGiveEmptySlots) {

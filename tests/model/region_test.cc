@@ -33,6 +33,17 @@ TEST(Region, RectanglesUniteAndIntersectAsBands) {
     EXPECT_TRUE(Region::rectangle(3, 3, 3, 9).isEmpty());
 }
 
+TEST(Region, ContainsRectOnlyWhenEveryPixelBelongs) {
+    Region l = Region::rectangle(0, 0, 10, 10);
+    l.unite(Region::rectangle(0, 10, 5, 20));  // an L: the lower band is half as wide
+    EXPECT_TRUE(l.containsRect({0, 0, 10, 10}));
+    EXPECT_TRUE(l.containsRect({0, 5, 5, 20}));  // across both bands
+    EXPECT_FALSE(l.containsRect({0, 5, 6, 20}));
+    EXPECT_FALSE(l.containsRect({-1, 0, 10, 10}));
+    EXPECT_FALSE(l.containsRect({2, 2, 2, 5}));  // empty
+    EXPECT_FALSE(Region().containsRect({0, 0, 1, 1}));
+}
+
 TEST(Region, RegionDataBytes) {
     Region region = Region::rectangle(1, 2, 4, 3);
     region.unite(Region::rectangle(-1, 5, 2, 6));

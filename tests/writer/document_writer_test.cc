@@ -44,8 +44,8 @@ DocumentWriterOptions latin1Options(std::vector<std::string> *status = nullptr) 
 }
 
 // Two pages: flowing text with specials and an accent, a text box, a picture and a line; then a
-// page that was never laid out.
-std::string sampleFile(const TempDir &dir) {
+// page that was never laid out. In the plain form, whose offsets the damage tests know.
+std::string sampleFile(const TempDir &dir, InterchangeForm form = InterchangeForm::Plain) {
     std::vector<PageLayout> chain;
     std::vector<LayoutEntry> entries;
     entries.push_back(test::samplePicture(100, 100, 300, 200, 3, 2, 32, 0x000000FF));
@@ -56,7 +56,7 @@ std::string sampleFile(const TempDir &dir) {
     entries.emplace_back();
     chain.push_back(test::samplePage(std::move(entries)));
     chain.emplace_back();
-    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "sample.doc");
+    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "sample.doc", form);
     EXPECT_TRUE(path);
     std::string bytes = readFile(*path);
     fs::remove(*path);
@@ -183,6 +183,90 @@ TEST(DocumentWriter, DamagedFilesAreRefused) {
         writeDocument(dir / "missing.tmp", dir / "old.doc", latin1Options());
     EXPECT_EQ(missing.exitCode, kExitBadInterchange);
     EXPECT_EQ(readFile(dir / "old.doc"), "previous document");
+}
+
+// A JPEG of 7 x 5 grey samples as far as its frame header: start of image, a baseline frame after
+// an application segment, the end of the image.
+const std::vector<uint8_t> kJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF,
+                                    0xC0, 0x00, 0x0B, 0x08, 0x00, 0x05, 0x00, 0x07, 0x01,
+                                    0x01, 0x11, 0x00, 0xFF, 0xD9};
+
+LayoutEntry jpegPicture(std::vector<uint8_t> bytes) {
+    LayoutEntry entry = test::samplePicture(40, 50, 300, 200, 1, 1, 32, 0);
+    entry.picture->format = kPictureFormatJpeg;
+    entry.picture->data = std::move(bytes);
+    return entry;
+}
+
+// A versioned file: a JPEG picture, one whose frame cannot be found, a bitmap, an extension slot
+// of a type no reader knows, and text.
+std::vector<PageLayout> versionedChain() {
+    std::vector<LayoutEntry> entries;
+    entries.push_back(jpegPicture(kJpeg));
+    entries.push_back(jpegPicture({0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02}));  // a scan, no frame
+    entries.push_back(test::samplePicture(100, 100, 300, 200, 3, 2, 32, 0x000000FF));
+    LayoutEntry extension;
+    extension.type = kFirstExtensionType + 100;
+    extension.extension = std::make_unique<ExtensionRecord>();
+    extension.extension->payload = {9, 9, 9};
+    entries.push_back(std::move(extension));
+    entries.push_back(test::sampleText(200, 700, 48, "after the pictures"));
+    std::vector<PageLayout> chain;
+    chain.push_back(test::samplePage(std::move(entries)));
+    return chain;
+}
+
+// The reader hands a JPEG picture on with the place and size of its bytes and no bitmap; a JPEG
+// whose size cannot be found is left out, and so are the extensions it does not know. Today's
+// document shows the bitmap and the text.
+TEST(DocumentWriter, VersionedFilesPassJpegPicturesOn) {
+    TempDir dir;
+    std::optional<fs::path> path = writeInterchangeFile(versionedChain(), dir / "in.doc");
+    ASSERT_TRUE(path);
+    PageReader reader;
+    ASSERT_TRUE(reader.open(*path));
+    DocumentPage page;
+    ASSERT_TRUE(reader.next(page));
+    EXPECT_TRUE(reader.versioned());
+    std::vector<const Picture *> pictures;
+    for (const PageItem &item : page.items)
+        if (const auto *p = std::get_if<Picture>(&item)) pictures.push_back(p);
+    ASSERT_EQ(pictures.size(), 2u);
+    const Picture &jpeg = *pictures[0];
+    EXPECT_EQ(jpeg.record.format, kPictureFormatJpeg);
+    EXPECT_EQ(jpeg.record.x, 40);
+    EXPECT_EQ(jpeg.record.width, 300);
+    ASSERT_TRUE(jpeg.jpeg);
+    EXPECT_EQ(jpeg.jpeg->length, kJpeg.size());
+    EXPECT_EQ(jpeg.jpegSize.width, 7);
+    EXPECT_EQ(jpeg.jpegSize.height, 5);
+    EXPECT_FALSE(jpeg.bitmap.header());
+    EXPECT_EQ(jpeg.bitmap.length(), 0u);
+    std::vector<uint8_t> bytes(kJpeg.size());
+    ASSERT_TRUE(jpeg.readJpeg(0, bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, kJpeg);
+    EXPECT_FALSE(jpeg.readJpeg(1, bytes.data(), bytes.size()));  // beyond its end
+    EXPECT_FALSE(pictures[1]->jpeg);
+    EXPECT_TRUE(pictures[1]->bitmap.header());
+    EXPECT_FALSE(reader.next(page));
+    EXPECT_FALSE(reader.failed()) << reader.error();
+
+    const DocumentWriteResult result = writeDocument(*path, dir / "out.doc", latin1Options());
+    ASSERT_EQ(result.exitCode, kExitOk) << result.error;
+    const std::string rtf = readFile(dir / "out.doc");
+    EXPECT_NE(rtf.find("\\pngblip\\picw3\\pich2"), std::string::npos);
+    EXPECT_EQ(rtf.find("\\picw7"), std::string::npos);
+    EXPECT_NE(rtf.find("pictures"), std::string::npos);
+
+    // Cut at any byte, the file is refused.
+    const std::string good = readFile(*path);
+    writeFile(dir / "old.doc", "previous document");
+    fs::remove(*path);
+    fs::remove(dir / "out.doc");
+    for (size_t length = 0; length < good.size(); ++length) {
+        expectRefused(dir, good.substr(0, length), "cut at " + std::to_string(length));
+        if (HasFailure()) return;
+    }
 }
 
 TEST(DocumentWriter, UnwritableTargetFailsAndLeavesNothing) {

@@ -149,7 +149,9 @@ std::vector<PageLayout> sampleChain() {
 TEST(PageSink, ReceivesThePagesInOrderWithTheirRecords) {
     TempDir dir;
     const std::vector<PageLayout> chain = sampleChain();
-    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "sample.doc");
+    // The plain form passes every picture's format word on with its data as written.
+    std::optional<fs::path> path =
+        writeInterchangeFile(chain, dir / "sample.doc", InterchangeForm::Plain);
     ASSERT_TRUE(path);
     RecordingBackend backend;
     std::vector<std::string> status;

@@ -1,0 +1,342 @@
+// The versioned form of the interchange file: its head, extension slots and JPEG pictures, as
+// written and as read back, whole, damaged and while it grows.
+#include "interchange/interchange_file.h"
+#include "interchange/interchange_reader.h"
+
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace docmint {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+std::string words(std::initializer_list<uint32_t> values) {
+    std::string out;
+    for (uint32_t v : values) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<char>((v >> shift) & 0xFF));
+    }
+    return out;
+}
+
+void putWord(std::string &bytes, size_t offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(v >> (8 * i));
+}
+
+const std::string kHead = std::string("DOCMINTX") + words({1, 16});
+
+// The first bytes of a JPEG: start of image, a baseline frame of 7 x 5 grey samples, end.
+const std::vector<uint8_t> kJpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x05,
+                                    0x00, 0x07, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
+
+LayoutEntry extensionEntry(int32_t type, std::vector<uint8_t> payload) {
+    LayoutEntry entry;
+    entry.type = type;
+    entry.extension = std::make_unique<ExtensionRecord>();
+    entry.extension->payload = std::move(payload);
+    return entry;
+}
+
+LayoutEntry jpegEntry() {
+    LayoutEntry entry;
+    entry.type = ENTRY_PICTURE;
+    entry.picture = std::make_unique<PictureRecord>();
+    *entry.picture = PictureRecord{10, 20, kPictureFormatJpeg, 30, 40, kJpeg};
+    return entry;
+}
+
+// A page of every kind of slot: text, a bitmap, a JPEG, a line, an extension, an empty one.
+PageLayout everyKind() {
+    PageLayout page;
+    page.width = 2051;
+    page.height = 3483;
+    page.laidOut = true;
+    LayoutEntry text;
+    text.type = ENTRY_TEXT;
+    text.text = std::make_unique<TextRecord>();
+    text.text->x = 344;
+    text.text->flags = kFlagBold;
+    text.text->height = 41;
+    text.text->lineHeight = 41;
+    text.text->text = "AB";
+    page.entries.push_back(std::move(text));
+    LayoutEntry bitmap;
+    bitmap.type = ENTRY_PICTURE;
+    bitmap.picture = std::make_unique<PictureRecord>();
+    bitmap.picture->data.assign(40 + 12, 0);
+    bitmap.picture->data[0] = 40;
+    page.entries.push_back(std::move(bitmap));
+    page.entries.push_back(jpegEntry());
+    LayoutEntry line;
+    line.type = ENTRY_LINE;
+    line.line = std::make_unique<LineRecord>(LineRecord{5, 6, 100, -7, 3, 0x00FF00, 1});
+    page.entries.push_back(std::move(line));
+    page.entries.push_back(extensionEntry(200, {1, 2, 3}));
+    page.entries.emplace_back();
+    return page;
+}
+
+std::string writeChain(std::vector<PageLayout> chain, const fs::path &doc, InterchangeForm form) {
+    std::optional<fs::path> path = writeInterchangeFile(chain, doc, form);
+    EXPECT_TRUE(path);
+    if (!path) return {};
+    std::string bytes = readFile(*path);
+    fs::remove(*path);
+    return bytes;
+}
+
+std::vector<PageLayout> oneOf(PageLayout page) {
+    std::vector<PageLayout> chain;
+    chain.push_back(std::move(page));
+    return chain;
+}
+
+TEST(VersionedForm, HeadExtensionSlotsAndJpegPicturesAreWrittenAsDefined) {
+    TempDir dir;
+    PageLayout page;
+    page.laidOut = true;
+    page.entries.push_back(jpegEntry());
+    page.entries.push_back(extensionEntry(64, {'x', 'y'}));
+    page.entries.push_back(extensionEntry(65, {}));
+    page.entries.emplace_back();
+    std::vector<PageLayout> chain = oneOf(std::move(page));
+    chain.emplace_back();
+
+    std::string expected = kHead;
+    expected += words({2480, 3508, 300, 4, 1, 1});
+    expected += words({2, 1}) + words({10, 20, 5, 30, 40, 17, 1});
+    expected += std::string(kJpeg.begin(), kJpeg.end());
+    expected += words({64, 1, 2}) + "xy";
+    expected += words({65, 1, 0});
+    expected += words({0, 0});
+    expected += words({2480, 3508, 300, 0, 0, 0});
+    EXPECT_EQ(writeChain(std::move(chain), dir / "a.doc", InterchangeForm::Versioned), expected);
+}
+
+// The plain form is the file as it always was: records as they stand, an extension type a bare
+// slot without its payload.
+TEST(VersionedForm, PlainFormCarriesNeitherHeadNorPayloads) {
+    TempDir dir;
+    PageLayout page;
+    page.laidOut = true;
+    page.entries.push_back(jpegEntry());
+    page.entries.push_back(extensionEntry(64, {'x', 'y'}));
+    std::string expected = words({2480, 3508, 300, 2, 1, 0});
+    expected += words({2, 1}) + words({10, 20, 5, 30, 40, 17, 1});
+    expected += std::string(kJpeg.begin(), kJpeg.end());
+    expected += words({64, 0});
+    EXPECT_EQ(writeChain(oneOf(std::move(page)), dir / "a.doc", InterchangeForm::Plain), expected);
+}
+
+// Reads every slot of every page; the error, empty when the file was read whole.
+struct ReadBack {
+    std::vector<PageHead> heads;
+    std::vector<ReadEntry> entries;
+    std::string error;
+    bool versioned = false;
+};
+
+ReadBack readBack(InterchangeReader &reader) {
+    ReadBack out;
+    PageHead head;
+    while (reader.nextPage(head)) {
+        out.heads.push_back(head);
+        ReadEntry entry;
+        while (reader.nextEntry(entry)) out.entries.push_back(entry);
+        if (reader.failed()) break;
+    }
+    out.error = reader.error();
+    out.versioned = reader.versioned();
+    return out;
+}
+
+ReadBack readBack(const fs::path &path) {
+    InterchangeReader reader;
+    if (!reader.open(path)) return {{}, {}, reader.error()};
+    return readBack(reader);
+}
+
+TEST(VersionedForm, EveryRecordKindRoundTrips) {
+    TempDir dir;
+    std::vector<PageLayout> chain = oneOf(everyKind());
+    chain.push_back(everyKind());
+    const std::string bytes = writeChain(std::move(chain), dir / "a.doc", InterchangeForm::Versioned);
+    writeFile(dir / "a.tmp", bytes);
+    InterchangeReader reader;
+    ASSERT_TRUE(reader.open(dir / "a.tmp"));
+    const ReadBack read = readBack(reader);
+    ASSERT_EQ(read.error, "");
+    EXPECT_TRUE(read.versioned);
+    EXPECT_EQ(reader.version(), 1u);
+    ASSERT_EQ(read.heads.size(), 2u);
+    EXPECT_EQ(read.heads[0].width, 2051);
+    EXPECT_TRUE(read.heads[0].hasNext);
+    EXPECT_FALSE(read.heads[1].hasNext);
+    ASSERT_EQ(read.entries.size(), 12u);
+    const ReadEntry &text = read.entries[0];
+    EXPECT_EQ(text.type, ENTRY_TEXT);
+    EXPECT_EQ(text.text.x, 344);
+    EXPECT_EQ(text.text.flags, kFlagBold);
+    EXPECT_EQ(text.text.text, "AB");
+    EXPECT_EQ(read.entries[1].picture.format, kPictureFormatBitmap);
+    EXPECT_EQ(read.entries[1].pictureData.length, 52u);
+    const ReadEntry &jpeg = read.entries[2];
+    EXPECT_EQ(jpeg.type, ENTRY_PICTURE);
+    EXPECT_EQ(jpeg.picture.format, kPictureFormatJpeg);
+    EXPECT_EQ(jpeg.picture.x, 10);
+    EXPECT_EQ(jpeg.picture.height, 40);
+    ASSERT_EQ(jpeg.pictureData.length, kJpeg.size());
+    std::vector<uint8_t> data(kJpeg.size());
+    ASSERT_TRUE(reader.readAt(jpeg.pictureData.offset, data.data(), data.size()));
+    EXPECT_EQ(data, kJpeg);
+    EXPECT_EQ(read.entries[3].type, ENTRY_LINE);
+    EXPECT_EQ(read.entries[3].line.dy, -7);
+    const ReadEntry &extension = read.entries[4];
+    EXPECT_EQ(extension.type, 200);
+    ASSERT_EQ(extension.extension.length, 3u);
+    uint8_t payload[3];
+    ASSERT_TRUE(reader.readAt(extension.extension.offset, payload, 3));
+    EXPECT_EQ(payload[2], 3);
+    EXPECT_EQ(read.entries[5].type, ENTRY_EMPTY);
+    EXPECT_EQ(read.entries[8].picture.format, kPictureFormatJpeg);  // the second page alike
+
+    // The plain form of the same pages reads back as ever: its extension slot is a bare slot.
+    writeFile(dir / "p.tmp", writeChain(oneOf(everyKind()), dir / "p.doc", InterchangeForm::Plain));
+    const ReadBack plain = readBack(dir / "p.tmp");
+    ASSERT_EQ(plain.error, "");
+    EXPECT_FALSE(plain.versioned);
+    ASSERT_EQ(plain.entries.size(), 6u);
+    EXPECT_EQ(plain.entries[4].type, 200);
+    EXPECT_EQ(plain.entries[5].type, ENTRY_EMPTY);
+}
+
+// Extension types a reader does not know are passed over by their length, whatever they hold:
+// here a payload that looks like slots and pages.
+TEST(VersionedForm, UnknownExtensionTypesArePassedOver) {
+    TempDir dir;
+    PageLayout page;
+    page.laidOut = true;
+    const std::string decoy = words({1, 1, 2480, 3508, 300, 99, 1, 1});
+    page.entries.push_back(extensionEntry(0x7FFFFFFF, std::vector<uint8_t>(decoy.begin(), decoy.end())));
+    page.entries.push_back(extensionEntry(64, {}));
+    page.entries.emplace_back();
+    page.entries.back().type = ENTRY_LINE;
+    page.entries.back().line = std::make_unique<LineRecord>(LineRecord{1, 2, 3, 4, 5, 6, 0});
+    writeFile(dir / "a.tmp",
+              writeChain(oneOf(std::move(page)), dir / "a.doc", InterchangeForm::Versioned));
+    const ReadBack read = readBack(dir / "a.tmp");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.entries.size(), 3u);
+    EXPECT_EQ(read.entries[0].extension.length, decoy.size());
+    EXPECT_EQ(read.entries[1].extension.length, 0u);
+    EXPECT_EQ(read.entries[2].line.penWidth, 5);
+}
+
+// A head longer than this version's is passed over: a later version may add fields to it.
+TEST(VersionedForm, LongerHeadIsPassedOver) {
+    TempDir dir;
+    writeFile(dir / "a.tmp", std::string("DOCMINTX") + words({1, 24, 7, 7}) +
+                                 words({100, 200, 300, 0, 1, 0}));
+    const ReadBack read = readBack(dir / "a.tmp");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.heads.size(), 1u);
+    EXPECT_EQ(read.heads[0].width, 100);
+}
+
+TEST(VersionedForm, DamagedFilesEndInClearErrors) {
+    TempDir dir;
+    PageLayout page;
+    page.laidOut = true;
+    page.entries.push_back(extensionEntry(70, {1, 2, 3, 4, 5, 6, 7, 8}));
+    page.entries.emplace_back();
+    std::vector<PageLayout> chain = oneOf(std::move(page));
+    chain.push_back(everyKind());
+    const std::string good = writeChain(std::move(chain), dir / "a.doc", InterchangeForm::Versioned);
+    const size_t length = kFileHeadSize + kPageHeadSize + kEntryHeadSize;  // the payload length
+
+    // Cut anywhere, inside the head, the extension or the pages after it: never read whole.
+    for (size_t cut = 1; cut < good.size(); ++cut) {
+        writeFile(dir / "cut.tmp", good.substr(0, cut));
+        EXPECT_NE(readBack(dir / "cut.tmp").error, "") << "cut at " << cut;
+    }
+    struct Damage {
+        const char *label;
+        size_t offset;
+        uint32_t value;
+        const char *says;
+    } damages[] = {
+        {"a version too new", 8, 2, "version 2, newer than this program reads"},
+        {"version 0", 8, 0, "damaged file head"},
+        {"a head shorter than its fields", 12, 8, "damaged file head"},
+        {"a head longer than the file", 12, 0x7FFFFFFF, "truncated file head"},
+        // The payload would take the empty slot after it and a byte of the next page.
+        {"a payload past the page's end", length, 8 + 8 + 1, ""},
+        {"a payload past the file's end", length, 0xFFFFFFF0, "runs past the end of its page"},
+    };
+    for (const Damage &d : damages) {
+        std::string bytes = good;
+        putWord(bytes, d.offset, d.value);
+        writeFile(dir / "bad.tmp", bytes);
+        const std::string error = readBack(dir / "bad.tmp").error;
+        EXPECT_NE(error.find(d.says), std::string::npos) << d.label << ": " << error;
+    }
+}
+
+// A file read while it is written: nothing can be read before the first page is told complete,
+// and the head comes with it.
+TEST(VersionedForm, GrowingFileIsReadWithItsHead) {
+    TempDir dir;
+    std::unique_ptr<InterchangeFileWriter> writer = InterchangeFileWriter::create(dir / "a.doc");
+    ASSERT_TRUE(writer);
+    InterchangeReader reader;
+    ASSERT_TRUE(reader.openGrowing(writer->path()));
+    PageHead head;
+    std::vector<uint64_t> told;
+    writer->onPageWritten([&](uint64_t size) { told.push_back(size); });
+    std::vector<int32_t> widths;
+    auto readTold = [&] {
+        for (uint64_t size : told) {
+            ASSERT_TRUE(reader.growTo(size)) << reader.error();
+            while (reader.unread() > 0 && reader.nextPage(head)) {
+                widths.push_back(head.width);
+                ReadEntry entry;
+                while (reader.nextEntry(entry)) {
+                }
+            }
+            ASSERT_FALSE(reader.failed()) << reader.error();
+        }
+        told.clear();
+    };
+    for (int i = 0; i < 3; ++i) {
+        PageLayout page = everyKind();
+        page.width = 100 + i;
+        ASSERT_TRUE(writer->addPage(std::move(page)));
+        readTold();
+    }
+    ASSERT_TRUE(writer->finish());
+    ASSERT_TRUE(reader.growTo(fs::file_size(writer->path())));
+    while (reader.nextPage(head)) {
+        widths.push_back(head.width);
+        ReadEntry entry;
+        while (reader.nextEntry(entry)) {
+        }
+    }
+    EXPECT_EQ(reader.error(), "");
+    EXPECT_TRUE(reader.versioned());
+    EXPECT_EQ(widths, (std::vector<int32_t>{100, 101, 102}));
+    writer->remove();
+}
+
+}  // namespace
+}  // namespace docmint
