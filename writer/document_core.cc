@@ -1,5 +1,6 @@
 #include "writer/document_core.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -11,6 +12,26 @@ namespace {
 // Distinct text colours the facts list; text in further colours takes the default colour of a
 // format that numbers its colours.
 constexpr size_t kMaxColours = 4096;
+// Bytes of a JPEG copied from the interchange file at a time.
+constexpr size_t kJpegPiece = size_t{1} << 16;
+
+// What the store finds a picture's bytes by: where its data lies in the interchange file.
+uint64_t keyOf(const Picture &picture) {
+    return picture.jpeg ? picture.jpeg->offset : picture.bitmap.offset();
+}
+
+// The JPEG bytes of the picture to `sink`, as the PDF stores them; false when they cannot be read.
+bool copyJpeg(const Picture &picture, const ByteSink &sink) {
+    std::vector<uint8_t> piece(std::min<uint64_t>(kJpegPiece, picture.jpeg->length));
+    for (uint64_t at = 0; at < picture.jpeg->length;) {
+        const auto part =
+            static_cast<size_t>(std::min<uint64_t>(piece.size(), picture.jpeg->length - at));
+        if (!picture.readJpeg(at, piece.data(), part)) return false;
+        sink(piece.data(), part);
+        at += part;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -26,7 +47,10 @@ public:
     // In the survey of a file followed: the picture is encoded now, alongside the conversion.
     void encodeAhead(const Picture &picture) {
         if (!store_ || picture.record.width <= 0 || picture.record.height <= 0) return;
-        if (std::optional<BitmapLayout> layout = showableBitmap(picture.bitmap))
+        if (picture.jpeg) {
+            store_->keep(keyOf(picture),
+                         [&](const ByteSink &sink) { return copyJpeg(picture, sink); });
+        } else if (std::optional<BitmapLayout> layout = showableBitmap(picture.bitmap))
             store_->add(picture.bitmap, *layout);
     }
     // Once every page is copied from its draft, the pictures encoded ahead are not asked for again
@@ -40,8 +64,9 @@ public:
         std::vector<PagePictureEncoder::Job> jobs;
         jobOf_.assign(placed.pictures.size(), kNoJob);
         for (size_t k = 0; k < placed.pictures.size(); ++k) {
-            const PictureBitmap &bitmap = placed.pictures[k].picture->bitmap;
-            if (store_ && store_->has(bitmap)) continue;  // encoded before
+            const Picture &picture = *placed.pictures[k].picture;
+            if (picture.jpeg || (store_ && store_->has(keyOf(picture)))) continue;
+            const PictureBitmap &bitmap = picture.bitmap;
             if (std::optional<BitmapLayout> layout = showableBitmap(bitmap)) {
                 jobOf_[k] = jobs.size();
                 jobs.push_back({&bitmap, *layout});
@@ -55,20 +80,27 @@ public:
     }
 
     std::optional<PictureEncoding> encoding(const PictureShape &shape) override {
-        std::optional<BitmapLayout> layout = showableBitmap(shape.picture->bitmap);
+        const Picture &picture = *shape.picture;
+        if (picture.jpeg) {
+            return PictureEncoding{PictureEncoding::Jpeg, picture.jpegSize.width,
+                                   picture.jpegSize.height};
+        }
+        std::optional<BitmapLayout> layout = showableBitmap(picture.bitmap);
         if (!layout) return std::nullopt;
         return PictureEncoding{PictureEncoding::Png, layout->width, layout->height};
     }
 
     bool write(const PictureShape &shape, const ByteSink &sink) override {
-        const PictureBitmap &bitmap = shape.picture->bitmap;
-        if (store_ && store_->has(bitmap)) return store_->write(bitmap, sink).value_or(false);
+        const Picture &picture = *shape.picture;
+        if (store_ && store_->has(keyOf(picture)))
+            return store_->write(keyOf(picture), sink).value_or(false);
+        if (picture.jpeg) return copyJpeg(picture, sink);
         const size_t job = jobOf(shape);
         return job != kNoJob && encoder_.write(job, sink);
     }
 
     std::optional<uint64_t> keep(const PictureShape &shape) override {
-        const uint64_t key = shape.picture->bitmap.offset();
+        const uint64_t key = keyOf(*shape.picture);
         if (!store_) store_.emplace(folder_);
         kept_ = true;
         if (store_->has(key)) return key;

@@ -187,9 +187,9 @@ TEST(DocumentWriter, DamagedFilesAreRefused) {
 
 // A JPEG of 7 x 5 grey samples as far as its frame header: start of image, a baseline frame after
 // an application segment, the end of the image.
-const std::vector<uint8_t> kJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF,
-                                    0xC0, 0x00, 0x0B, 0x08, 0x00, 0x05, 0x00, 0x07, 0x01,
-                                    0x01, 0x11, 0x00, 0xFF, 0xD9};
+const std::vector<uint8_t> kJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00,
+                                    0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x05, 0x00,
+                                    0x07, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
 
 LayoutEntry jpegPicture(std::vector<uint8_t> bytes) {
     LayoutEntry entry = test::samplePicture(40, 50, 300, 200, 1, 1, 32, 0);
@@ -255,7 +255,19 @@ TEST(DocumentWriter, VersionedFilesPassJpegPicturesOn) {
     ASSERT_EQ(result.exitCode, kExitOk) << result.error;
     const std::string rtf = readFile(dir / "out.doc");
     EXPECT_NE(rtf.find("\\pngblip\\picw3\\pich2"), std::string::npos);
-    EXPECT_EQ(rtf.find("\\picw7"), std::string::npos);
+    // The JPEG is stored as the PDF had it: its bytes as hex digits.
+    std::string hex;
+    for (uint8_t b : kJpeg) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    const size_t blip = rtf.find("\\jpegblip\\picw7\\pich5");
+    ASSERT_NE(blip, std::string::npos);
+    std::string digits;
+    for (size_t k = rtf.find('\n', blip) + 1; k < rtf.size() && rtf[k] != '}'; ++k)
+        if (rtf[k] != '\n') digits += rtf[k];
+    EXPECT_EQ(digits, hex);
     EXPECT_NE(rtf.find("pictures"), std::string::npos);
 
     // Cut at any byte, the file is refused.
@@ -321,11 +333,10 @@ std::vector<PageLayout> followedChain() {
 // Writes the chain page by page while a writer follows the file through a pipe; `end` is what the
 // pipe says after the file is finished ("" for nothing: the conversion was given up). Returns the
 // writer's result.
-DocumentWriteResult followWhileWriting(const fs::path &doc, const std::string &announce,
-                                       const std::string &end,
-                                       std::vector<PageLayout> chain = followedChain(),
-                                       DocumentWriterOptions::Format format =
-                                           DocumentWriterOptions::Format::Rtf) {
+DocumentWriteResult followWhileWriting(
+    const fs::path &doc, const std::string &announce, const std::string &end,
+    std::vector<PageLayout> chain = followedChain(),
+    DocumentWriterOptions::Format format = DocumentWriterOptions::Format::Rtf) {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
     auto file = InterchangeFileWriter::create(doc);
