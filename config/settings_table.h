@@ -147,13 +147,12 @@ inline constexpr Setting kOsFontName =
 inline constexpr std::array kEverySetting = {
     setting::kZoomRatio,        setting::kPageRangeType,    setting::kPageFrom,
     setting::kPageTo,           setting::kViewAfterConvert, setting::kJpgQuality,
-    setting::kPlainInterchange,
-    setting::kUseTextBox,       setting::kAutoSpace,        setting::kMergeRows,
-    setting::kDeleteLineBreaks, setting::kLanguage,         setting::kDeleteGraphics,
-    setting::kDeletePictures,   setting::kDetectColumns,    setting::kWindowsTopMost,
-    setting::kLastOpenPath,     setting::kSaveDirectory,    setting::kCharSpaces,
-    setting::kCodePage,         setting::kFontCount,        setting::kDefaultFontName,
-    setting::kPdfFontName,      setting::kOsFontName,
+    setting::kPlainInterchange, setting::kUseTextBox,       setting::kAutoSpace,
+    setting::kMergeRows,        setting::kDeleteLineBreaks, setting::kLanguage,
+    setting::kDeleteGraphics,   setting::kDeletePictures,   setting::kDetectColumns,
+    setting::kWindowsTopMost,   setting::kLastOpenPath,     setting::kSaveDirectory,
+    setting::kCharSpaces,       setting::kCodePage,         setting::kFontCount,
+    setting::kDefaultFontName,  setting::kPdfFontName,      setting::kOsFontName,
 };
 
 // ---- Reading several settings at one moment -----------------------------------------------------

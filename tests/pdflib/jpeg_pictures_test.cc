@@ -110,10 +110,9 @@ TEST(JpegPictures, MaskedJpegsAreNotKept) {
     for (const char *key : {"/Mask", "/SMask"}) {
         SCOPED_TRACE(key);
         PdfWriter writer;
-        const int mask =
-            std::string(key) == "/Mask"
-                ? writer.addImageMask(8, 6, std::string(6, '\x0F'))
-                : writer.addGrayImage(8, 6, std::string(48, '\x80'));
+        const int mask = std::string(key) == "/Mask"
+                             ? writer.addImageMask(8, 6, std::string(6, '\x0F'))
+                             : writer.addGrayImage(8, 6, std::string(48, '\x80'));
         const int image = writer.addStream(
             "/Type /XObject /Subtype /Image /Width 8 /Height 6 /BitsPerComponent 8 /ColorSpace "
             "/DeviceRGB /Filter /DCTDecode " +
