@@ -160,6 +160,26 @@ std::vector<std::vector<PageLayout>> interchangeSeeds() {
         chain.push_back(test::samplePage(std::move(entries)));
         files.push_back(std::move(chain));
     }
+    {
+        // What only the versioned form carries: a JPEG picture and extension slots.
+        std::vector<LayoutEntry> entries;
+        LayoutEntry jpeg = test::samplePicture(20, 30, 200, 150, 1, 1, 32, 0);
+        jpeg.picture->format = kPictureFormatJpeg;
+        const std::string bytes =
+            test::PdfWriter::encodeJpeg(4, 3, 3, std::string(4 * 3 * 3, '\x60'));
+        jpeg.picture->data.assign(bytes.begin(), bytes.end());
+        entries.push_back(std::move(jpeg));
+        LayoutEntry extension;
+        extension.type = kFirstExtensionType;
+        extension.extension = std::make_unique<ExtensionRecord>();
+        extension.extension->payload = {1, 2, 3, 4, 5, 6, 7, 8};
+        entries.push_back(std::move(extension));
+        entries.push_back(test::sampleText(10, 400, 20, "after"));
+        std::vector<PageLayout> chain;
+        chain.push_back(test::samplePage(std::move(entries)));
+        chain.push_back(test::samplePage({}));
+        files.push_back(std::move(chain));
+    }
     return files;
 }
 
@@ -200,11 +220,14 @@ int main(int argc, char **argv) {
         fs::copy_file(sample, out / "pdf" / "sample", fs::copy_options::overwrite_existing);
 
     n = 0;
+    // Each file in both forms of the interchange file.
     for (const std::vector<PageLayout> &chain : interchangeSeeds()) {
-        const fs::path doc = out / "interchange" / ("seed" + std::to_string(++n) + ".doc");
-        fs::create_directories(doc.parent_path());
-        if (std::optional<fs::path> written = writeInterchangeFile(chain, doc))
-            fs::rename(*written, out / "interchange" / ("seed" + std::to_string(n)));
+        for (InterchangeForm form : {InterchangeForm::Plain, InterchangeForm::Versioned}) {
+            const fs::path doc = out / "interchange" / ("seed" + std::to_string(++n) + ".doc");
+            fs::create_directories(doc.parent_path());
+            if (std::optional<fs::path> written = writeInterchangeFile(chain, doc, form))
+                fs::rename(*written, out / "interchange" / ("seed" + std::to_string(n)));
+        }
     }
 
     // The settings target takes a setting's number, the value and a zero byte before the file.

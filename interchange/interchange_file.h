@@ -71,8 +71,8 @@ public:
     // Null when no file can be created in the document's folder; `error` then gets the reason
     // (an errno value) when given.
     static std::unique_ptr<InterchangeFileWriter> create(
-        const std::filesystem::path &docPath,
-        InterchangeForm form = InterchangeForm::Versioned, int *error = nullptr);
+        const std::filesystem::path &docPath, InterchangeForm form = InterchangeForm::Versioned,
+        int *error = nullptr);
 
     // Removes the file unless finish() succeeded and release() handed it on.
     ~InterchangeFileWriter();
@@ -86,7 +86,8 @@ public:
     // Called on the thread that adds pages once the whole pages written have grown by `every`
     // bytes or more since the last call (by the first page, with `every` 0), after they have been
     // flushed to the file, with the file's size (the file head included): a reader may then read
-    // every page up to that size. Flushing and telling after every page of text would cost more than writing it.
+    // every page up to that size. Flushing and telling after every page of text would cost more
+    // than writing it.
     void onPageWritten(std::function<void(uint64_t size)> observer, uint64_t every = 0) {
         pageWritten_ = std::move(observer);
         reportEvery_ = every;

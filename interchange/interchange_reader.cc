@@ -223,7 +223,8 @@ bool InterchangeReader::passExtension(ReadEntry &entry) {
     int32_t length;
     if (!readWords(&length, 1, "extension slot")) return false;
     // The slots after it on the page take at least their heads.
-    const uint64_t room = remaining() - std::min<uint64_t>(remaining(), uint64_t{entriesLeft_} * kEntryHeadSize);
+    const uint64_t room =
+        remaining() - std::min<uint64_t>(remaining(), uint64_t{entriesLeft_} * kEntryHeadSize);
     const auto bytes = static_cast<uint32_t>(length);
     if (bytes > room) {
         return fail("extension slot of type " + std::to_string(entry.type) + " with " +

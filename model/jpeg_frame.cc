@@ -52,15 +52,15 @@ std::optional<JpegFrame> findJpegFrame(uint64_t length, const JpegReadAt &readAt
         const uint16_t segment = bigEndian16(head);
         if (segment < 2 || at + segment > length) return std::nullopt;
         if (isStartOfFrame(code)) {
-            if (segment < kFrameHeadBytes || !readAt(at, head, kFrameHeadBytes)) return std::nullopt;
+            if (segment < kFrameHeadBytes || !readAt(at, head, kFrameHeadBytes))
+                return std::nullopt;
             JpegFrame frame;
             frame.marker = code;
             frame.precision = head[2];
             frame.height = bigEndian16(head + 3);
             frame.width = bigEndian16(head + 5);
             frame.components = head[7];
-            if (frame.width == 0 || frame.height == 0 || frame.components == 0)
-                return std::nullopt;
+            if (frame.width == 0 || frame.height == 0 || frame.components == 0) return std::nullopt;
             return frame;
         }
         at += segment;

@@ -188,6 +188,16 @@ TEST(PageSettings, CodePageComesFromConfigIni) {
     EXPECT_EQ(readPageSettings().codePage, "CP1252");
 }
 
+// The interchange file's form: versioned unless the profile asks for the plain one.
+TEST(ConversionSettings, InterchangeFormFromTheProfile) {
+    test::IsolatedSettings isolated;
+    EXPECT_EQ(readConversionSettings().interchangeForm, InterchangeForm::Versioned);
+    test::writeFile(profilePath(), "[Settings]\nm_bPlainInterchange=1\n");
+    EXPECT_EQ(readConversionSettings().interchangeForm, InterchangeForm::Plain);
+    test::writeFile(profilePath(), "[Settings]\nm_bPlainInterchange=0\n");
+    EXPECT_EQ(readConversionSettings().interchangeForm, InterchangeForm::Versioned);
+}
+
 // The conversion's own settings: zoom and page range, From and To only for selected pages; what
 // the job brings (its command line's values) comes before the profile.
 struct ConversionSettingsCase {

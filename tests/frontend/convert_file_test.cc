@@ -14,6 +14,7 @@
 #include "frontend/command_line.h"
 #include "frontend/document_type.h"
 #include "frontend/job_queue.h"
+#include "interchange/page_layout.h"
 #include "tests/frontend/recording_view.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
@@ -34,10 +35,11 @@ int32_t word(const std::string &bytes, size_t offset) {
     return value;
 }
 
-// The page heads of an interchange file, walking over every slot and record.
+// The page heads of an interchange file, walking over every slot and record; a versioned file's
+// head is passed over (a conversion whose profile cannot be read writes that form).
 std::vector<PageHead> pageHeads(const std::string &file) {
     std::vector<PageHead> heads;
-    size_t at = 0;
+    size_t at = file.rfind("DOCMINTX", 0) == 0 ? 16 : 0;
     while (at + 24 <= file.size()) {
         heads.push_back(
             {word(file, at), word(file, at + 4), word(file, at + 12), word(file, at + 16), 0});
@@ -75,6 +77,8 @@ protected:
                         "exec cp \"$1\" \"$2\"\n");
         std::filesystem::permissions(writer, std::filesystem::perms::owner_all);
         queue.append({"current.pdf", "current.doc"});
+        // The tests read the pages of the plain form.
+        writeFlag(setting::kPlainInterchange, true);
     }
     // A PDF of `count` empty pages; page k is 100 + k points wide, so each page can be told apart
     // by its laid-out width.
@@ -109,6 +113,37 @@ protected:
     WorkerFlags flags;
     RunOptions run;
 };
+
+// By default the interchange file is of the versioned form, and a picture that the PDF stores as
+// a plain JPEG carries its JPEG bytes; the profile's m_bPlainInterchange gives the plain form,
+// with the picture's bitmap.
+TEST_F(ConvertFileTest, TheProfileChoosesTheInterchangeForm) {
+    std::string rgb;
+    for (int i = 0; i < 8 * 6 * 3; ++i) rgb += static_cast<char>(i * 7);
+    test::PdfWriter pdf;
+    const int image = pdf.addJpegImage(8, 6, rgb);
+    pdf.addPage(200, 200, "q 100 0 0 80 20 30 cm /Im1 Do Q", {}, {.xobjects = {{"Im1", image}}});
+    const std::string path = (dir / "in.pdf").string();
+    ASSERT_TRUE(pdf.save(path));
+    const std::string jpeg = test::PdfWriter::encodeJpeg(8, 6, 3, rgb);
+
+    ASSERT_TRUE(writeFlag(setting::kPlainInterchange, false));
+    ASSERT_TRUE(convert(path).documentWritten);
+    const std::string versioned = test::readFile(doc());
+    ASSERT_EQ(versioned.substr(0, 16), std::string("DOCMINTX\1\0\0\0\x10\0\0\0", 16));
+    // The page head, then the picture's slot: format 5, the JPEG's bytes.
+    EXPECT_EQ(word(versioned, 16 + 24), ENTRY_PICTURE);
+    EXPECT_EQ(word(versioned, 16 + 24 + 8 + 8), kPictureFormatJpeg);
+    EXPECT_EQ(word(versioned, 16 + 24 + 8 + 20), static_cast<int32_t>(jpeg.size()));
+    EXPECT_EQ(versioned.substr(16 + 24 + 8 + 28, jpeg.size()), jpeg);
+
+    ASSERT_TRUE(writeFlag(setting::kPlainInterchange, true));
+    ASSERT_TRUE(convert(path).documentWritten);
+    const std::string plain = test::readFile(doc());
+    EXPECT_EQ(word(plain, 24), ENTRY_PICTURE);
+    EXPECT_EQ(word(plain, 24 + 8 + 8), kPictureFormatBitmap);
+    EXPECT_EQ(word(plain, 24 + 8 + 20), 40 + 8 * 6 * 4);
+}
 
 TEST(ConversionFiguresTest, SizeVersionAndScale) {
     EXPECT_EQ(sizeText(52224), "52224<51.00K>");

@@ -71,7 +71,8 @@ TEST(HandOver, RunsTheWriterWithArgumentsShowsItsStatusAndDeletesTheFile) {
     fs::path interchange = out / "my \"quoted\" report.tmp";
     EXPECT_EQ(lines(readFile(program / "args")),
               (std::vector<std::string>{interchange.string(), doc.string(), "4711", "--zoom=100"}));
-    EXPECT_EQ(readFile(program / "size"), "48\n");  // two page heads, there while the writer ran
+    // The file's head and two page heads, there while the writer ran.
+    EXPECT_EQ(readFile(program / "size"), std::to_string(kFileHeadSize + 48) + "\n");
     EXPECT_FALSE(fs::exists(interchange));
     EXPECT_EQ(view.calls,
               (std::vector<std::string>{"title Docmint v1.4", "hide", "status Page 1/2",
@@ -89,7 +90,8 @@ TEST(HandOver, PageByPageFileIsFinishedAndDeleted) {
     HandOverView quiet;  // no window: every call does nothing
     EXPECT_EQ(handOverToWriter(*file, out / "a.doc", quiet, 0, WriterArguments{150, true}),
               HandOverResult::WriterFailed);
-    EXPECT_EQ(readFile(settings.dir() / "program" / "size"), "24\n");
+    EXPECT_EQ(readFile(settings.dir() / "program" / "size"),
+              std::to_string(kFileHeadSize + 24) + "\n");
     std::vector<std::string> args = lines(readFile(settings.dir() / "program" / "args"));
     ASSERT_EQ(args.size(), 5u);
     EXPECT_EQ(args[2], "0");
@@ -199,10 +201,11 @@ TEST(HandOver, WriterFollowsThePagesAndShowsTheSameAtTheEnd) {
     EXPECT_EQ(lines(readFile(program / "args")),
               (std::vector<std::string>{"run", (out / "a.tmp").string(), (out / "a.doc").string(),
                                         "7", "--zoom=120", "--follow"}));
-    // Two pages complete while the third was kept, then the whole file of three 24-byte heads,
-    // with the text-box setting the conversion ended with.
+    // Two pages complete while the third was kept (the file's 16-byte head came with the first),
+    // then the whole file of three 24-byte page heads, with the text-box setting the conversion
+    // ended with.
     EXPECT_EQ(lines(readFile(program / "input")),
-              (std::vector<std::string>{"24", "48", "end 72 text-boxes"}));
+              (std::vector<std::string>{"40", "64", "end 88 text-boxes"}));
     EXPECT_EQ(view.calls,
               (std::vector<std::string>{"title Docmint v1.4", "hide", "status Page 1/3",
                                         "title Kelvane PDF to Word Converter", "show"}));
@@ -222,7 +225,7 @@ TEST(HandOver, FollowingWriterIsGivenUpOrReplaced) {
     }
     // The writer has ended when the conversion has.
     EXPECT_EQ(lines(readFile(program / "input")),
-              (std::vector<std::string>{"24", "48", "given up"}));
+              (std::vector<std::string>{"40", "64", "given up"}));
     EXPECT_FALSE(fs::exists(out / "a.tmp"));
 
     installFollowingWriter(program, true);

@@ -171,7 +171,8 @@ TEST(VersionedForm, EveryRecordKindRoundTrips) {
     TempDir dir;
     std::vector<PageLayout> chain = oneOf(everyKind());
     chain.push_back(everyKind());
-    const std::string bytes = writeChain(std::move(chain), dir / "a.doc", InterchangeForm::Versioned);
+    const std::string bytes =
+        writeChain(std::move(chain), dir / "a.doc", InterchangeForm::Versioned);
     writeFile(dir / "a.tmp", bytes);
     InterchangeReader reader;
     ASSERT_TRUE(reader.open(dir / "a.tmp"));
@@ -228,7 +229,8 @@ TEST(VersionedForm, UnknownExtensionTypesArePassedOver) {
     PageLayout page;
     page.laidOut = true;
     const std::string decoy = words({1, 1, 2480, 3508, 300, 99, 1, 1});
-    page.entries.push_back(extensionEntry(0x7FFFFFFF, std::vector<uint8_t>(decoy.begin(), decoy.end())));
+    page.entries.push_back(
+        extensionEntry(0x7FFFFFFF, std::vector<uint8_t>(decoy.begin(), decoy.end())));
     page.entries.push_back(extensionEntry(64, {}));
     page.entries.emplace_back();
     page.entries.back().type = ENTRY_LINE;
@@ -246,8 +248,8 @@ TEST(VersionedForm, UnknownExtensionTypesArePassedOver) {
 // A head longer than this version's is passed over: a later version may add fields to it.
 TEST(VersionedForm, LongerHeadIsPassedOver) {
     TempDir dir;
-    writeFile(dir / "a.tmp", std::string("DOCMINTX") + words({1, 24, 7, 7}) +
-                                 words({100, 200, 300, 0, 1, 0}));
+    writeFile(dir / "a.tmp",
+              std::string("DOCMINTX") + words({1, 24, 7, 7}) + words({100, 200, 300, 0, 1, 0}));
     const ReadBack read = readBack(dir / "a.tmp");
     ASSERT_EQ(read.error, "");
     ASSERT_EQ(read.heads.size(), 1u);
@@ -262,7 +264,8 @@ TEST(VersionedForm, DamagedFilesEndInClearErrors) {
     page.entries.emplace_back();
     std::vector<PageLayout> chain = oneOf(std::move(page));
     chain.push_back(everyKind());
-    const std::string good = writeChain(std::move(chain), dir / "a.doc", InterchangeForm::Versioned);
+    const std::string good =
+        writeChain(std::move(chain), dir / "a.doc", InterchangeForm::Versioned);
     const size_t length = kFileHeadSize + kPageHeadSize + kEntryHeadSize;  // the payload length
 
     // Cut anywhere, inside the head, the extension or the pages after it: never read whole.
@@ -311,8 +314,7 @@ TEST(VersionedForm, GrowingFileIsReadWithItsHead) {
             while (reader.unread() > 0 && reader.nextPage(head)) {
                 widths.push_back(head.width);
                 ReadEntry entry;
-                while (reader.nextEntry(entry)) {
-                }
+                while (reader.nextEntry(entry)) {}
             }
             ASSERT_FALSE(reader.failed()) << reader.error();
         }
@@ -329,8 +331,7 @@ TEST(VersionedForm, GrowingFileIsReadWithItsHead) {
     while (reader.nextPage(head)) {
         widths.push_back(head.width);
         ReadEntry entry;
-        while (reader.nextEntry(entry)) {
-        }
+        while (reader.nextEntry(entry)) {}
     }
     EXPECT_EQ(reader.error(), "");
     EXPECT_TRUE(reader.versioned());

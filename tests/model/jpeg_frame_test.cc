@@ -16,9 +16,8 @@ std::vector<uint8_t> bytes(std::initializer_list<int> values) {
 
 // Start of image; a frame of `marker` for 640 x 480 samples of 3 components.
 const std::vector<uint8_t> kStart = bytes({0xFF, 0xD8});
-const std::vector<uint8_t> kFrame =
-    bytes({0xFF, 0xC2, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x03, 1, 0x22, 0, 2, 0x11, 1,
-           3, 0x11, 1});
+const std::vector<uint8_t> kFrame = bytes({0xFF, 0xC2, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80,
+                                           0x03, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
 const std::vector<uint8_t> kApp = bytes({0xFF, 0xE1, 0x00, 0x06, 'E', 'x', 'i', 'f'});
 
 std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {

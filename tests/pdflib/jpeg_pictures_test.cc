@@ -110,10 +110,9 @@ TEST(JpegPictures, MaskedJpegsAreNotKept) {
     for (const char *key : {"/Mask", "/SMask"}) {
         SCOPED_TRACE(key);
         PdfWriter writer;
-        const int mask =
-            std::string(key) == "/Mask"
-                ? writer.addImageMask(8, 6, std::string(6, '\x0F'))
-                : writer.addGrayImage(8, 6, std::string(48, '\x80'));
+        const int mask = std::string(key) == "/Mask"
+                             ? writer.addImageMask(8, 6, std::string(6, '\x0F'))
+                             : writer.addGrayImage(8, 6, std::string(48, '\x80'));
         const int image = writer.addStream(
             "/Type /XObject /Subtype /Image /Width 8 /Height 6 /BitsPerComponent 8 /ColorSpace "
             "/DeviceRGB /Filter /DCTDecode " +
@@ -127,6 +126,32 @@ TEST(JpegPictures, MaskedJpegsAreNotKept) {
         ASSERT_FALSE(found.empty());
         for (const PictureItem *picture : found) EXPECT_TRUE(pictureJpeg(*page, picture).empty());
     }
+}
+
+// A soft mask set by the graphics state applies to the draws after it, and goes with the state
+// that set it.
+TEST(JpegPictures, SoftMaskOfTheGraphicsStateIsHonoured) {
+    const std::string jpeg = PdfWriter::encodeJpeg(8, 6, 3, samples(3));
+    PdfWriter writer;
+    const int image = writer.addStream(
+        "/Type /XObject /Subtype /Image /Width 8 /Height 6 /BitsPerComponent 8 /ColorSpace "
+        "/DeviceRGB /Filter /DCTDecode",
+        jpeg);
+    const int group = writer.addStream(
+        "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
+        "/DeviceGray >>",
+        "0.5 g 0 0 200 200 re f");
+    const int gstate = writer.addObject("<< /SMask << /Type /Mask /S /Luminosity /G " +
+                                        std::to_string(group) + " 0 R >> >>");
+    writer.addPage(200, 200,
+                   "q /GS1 gs 100 0 0 80 20 30 cm /Im1 Do Q q 100 0 0 80 20 30 cm /Im1 Do Q", {},
+                   {.xobjects = {{"Im1", image}}, .extGStates = {{"GS1", gstate}}});
+    auto page = test::captureFirstPage(writer.bytes());
+    ASSERT_TRUE(page);
+    const auto found = test::pictures(page.get());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_TRUE(pictureJpeg(*page, found[0]).empty());   // under the soft mask
+    EXPECT_FALSE(pictureJpeg(*page, found[1]).empty());  // after the state was restored
 }
 
 // A stream that claims to be a JPEG but is none, or whose frame disagrees with the image's
