@@ -4,10 +4,14 @@
     bench_pdfs.py text PAGES OUTPUT.pdf      text-heavy pages: a heading and 60 lines of prose
     bench_pdfs.py pictures PAGES OUTPUT.pdf  pages full of photographs: three 1200 x 800 RGB
                                              pictures (Flate-compressed) and a caption each
+    bench_pdfs.py figures PAGES OUTPUT.pdf   a paper: two columns of text and a photograph as a
+                                             JPEG figure (600 x 400, made by cjpeg) a page
 
-The same arguments give the same bytes every time. Python's standard library only.
+The same arguments give the same bytes every time. Python's standard library only, and cjpeg
+(libjpeg-turbo-progs) for the figures.
 """
 import random
+import subprocess
 import sys
 import zlib
 
@@ -126,11 +130,51 @@ def pictures_pdf(pages, path):
     pdf.write(path, kids)
 
 
+def jpeg_photo(rng, width, height):
+    """A photograph as JPEG bytes at quality 85, as cameras and papers store them."""
+    global PHOTO_WIDTH, PHOTO_HEIGHT
+    saved = PHOTO_WIDTH, PHOTO_HEIGHT
+    PHOTO_WIDTH, PHOTO_HEIGHT = width, height
+    try:
+        samples = photo(rng)
+    finally:
+        PHOTO_WIDTH, PHOTO_HEIGHT = saved
+    ppm = b"P6\n%d %d\n255\n" % (width, height) + samples
+    return subprocess.run(["cjpeg", "-quality", "85"], input=ppm, stdout=subprocess.PIPE,
+                          check=True).stdout
+
+
+def figures_pdf(pages, path):
+    rng = random.Random(29)
+    pdf = Pdf()
+    font = pdf.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman "
+                   b"/Encoding /WinAnsiEncoding >>")
+    kids = []
+    n = len(WORDS)
+    for p in range(pages):
+        figure = pdf.add_stream(
+            "/Type /XObject /Subtype /Image /Width 600 /Height 400 /ColorSpace /DeviceRGB "
+            "/BitsPerComponent 8 /Filter /DCTDecode", jpeg_photo(rng, 600, 400))
+        content = ["q 234 0 0 156 72 560 cm /Im1 Do Q\n"]
+        # The left column below the figure, the right one from the top; 9.5-point text.
+        for x, top, lines in ((72, 540, 42), (318, 720, 57)):
+            content.append("BT /F1 9.5 Tf 11.5 TL %d %d Td\n" % (x, top))
+            for line in range(lines):
+                words = [WORDS[(p * 5 + line * 3 + k + x) % n] for k in range(8)]
+                content.append("(%s) '\n" % " ".join(words))
+            content.append("ET\n")
+        stream = pdf.add_stream("", "".join(content).encode())
+        resources = "/Font << /F1 %d 0 R >> /XObject << /Im1 %d 0 R >>" % (font, figure)
+        kids.append(pdf.add(page_dict(stream, resources)))
+    pdf.write(path, kids)
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("text", "pictures"):
+    kinds = {"text": text_pdf, "pictures": pictures_pdf, "figures": figures_pdf}
+    if len(sys.argv) != 4 or sys.argv[1] not in kinds:
         sys.exit(__doc__.strip())
     kind, pages, path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    (text_pdf if kind == "text" else pictures_pdf)(pages, path)
+    kinds[kind](pages, path)
 
 
 if __name__ == "__main__":

@@ -50,8 +50,9 @@ if [ -n "$reference" ]; then
   reference=$(program "$reference")
   [ -x "$reference" ] || { echo "no docmint at $reference" >&2; exit 1; }
 fi
-for tool in pdftotext pdfinfo python3 /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (poppler-utils, python3, time)" >&2; exit 1; }
+for tool in pdftotext pdfinfo python3 /usr/bin/time cjpeg; do
+  command -v "$tool" >/dev/null ||
+    { echo "$tool is needed (poppler-utils, python3, time, libjpeg-turbo-progs)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -189,7 +190,8 @@ bench_docx() {
 
 echo
 echo "DOCX against RTF, medians of $runs runs: wall (s) RTF, DOCX, DOCX / RTF; sizes of PDF, RTF, DOCX"
-for pdf in "$work/text-1000.pdf" "$work/pictures-8.pdf" "$@"; do
+generate figures 8 "$work/figures-8.pdf"
+for pdf in "$work/text-1000.pdf" "$work/pictures-8.pdf" "$work/figures-8.pdf" "$@"; do
   bench_docx "$pdf"
 done
 

@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qpdf
   python3  # the benchmarks generate their documents with it
+  libjpeg-turbo-progs  # cjpeg: the benchmark's figures are JPEG photographs
   python3-docx  # DOCX documents are read back by python-docx too
   clang-format  # the formatting check
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
