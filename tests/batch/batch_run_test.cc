@@ -163,8 +163,11 @@ TEST(BatchRun, EveryFileOfATreeGetsALineAndEveryGoodOneItsDocument) {
             EXPECT_GT(line.peakMemoryMegabytes, 0) << line.path;
         }
     }
-    for (const ReportLine &line : batch.lines())
-        if (line.path == batch.pdf("good.pdf")) EXPECT_EQ(line.pages, 2);
+    for (const ReportLine &line : batch.lines()) {
+        if (line.path == batch.pdf("good.pdf")) {
+            EXPECT_EQ(line.pages, 2);
+        }
+    }
     // One line per file on standard output, which is no terminal here.
     size_t outputLines = 0;
     for (char c : result.out) outputLines += c == '\n';
