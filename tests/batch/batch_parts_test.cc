@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +252,35 @@ TEST(WorkerProfile, WithoutUserFilesTheDefaultsApply) {
     EXPECT_FALSE(fs::exists(folder / "docmint.INI"));
     EXPECT_FALSE(fs::exists(folder / "docmint" / "config.ini"));
     EXPECT_FALSE(fs::exists(profilePath()));
+}
+
+TEST(ManualPage, HasAnItemForEveryOptionOfTheHelpText) {
+    const std::string page = test::readFile(test::sourceDir() / "doc" / "man" / "docmint-batch.1");
+    ASSERT_FALSE(page.empty());
+    // The tags of the items (".TP" and the line after it) under OPTIONS, hyphens as written.
+    std::string tags;
+    std::istringstream lines(page);
+    bool inOptions = false, tagNext = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".SH", 0) == 0) inOptions = line == ".SH OPTIONS";
+        if (inOptions && tagNext) tags += line + "\n";
+        tagNext = line == ".TP";
+    }
+    const std::string help = batchUsageText();
+    const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
+    int count = 0;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[2];
+        std::string written;
+        for (char c : name) written += c == '-' ? "\\-" : std::string(1, c);
+        EXPECT_NE(tags.find(written), std::string::npos) << name << " has no item under OPTIONS";
+        // The option is one the parser takes.
+        const ParsedOptions parsed = parseBatchOptions({name, "1", "in", "out"});
+        EXPECT_EQ(parsed.error.find("unknown option"), std::string::npos) << name;
+        ++count;
+    }
+    EXPECT_GE(count, 13);
 }
 
 }  // namespace
