@@ -35,7 +35,7 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 if [ "${DOCMINT_WITH_CONTAINER:-0}" = 1 ]; then
   # scripts/container-image.sh: the image's root made from Debian's packages, and run.
-  packages+=(mmdebstrap podman uidmap)
+  packages+=(mmdebstrap podman uidmap runc)
 fi
 
 $sudo apt-get update -q
