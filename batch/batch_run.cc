@@ -47,9 +47,9 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string formatSeconds(double seconds) {
+std::string oneDecimal(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
+    std::snprintf(text, sizeof text, "%.1f", value);
     return text;
 }
 
@@ -85,10 +85,12 @@ void emptyFolder(const fs::path &folder) {
         fs::remove_all(it->path(), error);
 }
 
-bool terminalIsWide(int &columns) {
+// Columns of standard error's terminal (80 when it cannot be asked).
+int terminalColumns() {
+    constexpr int kDefaultColumns = 80;
     winsize size{};
-    columns = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-    return true;
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col
+                                                                             : kDefaultColumns;
 }
 
 struct Slot {
@@ -268,7 +270,7 @@ void Batch::watch() {
         slot.peakBytes = std::max(slot.peakBytes, resident);
         if (limit != 0 && resident > limit) {
             slot.stopStatus = "memory";
-            slot.stopMessage = "stopped at " + formatSeconds(resident / kBytesPerMegabyte) +
+            slot.stopMessage = "stopped at " + oneDecimal(resident / kBytesPerMegabyte) +
                                " MB, over the limit of " +
                                std::to_string(*options_.memoryMegabytes) + " MB";
             slot.worker->kill();
@@ -276,7 +278,7 @@ void Batch::watch() {
                    secondsSince(slot.started) > *options_.timeoutSeconds) {
             slot.stopStatus = "timeout";
             slot.stopMessage =
-                "stopped after " + formatSeconds(*options_.timeoutSeconds) + " s, the time limit";
+                "stopped after " + oneDecimal(*options_.timeoutSeconds) + " s, the time limit";
             slot.worker->kill();
         }
     }
@@ -339,7 +341,7 @@ void Batch::record(const ReportLine &line, bool converted) {
     if (style_ == ProgressStyle::Lines) {
         if (converted)
             std::fprintf(stdout, "done: %s (%d pages, %s s)\n", line.path.c_str(), line.pages,
-                         formatSeconds(line.seconds).c_str());
+                         oneDecimal(line.seconds).c_str());
         else
             std::fprintf(stdout, "%s: %s: %s\n", line.status.c_str(), line.path.c_str(),
                          line.message.c_str());
@@ -379,8 +381,7 @@ void Batch::showProgress(bool force) {
             : -1;
     std::string text = progressText(finished_, files_.size(),
                                     elapsed > 1 ? static_cast<double>(pages) / elapsed : -1, left);
-    int columns = 80;
-    terminalIsWide(columns);
+    const int columns = terminalColumns();
     if (static_cast<int>(text.size()) > columns - 1)
         text.resize(static_cast<size_t>(std::max(0, columns - 1)));
     std::fprintf(stderr, "%s%s%s", std::string(kReturnToLineStart).c_str(), text.c_str(),

@@ -41,8 +41,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 echo "== root file system from Debian 12 and $(basename "$deb")"
 # The apt lists and the downloaded packages are left out of the image; the package manager stays
 # usable (apt-get update brings the lists back).
+# The package is given by its path; mmdebstrap's file-mirror-automount hook makes that path
+# reach dpkg inside the new root (and removes it afterwards).
 mmdebstrap --quiet --variant=minbase --aptopt='Acquire::Check-Valid-Until "false"' \
-  --include="$deb" \
+  --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount --include="$deb" \
   --customize-hook='chroot "$1" apt-get clean' \
   --customize-hook='rm -rf "$1"/var/lib/apt/lists/* "$1"/tmp/*' \
   bookworm "$image"

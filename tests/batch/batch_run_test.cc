@@ -175,7 +175,11 @@ TEST(BatchRun, EveryFileOfATreeGetsALineAndEveryGoodOneItsDocument) {
     batch.expectNothingLeftBehind();
 }
 
-TEST(BatchRun, ResumeAfterAnInterruptConvertsOnlyWhatWasLeft) {
+// Ctrl-C on a terminal, and what a scheduler sends to stop a job.
+class BatchStopped : public ::testing::TestWithParam<int> {};
+
+TEST_P(BatchStopped, ResumeConvertsOnlyWhatWasLeft) {
+    const int stopSignal = GetParam();
     BatchRun batch;
     const std::vector<std::string> names = {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "f.pdf"};
     for (const std::string &name : names) batch.add(name, goodPdf(name, 3));
@@ -184,9 +188,9 @@ TEST(BatchRun, ResumeAfterAnInterruptConvertsOnlyWhatWasLeft) {
         test::StartedProcess first(batch.command(options), batch.environment());
         ASSERT_TRUE(first.started());
         ASSERT_TRUE(first.waitForOutput("done: "));
-        first.signal(SIGINT);
+        first.signal(stopSignal);
         const test::ProcessResult result = first.finish();
-        EXPECT_EQ(result.signal, SIGINT) << result.out << result.err;
+        EXPECT_EQ(result.signal, stopSignal) << result.out << result.err;
     }
     std::set<std::string> doneFirst;
     for (const ReportLine &line : batch.lines()) {
@@ -223,6 +227,11 @@ TEST(BatchRun, ResumeAfterAnInterruptConvertsOnlyWhatWasLeft) {
     EXPECT_EQ(third.out.rfind("done: " + pdf.string() + " (3 pages, ", 0), 0u) << third.out;
     EXPECT_EQ(std::count(third.out.begin(), third.out.end(), '\n'), 1) << third.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchStopped, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto &info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 struct LimitCase {
     const char *option, *value;
