@@ -28,7 +28,6 @@ if ! ls "$packages"/docmint_*.deb >/dev/null 2>&1; then
   bash "$root/scripts/package.sh"
 fi
 deb=$(ls "$packages"/docmint_*.deb | head -n 1)
-deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 version=$(dpkg-deb -f "$deb" Version)
 out="$root/build-release/image"
 image="$out/docmint-$version.tar"
@@ -36,6 +35,11 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The package goes into the new root under the path it has outside; a copy in the private folder
+# (under /tmp, which the image is emptied of) leaves nothing of this machine's paths in it.
+cp "$deb" "$work/$(basename "$deb")"
+deb="$work/$(basename "$deb")"
+chmod 755 "$work"
 
 # ---- 1. The root file system -------------------------------------------------------------------
 echo "== root file system from Debian 12 and $(basename "$deb")"
@@ -54,16 +58,22 @@ echo "$image: $(du -h "$image" | cut -f1)"
 echo "== file list"
 tar -tf "$image" | sed -e 's|^\./|/|' | sort >"$work/files"
 for path in /usr/bin/docmint /usr/bin/scrivex /usr/bin/docmint-batch \
-    /usr/lib/x86_64-linux-gnu/libdocmint.so.0 /usr/share/docmint/config.ini \
-    /usr/share/man/man1/docmint.1.gz /usr/share/man/man1/docmint-batch.1.gz \
-    /usr/share/man/man1/scrivex.1.gz; do
+    "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libdocmint.so.0" \
+    /usr/share/docmint/help.html; do
   grep -qx "$path" "$work/files" || fail "$path is not in the image"
+done
+for page in docmint docmint-batch scrivex; do
+  grep -Eqx "/usr/share/man/man1/$page\.1(\.gz)?" "$work/files" ||
+    fail "the manual page of $page is not in the image"
 done
 grep -q '^/usr/share/fonts/truetype/liberation.*/LiberationSans-Regular\.ttf$' "$work/files" ||
   fail "the Liberation fonts are not in the image"
 grep -q '^/usr/share/fonts/truetype/dejavu/DejaVuSans\.ttf$' "$work/files" ||
   fail "the DejaVu fonts are not in the image"
 grep -q '^/usr/share/poppler/' "$work/files" || fail "the engine's character tables are not in the image"
+if grep -Fq "${work#/}" "$work/files"; then
+  fail "the image holds this machine's $work"
+fi
 if grep -Eq '^/usr/bin/(gcc|g\+\+|cc|c\+\+|cmake)$' "$work/files"; then
   fail "the image holds a compiler"
 fi

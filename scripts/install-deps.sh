@@ -39,4 +39,5 @@ if [ "${DOCMINT_WITH_CONTAINER:-0}" = 1 ]; then
 fi
 
 $sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
+# Another installation under way (several checkouts on one machine) is waited for.
+$sudo apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends "${packages[@]}"
