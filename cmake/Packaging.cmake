@@ -1,7 +1,8 @@
 # The Debian packages, made by `cpack -G DEB` from a Release build configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (scripts/package.sh does the whole of it):
-#   docmint      docmint, scrivex, libdocmint.so.0 with its soname link, the window module, the
-#                data folder (share/docmint), the desktop entry, the icons and the manual pages;
+#   docmint      docmint, docmint-batch, scrivex, libdocmint.so.0 with its soname link, the window
+#                module, the data folder (share/docmint), the desktop entry, the icons and the
+#                manual pages;
 #   docmint-dev  the public header, docmint.pc and the libdocmint.so link to build against.
 # Every install rule without a component of its own belongs to docmint (the default component
 # name, set before the subsystems are added); the rules for building against the library name
@@ -24,7 +25,9 @@ set(CPACK_DEBIAN_DOCMINT_PACKAGE_NAME docmint)
 set(CPACK_COMPONENT_DOCMINT_DESCRIPTION "converter of PDF files into Word documents
 Docmint turns each PDF file into a Word document whose text sits in blocks at
 the places of the PDF, with its pictures and straight lines. It runs in a small
-window or headless from the command line (docmint -m). The package also holds
+window or headless from the command line (docmint -m); docmint-batch converts
+whole folders, several files at once, and serves as the unit of work of a
+cluster scheduler (--shard K/N). The package also holds
 libdocmint, a C library that opens PDF files and exports their pages as page
 objects, SVG, bitmaps and plain text, with their outline and links.")
 # The libraries the programs link are found by dpkg-shlibdeps; what they load at run time is

@@ -1,11 +1,13 @@
 #include "frontend/headless_view.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -147,6 +149,19 @@ bool standardErrorTakesProgress() {
            std::strcmp(term, "dumb") != 0;
 }
 
+std::optional<int> progressChannel(const char *value) {
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    int fd = 0;
+    for (const char *c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || fd > 100000) return std::nullopt;
+        fd = fd * 10 + (*c - '0');
+    }
+    if (fd <= STDERR_FILENO) return std::nullopt;
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) return std::nullopt;
+    return fd;
+}
+
 HeadlessView::HeadlessView(std::ostream &messages, TerminalColumns terminal)
     : out(messages), terminal(std::move(terminal)) {}
 HeadlessView::HeadlessView()
@@ -167,9 +182,23 @@ void HeadlessView::clearProgress() {
     progressShown = false;
 }
 
-void HeadlessView::setField(Field field, const std::string &text) {
-    if (!terminal) return;
+void HeadlessView::reportPagesTo(int fd) {
     std::lock_guard lock(mutex);
+    pagesChannel = fd;
+}
+
+void HeadlessView::setField(Field field, const std::string &text) {
+    std::lock_guard lock(mutex);
+    if (pagesChannel >= 0 && field == Field::Pages && text.rfind("page ", 0) == 0) {
+        // One write per line, so that a reader never sees half of one.
+        const std::string line = text + '\n';
+        ssize_t written;
+        do {
+            written = ::write(pagesChannel, line.data(), line.size());
+        } while (written < 0 && errno == EINTR);
+        if (written != static_cast<ssize_t>(line.size())) pagesChannel = -1;
+    }
+    if (!terminal) return;
     if (field == Field::PdfName) file = text;
     if (field != Field::Pages) return;
     // The idle state empties the field.

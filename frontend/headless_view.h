@@ -9,6 +9,10 @@
 // standard error is a terminal and TERM names one that takes those sequences (set and not "dumb");
 // anywhere else nothing beyond the messages is written, so scripts and logs read what they always
 // read.
+//
+// A program that runs docmint and wants to follow it (the batch converter) hands it a pipe as
+// file descriptor DOCMINT_PROGRESS_FD: each page begun is written there as one line, "page 3 of
+// 10", whether or not standard error is a terminal.
 #pragma once
 
 #include <condition_variable>
@@ -41,12 +45,21 @@ std::string progressLine(std::string_view pages, std::string_view file, int colu
 // True when standard error is a terminal that the progress line can be drawn on.
 bool standardErrorTakesProgress();
 
+// The descriptor named by DOCMINT_PROGRESS_FD's value: decimal digits naming an open descriptor
+// above standard error, which is then closed on exec (the writer never sees it). nullopt for
+// anything else, and when the value is null.
+std::optional<int> progressChannel(const char *value);
+
 class HeadlessView : public ConversionView {
 public:
     // Messages to `messages`; with `terminal`, also the progress line, for a terminal that wide.
     explicit HeadlessView(std::ostream &messages, TerminalColumns terminal = {});
     // Messages to standard error, with the progress line when standardErrorTakesProgress().
     HeadlessView();
+
+    // Writes each page begun, "page 3 of 10" and a line feed, to `fd` (progressChannel), which
+    // stays open for the life of the program. A write that fails ends the reporting.
+    void reportPagesTo(int fd);
 
     // The file's name and the pages under way make the progress line.
     void setField(Field field, const std::string &text) override;
@@ -83,6 +96,7 @@ private:
     std::optional<int> status;
     std::string file;            // the PDF under way
     bool progressShown = false;  // the line is on the terminal
+    int pagesChannel = -1;       // reportPagesTo's descriptor, -1 when none
 };
 
 }  // namespace docmint

@@ -67,6 +67,8 @@ int main(int argc, char **argv) {
     auto queue = std::make_shared<JobQueue>();
     auto gate = std::make_shared<PauseGate>();
     auto view = std::make_shared<HeadlessView>();
+    if (std::optional<int> channel = progressChannel(std::getenv("DOCMINT_PROGRESS_FD")))
+        view->reportPagesTo(*channel);
     if (!arguments.empty()) {
         // A store that cannot be written changes nothing of this run, which converts with its
         // own values; later runs keep what was stored before.

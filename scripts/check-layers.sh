@@ -16,6 +16,7 @@ declare -A allowed=(
   [pdflib]="config model capture"
   [frontend]="config model interchange layout capture pdflib"
   [ui]="config model interchange frontend"
+  [batch]="config"
 )
 poppler_ok=" capture pdflib "
 status=0

@@ -5,8 +5,9 @@
 #   2. apt-get installs both packages, and ldconfig knows libdocmint.so.0 afterwards;
 #   3. a new user with fresh config and cache folders converts examples/sample.pdf from a folder
 #      of their own with the installed /usr/bin/docmint; -b lands in that user's
-#      ~/.config/docmint/config.ini, and nothing is written into the installation;
-#   4. `man docmint` renders;
+#      ~/.config/docmint/config.ini, and nothing is written into the installation; the same user
+#      converts a folder with /usr/bin/docmint-batch, which leaves their settings as they were;
+#   4. `man docmint` and `man docmint-batch` render;
 #   5. apt-get purge removes both packages and every file they installed.
 # The packages and the user are removed again whatever happens.
 #
@@ -88,7 +89,7 @@ echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
 (cd "$packages" && apt-get install -y -q "./$(basename "$deb")" "./$(basename "$dev")") >/dev/null
 ldconfig -p | grep -q 'libdocmint\.so\.0 ' || fail "ldconfig does not know libdocmint.so.0"
 mapfile -t installed < <(dpkg -L docmint docmint-dev | grep -v '^/\.$' | sort -u)
-for path in /usr/bin/docmint /usr/bin/scrivex /usr/share/docmint/help.html \
+for path in /usr/bin/docmint /usr/bin/docmint-batch /usr/bin/scrivex /usr/share/docmint/help.html \
     /usr/share/applications/docmint.desktop /usr/include/docmint/pdflib.h; do
   printf '%s\n' "${installed[@]}" | grep -qx "$path" || fail "$path is not in the packages"
 done
@@ -120,15 +121,36 @@ as_user /usr/bin/docmint -q -m -b 42 -i x.pdf -o y.doc || status=$?
 [ "$status" -eq 0 ] || fail "docmint -b 42 exited with $status"
 grep -qx 'CharSpaces=42' "$home/.config/docmint/config.ini" ||
   fail "-b 42 is not in $home/.config/docmint/config.ini"
+# The batch converter: a folder with a subfolder, two workers, a report; the user's settings are
+# only read.
+mkdir -p "$home/papers/folder/more"
+cp "$root/examples/sample.pdf" "$home/papers/folder/a.pdf"
+cp "$root/examples/sample.pdf" "$home/papers/folder/more/b.pdf"
+chown -R "$user:" "$home/papers"
+settings_before=$(cat "$home/.config/docmint.INI" "$home/.config/docmint/config.ini" | md5sum)
+status=0
+as_user /usr/bin/docmint-batch -j 2 --zoom 150 --report batch.jsonl folder converted >/dev/null ||
+  status=$?
+[ "$status" -eq 0 ] || fail "docmint-batch -j 2 --report batch.jsonl folder converted exited with $status"
+for document in converted/a.doc converted/more/b.doc; do
+  head -c 5 "$home/papers/$document" | grep -q '{\\rtf' || fail "docmint-batch wrote no $document"
+done
+[ "$(grep -c '"status":"done"' "$home/papers/batch.jsonl")" -eq 2 ] ||
+  fail "the batch's report does not list both files as done: $(cat "$home/papers/batch.jsonl")"
+[ "$(cat "$home/.config/docmint.INI" "$home/.config/docmint/config.ini" | md5sum)" = "$settings_before" ] ||
+  fail "docmint-batch changed the user's settings"
+echo "docmint-batch converted a folder of two files; the user's settings are unchanged"
 written=$(find /usr -xdev -newer "$work/before" \( -type f -o -type l \) 2>/dev/null | head -n 5)
 [ -z "$written" ] || fail "the program wrote into /usr: $written"
 echo "converted; -b stored in ~/.config/docmint/config.ini; nothing written under /usr"
 
 # ---- 4. The manual page ------------------------------------------------------------------------
-echo "== man docmint"
+echo "== man docmint, man docmint-batch"
 page=$(MANPAGER=cat MANWIDTH=80 man docmint 2>&1) || fail "man docmint: $page"
 grep -q 'docmint' <<<"$page" || fail "man docmint shows no page"
 echo "$page" | head -n 3
+page=$(MANPAGER=cat MANWIDTH=80 man docmint-batch 2>&1) || fail "man docmint-batch: $page"
+grep -q 'docmint-batch' <<<"$page" || fail "man docmint-batch shows no page"
 
 # ---- 5. Purge ----------------------------------------------------------------------------------
 echo "== purge"

@@ -23,6 +23,8 @@ packages=(
   # with xwd; the desktop entry checked and made the default for PDFs of a test user.
   xvfb xdotool x11-apps desktop-file-utils xdg-utils
   dpkg-dev file  # the Debian package: cpack finds its dependencies with dpkg-shlibdeps and file
+  # The batch converter's cluster test: a one-node Slurm cluster started in a private folder.
+  slurmctld slurmd slurm-client munge
 )
 if [ "${DOCMINT_WITH_OFFICE:-1}" = 1 ]; then
   # The end-to-end tests read the documents back with real word processors, and pandoc reads
@@ -33,5 +35,11 @@ fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+if [ "${DOCMINT_WITH_CONTAINER:-0}" = 1 ]; then
+  # scripts/container-image.sh: the image's root made from Debian's packages, and run.
+  packages+=(mmdebstrap podman uidmap runc)
+fi
+
 $sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
+# Another installation under way (several checkouts on one machine) is waited for.
+$sudo apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends "${packages[@]}"

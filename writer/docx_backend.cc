@@ -62,8 +62,9 @@ constexpr std::string_view kDocumentStart =
     "<w:body>";
 constexpr std::string_view kDocumentEnd = "</w:body></w:document>";
 
-// Paragraphs have no spacing of their own and single line height unless they say otherwise; the
-// text is the sans-serif face at 12 points.
+// Paragraphs have no spacing of their own, single line height and no widow control unless they
+// say otherwise; the text is black, in the sans-serif face at 12 points: what every paragraph and
+// run leaves unsaid.
 constexpr std::string_view kStyles =
     "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
     "<w:docDefaults><w:rPrDefault><w:rPr>"
@@ -72,7 +73,7 @@ constexpr std::string_view kStyles =
     "<w:pPrDefault><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" "
     "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
     "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
-    "<w:qFormat/></w:style>"
+    "<w:qFormat/><w:pPr><w:widowControl w:val=\"0\"/></w:pPr></w:style>"
     "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\">"
     "<w:name w:val=\"Default Paragraph Font\"/><w:uiPriority w:val=\"1\"/><w:semiHidden/>"
     "</w:style></w:styles>";
@@ -348,14 +349,8 @@ private:
 
     // The properties of the one-point paragraphs.
     static void tinyParagraphProperties(Xml &x) {
-        x.put("<w:widowControl w:val=\"0\"/><w:spacing w:before=\"0\" w:after=\"0\"")
-            .attr("w:line", kAnchorTwips)
-            .put(" w:lineRule=\"exact\"/><w:rPr>");
-        x.put("<w:sz")
-            .attr("w:val", kTinyHalfPoints)
-            .put("/><w:szCs")
-            .attr("w:val", kTinyHalfPoints);
-        x.put("/></w:rPr>");
+        x.put("<w:spacing").attr("w:line", kAnchorTwips).put(" w:lineRule=\"exact\"/><w:rPr>");
+        x.put("<w:sz").attr("w:val", kTinyHalfPoints).put("/></w:rPr>");
     }
 
     static void sectionProperties(Xml &x, const Section &s) {
@@ -382,16 +377,19 @@ private:
         x.put("</w:sectPr>");
     }
 
+    // What differs from the defaults of the styles part.
     static void runProperties(Xml &x, const TextStyle &style, int64_t spacing) {
-        const char *face = faceName(style.face);
-        x.put("<w:rPr><w:rFonts").attr("w:ascii", face).attr("w:hAnsi", face).attr("w:cs", face);
-        x.attr("w:eastAsia", face).put("/>");
-        if (style.bold) x.put("<w:b/><w:bCs/>");
-        if (style.italic) x.put("<w:i/><w:iCs/>");
-        x.put("<w:color w:val=\"").colour(style.colour).put("\"/>");
+        x.put("<w:rPr>");
+        if (style.face != Face::Sans) {
+            const char *face = faceName(style.face);
+            x.put("<w:rFonts").attr("w:ascii", face).attr("w:hAnsi", face).attr("w:cs", face);
+            x.put("/>");
+        }
+        if (style.bold) x.put("<w:b/>");
+        if (style.italic) x.put("<w:i/>");
+        if (style.colour != 0) x.put("<w:color w:val=\"").colour(style.colour).put("\"/>");
         if (spacing != 0) x.put("<w:spacing").attr("w:val", spacing).put("/>");
-        x.put("<w:sz").attr("w:val", style.halfPoints).put("/><w:szCs");
-        x.attr("w:val", style.halfPoints).put("/></w:rPr>");
+        x.put("<w:sz").attr("w:val", style.halfPoints).put("/></w:rPr>");
     }
 
     // Text as runs: line feeds as line breaks, tabs as tabs; with `spaceSpacing`, every space in
@@ -511,9 +509,7 @@ private:
             x.attr("w:h", std::max<int64_t>(t.height, 1))
                 .put(" w:hRule=\"atLeast\" w:wrap=\"through\"");
             x.put(" w:vAnchor=\"page\" w:hAnchor=\"page\"").attr("w:x", t.left).attr("w:y", t.top);
-            x.put("/><w:widowControl w:val=\"0\"/><w:spacing w:before=\"0\" w:after=\"0\"");
-            x.attr("w:line", t.lineHeight)
-                .put(" w:lineRule=\"exact\"/><w:ind w:left=\"0\" w:right=\"0\"/>");
+            x.put("/><w:spacing").attr("w:line", t.lineHeight).put(" w:lineRule=\"exact\"/>");
             x.put("</w:pPr>");
             runs(x, text.substr(start, end - start), t.style);
             x.put("</w:p>");
@@ -541,11 +537,10 @@ private:
             }
             for (const FlowParagraph &p : column.paragraphs) {
                 const int64_t before = std::max<int64_t>(p.top - at, 0);
-                x.put("<w:p><w:pPr><w:widowControl w:val=\"0\"/><w:spacing")
-                    .attr("w:before", before);
-                x.put(" w:after=\"0\"").attr("w:line", p.lineHeight).put(" w:lineRule=\"exact\"/>");
+                x.put("<w:p><w:pPr><w:spacing").attr("w:before", before);
+                x.attr("w:line", p.lineHeight).put(" w:lineRule=\"exact\"/>");
                 x.put("<w:ind").attr("w:left", std::max<int64_t>(p.left - column.left, 0));
-                x.put(" w:right=\"0\"/><w:jc w:val=\"left\"/></w:pPr>");
+                x.put("/></w:pPr>");
                 runs(x, p.text, p.style);
                 x.put("</w:p>");
                 at += before + p.lineHeight * p.lines;

@@ -27,7 +27,7 @@ endfunction()
 # A fixed width and language, so that line breaks and quotes are the same wherever it runs.
 set(ENV{MANWIDTH} 80)
 set(ENV{LC_ALL} C.UTF-8)
-foreach(program docmint scrivex)
+foreach(program docmint docmint-batch scrivex)
   set(page ${PREFIX}/${MANDIR}/man1/${program}.1)
   if(NOT EXISTS ${page})
     message(FATAL_ERROR "not installed: ${MANDIR}/man1/${program}.1")

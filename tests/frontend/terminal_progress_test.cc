@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -119,6 +120,57 @@ TEST(HeadlessViewTest, TheIdleStateClearsTheLine) {
     view.setField(Field::Pages, "");
     view.endProgram(kExitOk);  // nothing left to clear
     EXPECT_EQ(out.str(), "\rpage 1 of 1: in.pdf\x1b[K\r\x1b[K");
+}
+
+// ---- The page channel (DOCMINT_PROGRESS_FD) ----------------------------------------------------
+
+TEST(PageChannelTest, OnlyAnOpenDescriptorAboveStandardErrorIsTaken) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);  // without close-on-exec, which the channel then gets
+    const std::string open = std::to_string(fds[1]);
+    for (const char *refused : {"", "x", "2", "1", "0", "-4", "+5", "3x", "99999", "123456789012"})
+        EXPECT_FALSE(progressChannel(refused).has_value()) << refused;
+    EXPECT_FALSE(progressChannel(nullptr).has_value());
+    ::close(fds[0]);
+    EXPECT_EQ(progressChannel(open.c_str()), fds[1]);
+    EXPECT_NE(::fcntl(fds[1], F_GETFD) & FD_CLOEXEC, 0);
+    ::close(fds[1]);
+    EXPECT_FALSE(progressChannel(open.c_str()).has_value()) << "a closed descriptor";
+}
+
+TEST(PageChannelTest, EachPageBegunIsOneLineWithOrWithoutATerminal) {
+    for (const bool terminal : {false, true}) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::ostringstream out;
+        HeadlessView view(out, terminal ? TerminalColumns([] { return 40; }) : TerminalColumns());
+        view.reportPagesTo(fds[1]);
+        showConversion(view);
+        view.setWriterStatus("Writing page 2");
+        view.setField(Field::Pages, "");
+        ::close(fds[1]);
+        std::string lines;
+        char buffer[256];
+        for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            lines.append(buffer, static_cast<size_t>(got));
+        ::close(fds[0]);
+        EXPECT_EQ(lines, "page 1 of 2\npage 2 of 2\npage 2 of 2\n") << terminal;
+    }
+}
+
+TEST(PageChannelTest, AChannelWhoseReaderLeftEndsTheReportingAndNothingElse) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    std::ostringstream out;
+    HeadlessView view(out);
+    // The write fails with EPIPE once SIGPIPE is ignored, as a reader that died leaves it.
+    void (*old)(int) = std::signal(SIGPIPE, SIG_IGN);
+    view.reportPagesTo(fds[1]);
+    showConversion(view);
+    std::signal(SIGPIPE, old);
+    ::close(fds[1]);
+    EXPECT_EQ(out.str(), "Pictures of 'in.pdf' were reduced.\n");
 }
 
 // ---- The program -------------------------------------------------------------------------------
