@@ -51,7 +51,8 @@ std::string makeWorkerProfile(const fs::path &folder, const WorkerSettings &sett
                         settings.lastPage.value_or(setting::kPageTo.defaultNumber)) &&
                   written;
     }
-    if (settings.type == DocumentType::Docx) written = write(profile, setting::kDocumentType, 1) && written;
+    if (settings.type == DocumentType::Docx)
+        written = write(profile, setting::kDocumentType, 1) && written;
     return written ? "" : "cannot write " + profile.string();
 }
 

@@ -233,7 +233,7 @@ TEST(WorkerProfile, CopiesTheUsersFilesAndWritesTheBatchsSettingsIntoTheCopies) 
         EXPECT_EQ(read(setting::kPageRangeType), c.rangeType) << k;
         EXPECT_EQ(read(setting::kPageFrom), c.from) << k;
         EXPECT_EQ(read(setting::kPageTo), c.to) << k;
-        EXPECT_EQ(read(kDocumentType), c.documentType) << k;
+        EXPECT_EQ(read(setting::kDocumentType), c.documentType) << k;
         EXPECT_EQ(read(setting::kDeletePictures), 1) << k;
         EXPECT_EQ(test::readFile(folder / "docmint" / "config.ini"), userConfig) << k;
     }
