@@ -94,11 +94,11 @@ TEST_P(Readers, AbiWordShowsEveryPageWithItsText) {
     ASSERT_TRUE(run.ok()) << run.err;
     const std::string pages[] = {"Alpha", "Deltabox", "Foxtrot"};
     for (int page = 1; page <= 3; ++page) {
-        std::optional<std::string> text = test::pdfToText(
-            pdf, {"-f", std::to_string(page), "-l", std::to_string(page)});
+        std::optional<std::string> text =
+            test::pdfToText(pdf, {"-f", std::to_string(page), "-l", std::to_string(page)});
         ASSERT_TRUE(text) << "page " << page;
-        EXPECT_NE(text->find(pages[page - 1]), std::string::npos) << "page " << page << ": "
-                                                                   << *text;
+        EXPECT_NE(text->find(pages[page - 1]), std::string::npos)
+            << "page " << page << ": " << *text;
     }
     test::ProcessResult info = test::runProcess({"pdfinfo", pdf.string()});
     EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos) << info.out;
