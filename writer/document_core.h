@@ -49,6 +49,7 @@ public:
     std::optional<bool> writeDrafts(uint32_t pageCount,
                                     const std::function<void(uint32_t)> &written) override;
     std::string failure() const override;
+    int writeError() const override { return drafts_ ? drafts_->writeError() : 0; }
     bool endDocument() override;
 
 private:

@@ -291,7 +291,9 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
     // Flushing first retries what the buffer holds, so that errno tells why writing fails.
     DocumentWriteResult result;
     bool written = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(fileno(file)) == 0;
-    int writeError = written ? 0 : (errno != 0 ? errno : EIO);
+    int writeError = 0;
+    if (!written)
+        writeError = backend.writeError() != 0 ? backend.writeError() : errno != 0 ? errno : EIO;
     if (std::fclose(file) != 0 && written) {
         writeError = errno;
         written = false;

@@ -575,6 +575,17 @@ private:
         x.put("</w:p>");
         if (readable) {
             for (const TextBoxShape &t : placed.textBoxes) textBox(x, t);
+            // An empty frame of one twip ends them: a reader that anchors a page's frames in the
+            // paragraph after them (LibreOffice) puts the last frame it reads first, and that is
+            // then this one, so the text boxes keep their order.
+            if (!placed.textBoxes.empty()) {
+                x.put(
+                    "<w:p><w:pPr><w:framePr w:w=\"1\" w:h=\"1\" w:hRule=\"exact\" "
+                    "w:wrap=\"through\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"0\" "
+                    "w:y=\"0\"/>");
+                tinyParagraphProperties(x);
+                x.put("</w:pPr></w:p>");
+            }
         }
         int64_t cursor = kAnchorTwips;
         Section current{&placed, nullptr, true};

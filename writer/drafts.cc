@@ -84,11 +84,17 @@ bool Drafts::copy(size_t first, size_t last, std::FILE *out, std::string &error,
                     (errno != 0 ? std::strerror(errno) : "the file is shorter");
             return false;
         }
-        fwrite_unlocked(piece.data(), 1, part, out);
-        // Each draft is copied once: the room it took goes back to the disk as the document
-        // takes its own, so that the document never needs its size twice over.
+        // Each draft is copied once: the room the piece took goes back to the disk before the
+        // document takes its own, so that copying needs no more room than writing the document
+        // without drafts.
         ::fallocate(fileno(file_), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
                     static_cast<off_t>(at), static_cast<off_t>(part));
+        errno = 0;
+        if (fwrite_unlocked(piece.data(), 1, part, out) != part) {
+            writeError_ = errno != 0 ? errno : EIO;
+            error = std::string("cannot write the document: ") + std::strerror(writeError_);
+            return false;
+        }
         at += part;
         const size_t before = page;
         while (page < last && pages_[page].at + pages_[page].length <= at) ++page;

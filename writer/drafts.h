@@ -40,10 +40,13 @@ public:
     void settle(const PageArranger &arranger);
     bool holds(size_t page) const { return page < pages_.size() && pages_[page].holds; }
     bool allHold(size_t count) const;
+    // Why a piece could not be written into the document (an errno value), 0 while all could.
+    int writeError() const { return writeError_; }
 
     // Copies the drafts of pages [first, last) into `out` in pieces, telling `copied` the pages
     // copied whole after each piece that ends one; false with `error` when they could not be
-    // read back. Each piece gives its room on the disk back once copied.
+    // read back or written (writeError() then tells why). Each piece gives its room on the disk
+    // back before it is written.
     bool copy(size_t first, size_t last, std::FILE *out, std::string &error,
               const std::function<void(size_t)> &copied = {});
 
@@ -58,6 +61,7 @@ private:
     std::FILE *file_ = nullptr;
     std::vector<Page> pages_;
     bool broken_ = false;  // a draft could not be written: none is used
+    int writeError_ = 0;
 };
 
 }  // namespace docmint

@@ -72,6 +72,9 @@ public:
     // Why page(), writeDrafts() or endDocument() failed when the writing itself failed (drafts that
     // could not be read back, say), rather than the interchange file; empty otherwise.
     virtual std::string failure() const { return {}; }
+    // Why a write into the document failed, when it failed while it was copied (an errno value:
+    // ENOSPC for a full disk); 0 otherwise.
+    virtual int writeError() const { return 0; }
 
     // Ends the document; nothing is written after it. False when its end could not be written
     // (failure() tells why).

@@ -569,5 +569,26 @@ TEST(DocumentWriter, PagesWrittenAheadNeedNoRoomForASecondDocument) {
     EXPECT_TRUE(readFile(disk.path() / "followed.doc") == readFile(dir / "whole.doc"));
 }
 
+// A disk that fills while a followed file's document is written: the failure is told as what it is,
+// with the document's name, and nothing is left behind.
+TEST(DocumentWriter, AFullDiskIsToldAsSuch) {
+    TempDir dir;
+    writeFinished(test::textPages(200), dir / "whole.doc");
+    const uint64_t document = fs::file_size(dir / "whole.doc");
+    std::optional<fs::path> interchange =
+        writeInterchangeFile(test::textPages(200), dir / "sizes.doc");
+    ASSERT_TRUE(interchange);
+    const uint64_t file = fs::file_size(*interchange);
+
+    test::SmallFilesystem disk(file + document / 2);
+    if (!disk.available()) GTEST_SKIP() << disk.whyUnavailable();
+    const fs::path doc = disk.path() / "full.doc";
+    const DocumentWriteResult followed = followWhileWriting(doc, "", "end", test::textPages(200));
+    EXPECT_EQ(followed.exitCode, kExitCannotWrite);
+    EXPECT_NE(followed.error.find(doc.string() + ": No space left on device"), std::string::npos)
+        << followed.error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 0);
+}
+
 }  // namespace
 }  // namespace docmint
