@@ -4,6 +4,7 @@
 //
 // bench/crafted_bench.sh converts each of them and reports time and peak memory. Every file is
 // small and valid; what makes it hard is what its few bytes ask for.
+#include "tests/support/fixture_pdfs.h"
 #include "tests/support/pdf_writer.h"
 
 #include <cstdio>
@@ -220,6 +221,12 @@ int main(int argc, char **argv) {
         {"scattered-text", scatteredText},
         {"non-bmp-text", nonBmpText},
         {"named-destinations", namedDestinations},
+        {"nested-forms-2^40", [] { return docmint::test::nestedFormsPdf(40); }},
+        {"nested-forms-2^18", [] { return docmint::test::nestedFormsPdf(18); }},
+        {"tiling-cell-0.01pt", [] { return docmint::test::tiledPatternPdf(0.01); }},
+        {"tiling-cell-0.5pt", [] { return docmint::test::tiledPatternPdf(0.5); }},
+        {"dct-masks-behind-flate", [] { return docmint::test::dctMasksPdf(10, 300, 20 << 20); }},
+        {"text-operators-1000000", [] { return docmint::test::textOperatorsPdf(1000000); }},
     };
     int status = 0;
     for (const auto &[name, make] : files) {
