@@ -98,6 +98,7 @@ private:
     uint64_t reportEvery_ = 0;
     uint64_t reported_ = 0;  // the size given to pageWritten_ last
     SignalCleanupEntry removal_;
+    int lock_ = -1;  // holds the file's lock (see interchange_file.cc) while it may exist
 };
 
 // Writes one page section (head, slots and records) to `out`; false when a write failed. Adds the
