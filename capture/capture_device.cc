@@ -227,8 +227,9 @@ void CaptureDevice::exportJpeg(Stream *str) {
     if (number >= kMaxJpegExportFiles || exportedBytes_ >= kMaxJpegExportBytes) return cannotOpen();
     JpegFile file(fileRoot, number);
     if (!file.isOpen()) return cannotOpen();
-    if (std::find(exported_.begin(), exported_.end(), file.path()) == exported_.end())
-        exported_.push_back(file.path());
+    const bool added =
+        std::find(exported_.begin(), exported_.end(), file.path()) == exported_.end();
+    if (added) exported_.push_back(file.path());
     // The bytes below the JPEG decoder are the JPEG file as stored (after any outer filters),
     // bounded as any decoded stream is, and by what the document may still export.
     Stream *raw = str->getNextStream();
@@ -241,6 +242,7 @@ void CaptureDevice::exportJpeg(Stream *str) {
         if (exportedBytes_ + static_cast<int64_t>(n) > kMaxJpegExportBytes) {
             exportedBytes_ = kMaxJpegExportBytes;  // nothing more is exported
             file.discard();
+            if (added) exported_.pop_back();
             cannotOpen();
             break;
         }

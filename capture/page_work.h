@@ -18,6 +18,11 @@ namespace docmint {
 // follows, some five seconds of work.
 inline constexpr int64_t kMaxPageOperations = 2'000'000;
 
+// What entering a form or drawing a tiling cell counts against kMaxPageOperations: the engine reads
+// its dictionary and resources and saves and restores a state, the work of some eight drawing
+// calls.
+inline constexpr int64_t kFormEntryOperations = 8;
+
 // Items one page object may record (text runs, lines, polygons, pictures, clips), at some 200
 // bytes each with what they own: 100 MB.
 inline constexpr int64_t kMaxPageItems = 500'000;

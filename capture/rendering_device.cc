@@ -112,7 +112,7 @@ void RenderingDevice::cutPage() {
 }
 
 bool RenderingDevice::useDrawForm() {
-    if (!spendWork()) return true;
+    if (!spendWork(kFormEntryOperations)) return true;
     if (formStarts_.size() >= static_cast<size_t>(kMaxNestedForms)) {
         cutPage();
         return true;
@@ -159,7 +159,7 @@ bool RenderingDevice::tilingPatternFill(GfxState *state, Gfx *gfx, Catalog * /*c
     tilingCells_ += cells;
     for (int yi = y0; yi < y1; ++yi) {
         for (int xi = x0; xi < x1; ++xi) {
-            if (!spendWork()) return true;
+            if (!spendWork(kFormEntryOperations)) return true;
             const double x = xi * xStep, y = yi * yStep;
             cell[4] = x * mat[0] + y * mat[2] + mat[4];
             cell[5] = x * mat[1] + y * mat[3] + mat[5];

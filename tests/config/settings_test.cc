@@ -345,6 +345,8 @@ const UnseenChange kUnseenChanges[] = {
      }},
 };
 
+void PrintTo(const UnseenChange &c, std::ostream *os) { *os << c.name; }
+
 class UnseenChangeTest : public testing::TestWithParam<UnseenChange> {};
 
 TEST_P(UnseenChangeTest, TheNextReadGivesWhatIsOnDisk) {

@@ -286,6 +286,8 @@ const PageWorkCase kPageWorkCases[] = {
     {"10,000 text runs", [] { return test::textRunsPdf(10000); }, false, 0, 0, 0, 10000},
 };
 
+void PrintTo(const PageWorkCase &c, std::ostream *os) { *os << c.name; }
+
 class PageWorkTest : public testing::TestWithParam<PageWorkCase> {};
 
 TEST_P(PageWorkTest, RealPagesAreWholeAndOthersBounded) {

@@ -30,7 +30,8 @@ std::string nestedFormsPdf(int depth) {
                 PdfWriter::ref(next) + " >> >>",
             "/X Do /X Do");
     }
-    writer.addPage(612, 792, "q 10 0 0 10 100 100 cm /X Do Q", {}, {.xobjects = {{"X", next}}});
+    writer.addPage(612, 792, "q 10 0 0 10 100 100 cm /X Do /X Do Q", {},
+                   {.xobjects = {{"X", next}}});
     return writer.bytes();
 }
 
