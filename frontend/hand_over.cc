@@ -231,8 +231,11 @@ HandOverResult FollowingWriter::handOver(InterchangeFileWriter &file, HandOverVi
                                          const WriterArguments &arguments) {
     // A writer that has ended (or was started with another zoom) is replaced by one started now,
     // as without it.
-    int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+    siginfo_t ended{};
+    if (pid_ > 0 &&
+        ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid_) {
+        reapWriter(pid_, docPath_);
         entry_.release();  // it ended before it was told the file is complete
         ::close(channel_);
         ::close(output_);

@@ -154,6 +154,28 @@ TEST(KilledProgramTest, AWriterKilledOutrightLeavesNothing) {
               (std::set<std::string>{"in.pdf", "profile", "program"}));
 }
 
+// Where the file system keeps no file without a name, the writer names its temporary document
+// after its process; one killed outright leaves it, and docmint removes it. The writer stands in
+// as a script that makes that file and kills itself, with a second core (the writer started with
+// the capture, and again at the hand-over) and without.
+TEST(KilledProgramTest, DocmintRemovesTheNamedFileOfAKilledWriter) {
+    Installation installation(
+        "#!/bin/sh\necho part > \"$(dirname \"$2\")/.$(basename \"$2\").scrivex-$$\"\n"
+        "kill -KILL $$\n");
+    const fs::path pdf = installation.dir / "in.pdf";
+    test::writeFile(pdf, test::helveticaPdf("BT /F1 12 Tf 72 700 Td (Hello) Tj ET", 2));
+    for (const char *cores : {"DOCMINT_ONE_CORE=1", "DOCMINT_ONE_CORE=0"}) {
+        test::ProcessOptions options = installation.options();
+        options.env.push_back(cores);
+        const test::ProcessResult result =
+            test::runProcess(installation.docmint(pdf, installation.dir / "out.doc"), options);
+        EXPECT_EQ(result.exitCode, kExitNotWritten) << cores << result.err;
+        EXPECT_EQ(listing(installation.dir.path()),
+                  (std::set<std::string>{"in.pdf", "profile", "program"}))
+            << cores;
+    }
+}
+
 TEST(KilledProgramTest, AWriterWhoseConverterWasKilledFinishesTheDocument) {
     Installation installation;
     const fs::path pdf = installation.dir / "in.pdf";
