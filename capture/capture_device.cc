@@ -20,6 +20,8 @@
 #include <new>
 #include <vector>
 
+#include <unistd.h>
+
 namespace docmint {
 
 namespace {
@@ -270,7 +272,7 @@ void CaptureDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int
     auto drop = [&] {
         if (inlineImg) skipInlineData(str, maskDataBytes(width, height));
     };
-    if (width < 1 || height < 1) return drop();
+    if (width < 1 || height < 1 || !spendWork()) return drop();
     const auto placement = placeImageMask(state->getCTM(), bitmapWidth, bitmapHeight);
     if (!placement) return drop();
 
@@ -354,13 +356,18 @@ void CaptureDevice::drawImageMask(GfxState *state, Object *ref, Stream *str, int
 
 void CaptureDevice::exportJpeg(Stream *str) {
     const int number = imageNumber++;
-    JpegFile file(fileRoot, number);
-    if (!file.isOpen()) {
+    const auto cannotOpen = [&] {
         raiseEngineDiagnostic("Couldn't open image file '" + jpegFileName(fileRoot, number) + "'");
-        return;
-    }
+    };
+    // Past the document's bounds a mask is skipped as one whose file cannot be opened.
+    if (number >= kMaxJpegExportFiles || exportedBytes_ >= kMaxJpegExportBytes) return cannotOpen();
+    JpegFile file(fileRoot, number);
+    if (!file.isOpen()) return cannotOpen();
+    const bool added =
+        std::find(exported_.begin(), exported_.end(), file.path()) == exported_.end();
+    if (added) exported_.push_back(file.path());
     // The bytes below the JPEG decoder are the JPEG file as stored (after any outer filters),
-    // bounded as any decoded stream is.
+    // bounded as any decoded stream is, and by what the document may still export.
     Stream *raw = str->getNextStream();
     if (!raw) return;
     int64_t allowanceLeft = streamAllowance(storedBytes(raw));
@@ -368,9 +375,22 @@ void CaptureDevice::exportJpeg(Stream *str) {
     unsigned char buffer[kChunk];
     size_t n;
     while ((n = readRow(raw, buffer, kChunk, allowanceLeft)) > 0) {
+        if (exportedBytes_ + static_cast<int64_t>(n) > kMaxJpegExportBytes) {
+            exportedBytes_ = kMaxJpegExportBytes;  // nothing more is exported
+            file.discard();
+            if (added) exported_.pop_back();
+            cannotOpen();
+            break;
+        }
+        exportedBytes_ += static_cast<int64_t>(n);
         if (!file.write(buffer, n)) break;
     }
     raw->close();
+}
+
+void CaptureDevice::removeExportedJpegFiles() {
+    for (const std::filesystem::path &path : exported_) ::unlink(path.c_str());
+    exported_.clear();
 }
 
 uint8_t CaptureDevice::Opacity::at(int x, int y, int imageWidth, int imageHeight) const {
@@ -436,7 +456,8 @@ void CaptureDevice::drawImagePixels(GfxState *state, Object *ref, Stream *str, i
     auto drop = [&] {
         if (inlineImg) skipInlineData(str, static_cast<int64_t>(height) * (rowBits + 7) / 8);
     };
-    if (components < 1 || components > gfxColorMaxComps || bits < 1 || bits > 16) return drop();
+    if (components < 1 || components > gfxColorMaxComps || bits < 1 || bits > 16 || !spendWork())
+        return drop();
     const auto placement = placeImage(state->getCTM(), bitmapWidth, bitmapHeight);
     if (!placement) return drop();
 

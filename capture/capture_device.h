@@ -14,6 +14,7 @@
 #include "model/picture_jpeg.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ public:
     // Pictures reduced or left out for the bounds of image_pixels.h since the device was made
     // (each draw counts).
     int64_t reducedPictureCount() const { return reducedPictures_; }
+
+    // The JPEG files this device has written (capture/jpeg_export.h), in order; each is listed
+    // once however often its number's file was written.
+    const std::vector<std::filesystem::path> &exportedJpegFiles() const { return exported_; }
+    // Removes every JPEG file this device has written and forgets them. The converter calls it at
+    // the end of each conversion: nothing reads the files.
+    void removeExportedJpegFiles();
 
     // Prefix of the names of exported JPEG files.
     const std::string fileRoot;
@@ -112,6 +120,8 @@ private:
     bool softMask_ = false;
     std::vector<bool> savedSoftMasks_;
     PictureCache pictureCache_;
+    std::vector<std::filesystem::path> exported_;
+    int64_t exportedBytes_ = 0;  // bytes of the files written, against kMaxJpegExportBytes
     int64_t reducedPictures_ = 0;
 };
 

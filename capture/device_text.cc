@@ -70,6 +70,7 @@ void RenderingDevice::endString(GfxState * /*state*/) {
 void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, double dy,
                                double originX, double originY, CharCode code, int nBytes,
                                const Unicode *u, int uLen) {
+    if (!spendWork()) return;
     // One-byte codes in vertical writing: the origin sits 0.3 em to the left whatever the font
     // says, and a space's word spacing widens the horizontal advance instead of the vertical one.
     const GfxFont *font = state->getFont().get();

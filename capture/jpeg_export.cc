@@ -49,6 +49,15 @@ JpegFile::JpegFile(std::string_view root, int number) {
     if (!path) return;
     fd_ = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                  kPrivateFileMode);
+    if (fd_ >= 0) path_ = std::move(*path);
+}
+
+void JpegFile::discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+    path_.clear();
 }
 
 JpegFile::~JpegFile() {

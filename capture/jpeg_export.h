@@ -17,6 +17,15 @@
 
 namespace docmint {
 
+// What one document may export: each draw of a JPEG-coded mask writes a file, and its bytes (below
+// the JPEG decoder, after any outer filter) may expand to the stream allowance, so a few kilobytes
+// of PDF could fill the disk. Past either bound a mask is skipped as one whose file cannot be
+// opened; a file that would cross the byte bound is removed unfinished.
+// Files per document: a page seldom holds more than a few JPEG masks.
+inline constexpr int32_t kMaxJpegExportFiles = 100;
+// Bytes of all the files of one document: 16 MiB, so that the cache folder stays small.
+inline constexpr int64_t kMaxJpegExportBytes = int64_t{16} << 20;
+
 // The name of export file `number` under `root`, as the engine's diagnostics show it:
 // "<root>-<number, at least three digits>.jpg".
 std::string jpegFileName(std::string_view root, int number);
@@ -39,11 +48,16 @@ public:
     JpegFile &operator=(const JpegFile &) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // The file's local path; empty when it could not be opened.
+    const std::filesystem::path &path() const { return path_; }
     // Appends bytes; false once a write has failed.
     bool write(const uint8_t *bytes, size_t count);
+    // Closes and removes the file (unfinished).
+    void discard();
 
 private:
     int fd_ = -1;
+    std::filesystem::path path_;
 };
 
 }  // namespace docmint

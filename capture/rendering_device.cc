@@ -3,6 +3,7 @@
 #include "capture/engine_errors.h"
 #include "model/bytes.h"
 
+#include <poppler/Gfx.h>
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 
@@ -62,6 +63,11 @@ void RenderingDevice::startPage(int /*pageNum*/, GfxState *state, XRef * /*xrefA
 }
 
 void RenderingDevice::startPageBase() {
+    workSpent_ = 0;
+    tilingCells_ = 0;
+    abandoned_ = false;
+    pageCut_ = false;
+    formStarts_.clear();
     savedClips.clear();
     savedClipBytes = 0;
     clipRegion = Region::rectangle(0, 0, bitmapWidth, bitmapHeight);
@@ -75,6 +81,96 @@ void RenderingDevice::startPageBase() {
     pageLinks.clear();
 }
 
+// ---- The page's work ---------------------------------------------------------------------------
+
+bool RenderingDevice::spendWork(int64_t units) {
+    if (abandoned_) return false;
+    if (stopFlag_ != nullptr && stopFlag_->load(std::memory_order_relaxed)) {
+        abandoned_ = true;  // stopped: not a cut page
+        return false;
+    }
+    workSpent_ += units;
+    const PageObject *page = surface_.currentPageObject();
+    if (workSpent_ > kMaxPageOperations || (page != nullptr && page->itemCount >= kMaxPageItems)) {
+        cutPage();
+        abandoned_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool RenderingDevice::abortCheck(void *device) {
+    auto *self = static_cast<RenderingDevice *>(device);
+    // Asked every few operators: a stop is seen here even while nothing is drawn.
+    return !self->spendWork(0);
+}
+
+void RenderingDevice::cutPage() {
+    if (pageCut_) return;
+    pageCut_ = true;
+    ++cutPages_;
+}
+
+bool RenderingDevice::useDrawForm() {
+    if (!spendWork(kFormEntryOperations)) return true;
+    if (formStarts_.size() >= static_cast<size_t>(kMaxNestedForms)) {
+        cutPage();
+        return true;
+    }
+    formStarts_.push_back(savedClips.size());  // the engine saves a state next, inside the form
+    return false;
+}
+
+bool RenderingDevice::tilingPatternFill(GfxState *state, Gfx *gfx, Catalog * /*cat*/,
+                                        GfxTilingPattern *tPat, const double *mat, int x0, int y0,
+                                        int x1, int y1, double xStep, double yStep) {
+    if (!spendWork()) return true;
+    // The cell's sides in device space: pattern space to user space (mat), then the CTM.
+    const double *ctm = state->getCTM();
+    const auto deviceLength = [ctm](double ux, double uy) {
+        return std::hypot(ctm[0] * ux + ctm[2] * uy, ctm[1] * ux + ctm[3] * uy);
+    };
+    const double across = deviceLength(xStep * mat[0], xStep * mat[1]);
+    const double down = deviceLength(yStep * mat[2], yStep * mat[3]);
+    const int64_t cells = (int64_t{x1} - x0) * (int64_t{y1} - y0);
+    if (cells <= 0) return true;
+    if (!(across >= kMinTilingCellPixels && down >= kMinTilingCellPixels) ||
+        cells > kMaxTilingCellsPerFill || tilingCells_ + cells > kMaxTilingCells) {
+        // The engine has clipped to the filled area already: the clip region is what the cells
+        // would cover.
+        const RegionRect box = clipRegion.bounds();
+        if (box.right <= box.left || box.bottom <= box.top) return true;
+        const DmPoint corners[5] = {{box.left, box.top},
+                                    {box.right, box.top},
+                                    {box.right, box.bottom},
+                                    {box.left, box.bottom},
+                                    {box.left, box.top}};
+        GfxRGB rgb;
+        state->getFillRGB(&rgb);
+        surface_.fillPolygon(state, &clipRegion, deviceColor(rgb), corners, 5, 0, 1);
+        return true;
+    }
+    if (formStarts_.size() >= static_cast<size_t>(kMaxNestedForms)) {
+        cutPage();
+        return true;
+    }
+    double cell[6] = {mat[0], mat[1], mat[2], mat[3], mat[4], mat[5]};
+    const size_t depth = formStarts_.size();
+    tilingCells_ += cells;
+    for (int yi = y0; yi < y1; ++yi) {
+        for (int xi = x0; xi < x1; ++xi) {
+            if (!spendWork(kFormEntryOperations)) return true;
+            const double x = xi * xStep, y = yi * yStep;
+            cell[4] = x * mat[0] + y * mat[2] + mat[4];
+            cell[5] = x * mat[1] + y * mat[3] + mat[5];
+            formStarts_.push_back(savedClips.size());
+            gfx->drawForm(tPat->getContentStream(), tPat->getResDict(), cell, tPat->getBBox());
+            formStarts_.resize(depth);  // a cell the engine refused saved nothing to restore
+        }
+    }
+    return true;
+}
+
 void RenderingDevice::endPage() {
     if (collectingText) textCollector.joinRuns();
 }
@@ -82,6 +178,8 @@ void RenderingDevice::endPage() {
 // ---- Graphics state ---------------------------------------------------------------------------
 
 void RenderingDevice::saveState(GfxState * /*state*/) {
+    // A state saved is always kept, so that its restore finds it; only its clip copy is work.
+    spendWork();
     // The current region stays as the copy. Past the budget of the saved regions the bounding
     // rectangle is saved instead, so that states saved without end cannot exhaust memory; what
     // is drawn after the restore is then clipped less, never more.
@@ -92,7 +190,7 @@ void RenderingDevice::saveState(GfxState * /*state*/) {
         savedClips.push_back(Region::rectangle(box.left, box.top, box.right, box.bottom));
     }
     savedClipBytes += savedClips.back().regionDataSize();
-    surface_.setClip(&clipRegion);
+    if (!abandoned_) surface_.setClip(&clipRegion);
 }
 
 void RenderingDevice::restoreState(GfxState * /*state*/) {
@@ -100,7 +198,8 @@ void RenderingDevice::restoreState(GfxState * /*state*/) {
     savedClipBytes -= savedClips.back().regionDataSize();
     clipRegion = std::move(savedClips.back());
     savedClips.pop_back();
-    surface_.setClip(&clipRegion);
+    while (!formStarts_.empty() && savedClips.size() <= formStarts_.back()) formStarts_.pop_back();
+    if (spendWork()) surface_.setClip(&clipRegion);
 }
 
 // Line cap, join, dash and miter limit never reach the surface; only values outside the
@@ -251,8 +350,9 @@ void RenderingDevice::releasePathStorage() {
 
 void RenderingDevice::stroke(GfxState *state) {
     PathStorageScope scope(*this);
+    if (!spendWork()) return;
     const DevicePath path = buildDevicePath(state, PathMode::Stroke);
-    if (path.runCount == 0) return;
+    if (path.runCount == 0 || !spendWork(path.runCount)) return;
     const int32_t width = deviceLineWidth(state);
     double dashStart = 0;
     const bool dashed = !state->getLineDash(&dashStart).empty();
@@ -273,8 +373,9 @@ void RenderingDevice::eoFill(GfxState *state) { fillPath(state, true); }
 
 void RenderingDevice::fillPath(GfxState *state, bool evenOdd) {
     PathStorageScope scope(*this);
+    if (!spendWork()) return;
     const DevicePath path = buildDevicePath(state, PathMode::Fill);
-    if (path.runCount == 0) return;
+    if (path.runCount == 0 || !spendWork(path.runCount)) return;
     GfxRGB rgb;
     state->getFillRGB(&rgb);
     const DmColor color = deviceColor(rgb);
@@ -295,6 +396,7 @@ void RenderingDevice::eoClip(GfxState *state) { clipPath(state, true); }
 
 void RenderingDevice::clipPath(GfxState *state, bool evenOdd) {
     PathStorageScope scope(*this);
+    if (!spendWork()) return;
     const DevicePath path = buildDevicePath(state, PathMode::Fill);
     if (path.runCount == 0) return;  // a path that cannot be converted changes nothing
     // Only pixels inside the current region can survive the intersection, so the scan

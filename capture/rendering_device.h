@@ -13,6 +13,7 @@
 #include "capture/capture_surface.h"
 #include "capture/device_links.h"
 #include "capture/device_text.h"
+#include "capture/page_work.h"
 #include "capture/subpath_groups.h"
 #include "model/region.h"
 #include "capture/text_collector.h"
@@ -21,6 +22,7 @@
 #include <poppler/OutputDev.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -65,6 +67,34 @@ public:
     bool needNonText() override { return true; }
     // Type 3 glyph procedures are not run; their text reaches drawChar like any other.
     bool interpretType3Chars() override { return false; }
+
+    // ---- The page's work (capture/page_work.h)
+    // A flag that, once set, ends the interpretation of the page under way (and of every later
+    // one) as a spent budget does; null for none. Not owned; it must outlive its use.
+    void setStopFlag(const std::atomic<bool> *stop) { stopFlag_ = stop; }
+    // Spends `units` of the page's work; false when the rest of the page is skipped: its work is
+    // spent, its page object full, or a stop asked for.
+    bool spendWork(int64_t units = 1);
+    // Whether the rest of the page is skipped; the engine asks it between operators.
+    bool pageAbandoned() const { return abandoned_; }
+    // The engine's abort check, for Page::createGfx: `device` is a RenderingDevice.
+    static bool abortCheck(void *device);
+    // Pages cut short by their budget since the device was made (not those stopped).
+    int64_t cutPageCount() const { return cutPages_; }
+    // Forms are interpreted by the engine; asked right before each one, this answers true only to
+    // skip it (too deep, or the page's work spent): the engine then calls drawForm(), which draws
+    // nothing.
+    bool useDrawForm() override;
+    void drawForm(Ref /*id*/) override {}
+    // Tiling patterns are drawn cell by cell here (tilingPatternFill()), within the page's work.
+    bool useTilingPatternFill() override { return true; }
+    // Draws the cells x0..x1-1 by y0..y1-1 of the pattern, each through the engine; a pattern whose
+    // cell is below kMinTilingCellPixels a side, or of more cells than the fill or the page may
+    // draw, becomes one flat fill of the current clip region in the fill colour the engine set for
+    // it. Always true: the engine draws no cell itself.
+    bool tilingPatternFill(GfxState *state, Gfx *gfx, Catalog *cat, GfxTilingPattern *tPat,
+                           const double *mat, int x0, int y0, int x1, int y1, double xStep,
+                           double yStep) override;
 
     // ---- Pages
     // Takes the bitmap size from the page and runs the base page start; the capture device
@@ -163,6 +193,20 @@ protected:
 
 private:
     CaptureSurface surface_;
+
+    // Marks the page as cut short by its budget (counted once per page).
+    void cutPage();
+    // The page's work spent so far, its tiling cells, whether its rest is skipped and whether it
+    // was counted as cut.
+    int64_t workSpent_ = 0;
+    int64_t tilingCells_ = 0;
+    bool abandoned_ = false;
+    bool pageCut_ = false;
+    int64_t cutPages_ = 0;
+    const std::atomic<bool> *stopFlag_ = nullptr;
+    // For each form or pattern cell being drawn, the number of saved clips when it was entered; the
+    // restore that brings the count back to it ends the form.
+    std::vector<size_t> formStarts_;
 
     void fillPath(GfxState *state, bool evenOdd);
     void clipPath(GfxState *state, bool evenOdd);

@@ -110,20 +110,53 @@ ReadStatus readWholeFile(const std::filesystem::path &path, std::string &bytes) 
     return ReadStatus::Ok;
 }
 
+// What stat() tells of a file or folder (through links): which one it is, its size and when it last
+// changed. Equal signatures name the same object, unchanged as far as the file system tells.
+struct Signature {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+    bool operator==(const Signature &) const = default;
+};
+
+Signature signatureOf(const std::filesystem::path &path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    return {true,         info.st_dev,         info.st_ino,
+            info.st_size, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
 // The settings files read before, kept while nothing has changed in the folder each lies in (or in
 // the nearest folder above it that exists, where its own is missing). The kernel queues a change
 // before the call that makes it returns, so a read that finds the queue empty finds every kept
 // file as it is on disk. Files on other file systems than local ones, where changes made
 // elsewhere are not told, are read every time.
+//
+// A watch sees only what happens through the folder it watches: a folder on the way that is a
+// link pointed elsewhere, or renamed away and made again, a hard link to the file edited through
+// its other name, or a file system mounted over the folder change nothing it watches. So each
+// kept file also keeps the signatures of itself and its folder, taken before it was read, and is
+// read again when either differs. A queue that overflowed may have lost the word that a watch
+// ended: the watches are then made anew.
 class WatchedFiles {
 public:
     ReadStatus read(const std::filesystem::path &path, std::string &bytes) {
         std::lock_guard<std::mutex> hold(lock_);
         if (!watching()) return readWholeFile(path, bytes);
         takeChanges();
+        if (!watching()) return readWholeFile(path, bytes);  // the queue overflowed and no new one
+        // Taken before the file is read, so that a change made meanwhile shows at the next read.
+        const Signature file = signatureOf(path);
+        const Signature folder = signatureOf(path.parent_path());
         if (auto kept = kept_.find(path.native()); kept != kept_.end()) {
-            bytes = kept->second.bytes;
-            return kept->second.status;
+            if (kept->second.file == file && kept->second.folder == folder) {
+                bytes = kept->second.bytes;
+                return kept->second.status;
+            }
+            kept_.erase(kept);
         }
         // Watched before it is read: a change from now on empties the store.
         if (!watch(path)) return readWholeFile(path, bytes);
@@ -131,7 +164,8 @@ public:
         // A link's target may change without a word from this folder.
         struct stat info {};
         const bool link = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-        if (status != ReadStatus::Failed && !link) kept_[path.native()] = {status, bytes};
+        if (status != ReadStatus::Failed && !link)
+            kept_[path.native()] = {status, bytes, file, folder};
         return status;
     }
 
@@ -139,6 +173,8 @@ private:
     struct Kept {
         ReadStatus status;
         std::string bytes;
+        Signature file;    // missing for a file that was missing
+        Signature folder;  // its own folder, missing while it is missing
     };
 
     // Changes in any watched folder, or a queue that overflowed, empty the store.
@@ -162,6 +198,14 @@ private:
                 inotify_event event;
                 std::memcpy(&event, buffer + at, sizeof event);
                 at += static_cast<ssize_t>(sizeof event + event.len);
+                if (event.mask & IN_Q_OVERFLOW) {
+                    // Events were lost, among them perhaps the end of a watch: every watch is made
+                    // anew on a new queue as the files are read again.
+                    ::close(fd_);
+                    fd_ = -2;
+                    watched_.clear();
+                    return;
+                }
                 // A folder moved or removed is watched no longer where it was; a folder made at
                 // that place later is watched again when a file in it is read.
                 if ((event.mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF)) == 0) continue;

@@ -39,6 +39,8 @@ sigset_t cleanupSignals() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGPIPE);
     return set;
 }
 
@@ -104,6 +106,12 @@ uint64_t add(Registered entry) {
 }
 
 }  // namespace
+
+std::filesystem::path writerTemporaryPath(const std::filesystem::path &docPath, pid_t pid) {
+    std::filesystem::path dir = docPath.parent_path();
+    if (dir.empty()) dir = ".";
+    return dir / ("." + docPath.filename().string() + ".scrivex-" + std::to_string(pid));
+}
 
 bool startSignalCleanup() {
     const sigset_t set = cleanupSignals();

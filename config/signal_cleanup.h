@@ -1,6 +1,8 @@
-// What a program removes when SIGINT or SIGTERM ends it: its temporary files (the interchange file
-// of the converter, the document being written by the writer) and the child processes it waits
-// for (the writer, which then removes its own).
+// What a program removes when SIGINT, SIGTERM, SIGHUP (its terminal closed, its ssh connection
+// dropped) or SIGPIPE sent to it ends it: its temporary files (the interchange file of the
+// converter, the document being written by the writer) and the child processes it waits for (the
+// writer, which then removes its own). A write to a pipe whose reader has gone does not end the
+// program: it fails with EPIPE, since SIGPIPE stays blocked in every thread.
 //
 // The signals are taken by one thread that waits for them (sigwait), so the cleanup runs as
 // ordinary code, not in a signal handler. Both programs call startSignalCleanup() first in main,
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -25,11 +28,16 @@ namespace docmint {
 // How long the cleanup waits for a child it passed the signal on to.
 inline constexpr std::chrono::milliseconds kChildEndWait{3000};
 
-// Blocks SIGINT and SIGTERM in the calling thread and starts the thread that takes them. On either
-// signal it removes every registered file, passes the signal on to every registered child and
-// waits for each up to kChildEndWait, then ends the program as the signal would have ended it.
-// False when the thread could not be started; the signals are then unblocked again and act as
-// before. Call once.
+// The name the writer gives its temporary document where the file system cannot keep a file
+// without a name (O_TMPFILE): ".<document's name>.scrivex-<pid>" beside the document. The converter
+// removes it when the writer `pid` was killed outright (the out-of-memory killer, SIGKILL).
+std::filesystem::path writerTemporaryPath(const std::filesystem::path &docPath, pid_t pid);
+
+// Blocks SIGINT, SIGTERM, SIGHUP and SIGPIPE in the calling thread and starts the thread that takes
+// them. On either signal it removes every registered file, passes the signal on to every registered
+// child and waits for each up to kChildEndWait, then ends the program as the signal would have
+// ended it. False when the thread could not be started; the signals are then unblocked again and
+// act as before. Call once.
 bool startSignalCleanup();
 
 // Holds the cleanup off while a file is made and registered. The lock is recursive: entries may

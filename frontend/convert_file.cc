@@ -237,6 +237,8 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
     }
 
     collectText(document.get(), false);  // no text is exported from a conversion
+    // Stop ends the page under way too, within the operator being interpreted.
+    setStopFlag(document.get(), &flags.stopRequested);
     const int count = PDF_GetPageCount(document.get());
     const int first = selectedPages ? std::max(from, 1) : 1;
     const int last = selectedPages ? std::min(to, count) : count;
@@ -307,6 +309,14 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
             "Pictures of '" + pdfPath +
             "' were reduced: they need more memory than a page may take.");
     }
+    // Pages that asked for more work than a page may take were cut short: said once for the file.
+    if (cutPageCount(document.get()) > 0) {
+        context.view.noteQuietMessage("Pages of '" + pdfPath +
+                                      "' were cut short: they ask for more work than a page may "
+                                      "take.");
+    }
+    // The JPEG files of image masks are the library's export; the conversion reads none of them.
+    removeExportedJpegFiles(document.get());
     document.reset();
     if (!writing) {
         tell(context, notWrittenText(interchangePath, interchange->error(), docPath));

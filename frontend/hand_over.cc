@@ -99,9 +99,29 @@ std::vector<std::string> writerArguments(const std::filesystem::path &interchang
     return args;
 }
 
+// Waits for the writer to end and reaps it. A writer killed outright (the out-of-memory killer)
+// could not remove its temporary document where it had to give it a name: that file is removed
+// here, before the process is reaped, while its number cannot yet be another's. -1 when the wait
+// failed, else the status waitpid() gives.
+int reapWriter(pid_t pid, const std::filesystem::path &docPath) {
+    siginfo_t ended{};
+    int waited;
+    do {
+        waited = ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == 0 && (ended.si_code == CLD_KILLED || ended.si_code == CLD_DUMPED))
+        ::unlink(writerTemporaryPath(docPath, pid).c_str());
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    return reaped == pid ? status : -1;
+}
+
 // Forwards the writer's status lines to the view until it closes its output, then waits for it.
-HandOverResult collectWriter(pid_t pid, int readEnd, HandOverView &view,
-                             SignalCleanupEntry &writer) {
+HandOverResult collectWriter(pid_t pid, int readEnd, HandOverView &view, SignalCleanupEntry &writer,
+                             const std::filesystem::path &docPath) {
     std::string pending;
     char buffer[4096];
     for (;;) {
@@ -115,13 +135,9 @@ HandOverResult collectWriter(pid_t pid, int readEnd, HandOverView &view,
     }
     forwardLines(pending, view, true);
     ::close(readEnd);
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = ::waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    const int status = reapWriter(pid, docPath);
     writer.release();
-    bool ok = waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == kExitOk;
+    bool ok = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == kExitOk;
     return ok ? HandOverResult::WriterSucceeded : HandOverResult::WriterFailed;
 }
 
@@ -141,7 +157,7 @@ HandOverResult runDocumentWriter(const std::filesystem::path &interchangePath,
     const std::filesystem::path program = programDirectory() / kWriterProgramName;
     pid_t pid = startWriter(program, writerArguments(interchangePath, docPath, windowId, arguments),
                             readEnd, writer);
-    if (pid > 0) result = collectWriter(pid, readEnd, view, writer);
+    if (pid > 0) result = collectWriter(pid, readEnd, view, writer, docPath);
 
     view.setTitle(kTitleAfterWriting);
     view.showWindow();
@@ -207,8 +223,7 @@ void FollowingWriter::giveUp() {
     // The writer reads the end of its input as a conversion given up, writes nothing and ends.
     ::close(channel_);
     ::close(output_);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    reapWriter(pid_, docPath_);
     entry_.release();
     pid_ = -1;
 }
@@ -217,8 +232,11 @@ HandOverResult FollowingWriter::handOver(InterchangeFileWriter &file, HandOverVi
                                          const WriterArguments &arguments) {
     // A writer that has ended (or was started with another zoom or document type) is replaced by
     // one started now, as without it.
-    int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+    siginfo_t ended{};
+    if (pid_ > 0 &&
+        ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid_) {
+        reapWriter(pid_, docPath_);
         entry_.release();  // it ended before it was told the file is complete
         ::close(channel_);
         ::close(output_);
@@ -244,7 +262,7 @@ HandOverResult FollowingWriter::handOver(InterchangeFileWriter &file, HandOverVi
         "end " + std::to_string(size) + (arguments.textBoxes ? " text-boxes\n" : "\n");
     if (!sizeError && tell(end)) {
         ::close(channel_);
-        result = collectWriter(pid_, output_, view, entry_);
+        result = collectWriter(pid_, output_, view, entry_, docPath_);
         pid_ = -1;
     } else {
         giveUp();

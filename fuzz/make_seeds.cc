@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,20 @@ int main(int argc, char **argv) {
             if (std::optional<fs::path> written = writeInterchangeFile(chain, doc, form))
                 fs::rename(*written, out / "interchange" / ("seed" + std::to_string(n)));
         }
+    }
+    // The following writer takes what it is told on its standard input, a zero byte and the file:
+    // told the whole file at once, told it in halves, and given up half way.
+    n = 0;
+    for (const auto &entry : fs::directory_iterator(out / "interchange")) {
+        if (entry.path().extension() == ".doc") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), {});
+        const std::string whole = std::to_string(file.size());
+        const std::string half = std::to_string(file.size() / 2);
+        for (const std::string &told :
+             {"end " + whole + "\n", half + "\n" + whole + "\nend " + whole + " text-boxes\n",
+              half + "\n"})
+            save(out / "follow" / ("seed" + std::to_string(++n)), told + '\0' + file);
     }
 
     // The settings target takes a setting's number, the value and a zero byte before the file.

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <vector>
 #include <unistd.h>
 
@@ -130,20 +133,59 @@ bool writeBytes(std::FILE *out, const void *data, size_t size) {
     return size == 0 || std::fwrite(data, 1, size, out) == size;
 }
 
-// Opens `path` for writing only if no file (or link) of that name exists yet.
-std::FILE *createExclusive(const std::filesystem::path &path, int &error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+// The interchange file holds the whole text of the document: it is private to the user.
+constexpr mode_t kInterchangeFileMode = 0600;
+
+// The mark an interchange file carries (an extended attribute) while the converter that made it
+// holds its lock: a file of that name with the mark and no lock was left by a converter that was
+// killed, and is removed by the next that needs its name. A file system without extended
+// attributes keeps no mark, and its leftovers are never taken for stale.
+constexpr const char *kInterchangeMark = "user.docmint.interchange";
+
+// Opens `path` for writing only if no file (or link) of that name exists yet, marks it and takes
+// its lock (`lock`, a second descriptor kept until the file is removed).
+std::FILE *createExclusive(const std::filesystem::path &path, int &error, int &lock) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    kInterchangeFileMode);
     if (fd < 0) {
         error = errno;
         return nullptr;
     }
+    lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0)
+        ::fsetxattr(fd, kInterchangeMark, "1", 1, 0);
     std::FILE *file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         error = errno;
         ::close(fd);
         ::unlink(path.c_str());
+        if (lock >= 0) ::close(lock);
+        lock = -1;
     }
     return file;
+}
+
+// Removes `path` when it is an interchange file of this user's whose converter has gone (marked,
+// and its lock free); true when it was removed.
+bool removeStale(const std::filesystem::path &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool removed = false;
+    struct stat opened {};
+    struct stat named {};
+    char mark[2] = {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        ::fgetxattr(fd, kInterchangeMark, mark, sizeof mark) == 1 && mark[0] == '1' &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Held while it is removed, so that no other converter takes it for stale meanwhile; the
+        // name must still be this file.
+        if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
+            removed = ::unlink(path.c_str()) == 0;
+        }
+    }
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace
@@ -245,9 +287,14 @@ std::unique_ptr<InterchangeFileWriter> InterchangeFileWriter::create(
         int failure = 0;
         // Made and registered for removal on a signal in one step.
         std::unique_lock hold = holdSignalCleanup();
-        if (std::FILE *file = createExclusive(candidate, failure)) {
+        int lock = -1;
+        std::FILE *file = createExclusive(candidate, failure, lock);
+        if (file == nullptr && failure == EEXIST && removeStale(candidate))
+            file = createExclusive(candidate, failure, lock);
+        if (file != nullptr) {
             std::unique_ptr<InterchangeFileWriter> writer(
                 new InterchangeFileWriter(candidate, file, form));
+            writer->lock_ = lock;
             writer->removal_ = SignalCleanupEntry::file(candidate.string());
             return writer;
         }
@@ -264,6 +311,9 @@ InterchangeFileWriter::~InterchangeFileWriter() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
     if (owned_) remove();
+    // The lock lasts as long as the writer, which outlives the hand-over that removes a released
+    // file.
+    if (lock_ >= 0) ::close(lock_);
 }
 
 void InterchangeFileWriter::failWith(int error) {
@@ -353,6 +403,8 @@ std::optional<std::filesystem::path> writeInterchangeFile(std::span<const PageLa
     writer->file_ = nullptr;
     if (!writer->ok_) return std::nullopt;  // the writer removes the incomplete file
     writer->finished_ = true;
+    // Its lock ends with this call while the file lives on: unmarked, it is never taken for stale.
+    ::removexattr(writer->path_.c_str(), kInterchangeMark);
     return writer->release();
 }
 

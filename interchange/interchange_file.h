@@ -132,6 +132,7 @@ private:
     uint64_t reportEvery_ = 0;
     uint64_t reported_ = 0;  // the size given to pageWritten_ last
     SignalCleanupEntry removal_;
+    int lock_ = -1;  // holds the file's lock (see interchange_file.cc) while it may exist
 };
 
 // Writes the versioned form's head to `out`; false when the write failed. Adds the bytes written

@@ -128,7 +128,8 @@ PdfDocument::~PdfDocument() {
 
 int PdfDocument::pageCount() const { return doc_->getNumPages(); }
 
-bool PdfDocument::interpretPage(int pageNumber, OutputDev &device, int resolution) {
+bool PdfDocument::interpretPage(int pageNumber, OutputDev &device, int resolution,
+                                bool (*abort)(void *), void *abortData) {
     Page *page = doc_->getPage(pageNumber);
     if (!page) return false;
     currentPage_ = pageNumber;
@@ -140,7 +141,7 @@ bool PdfDocument::interpretPage(int pageNumber, OutputDev &device, int resolutio
     // rotation applies, no other. The Gfx's end is the end of the page.
     std::unique_ptr<Gfx> gfx(page->createGfx(&device, dpi, dpi, 0, /*useMediaBox=*/true,
                                              /*crop=*/page->isCropped(), -1, -1, -1, -1,
-                                             /*printing=*/false, nullptr, nullptr,
+                                             /*printing=*/false, abort, abortData,
                                              doc_->getXRef()));
     page->display(gfx.get());
     if (links_) {
@@ -209,7 +210,9 @@ PageObject *capturePageObject(DocumentHandle *handle, int32_t page) {
     loadFontMapping();  // the settings of a page start, read before its text runs
     {
         RecordingScope recording(handle->device->surface(), object.get());
-        if (!handle->document->interpretPage(page, *handle->device, handle->resolution)) {
+        if (!handle->document->interpretPage(
+                page, *handle->device, handle->resolution, &RenderingDevice::abortCheck,
+                static_cast<RenderingDevice *>(handle->device.get()))) {
             return nullptr;
         }
     }
@@ -225,6 +228,19 @@ void collectText(DocumentHandle *handle, bool on) {
     if (isLiveHandle(handle) && handle->device) handle->device->collectText(on);
 }
 
+int64_t cutPageCount(DocumentHandle *handle) {
+    if (!isLiveHandle(handle)) return 0;
+    return handle->device->cutPageCount();
+}
+
+void removeExportedJpegFiles(DocumentHandle *handle) {
+    if (isLiveHandle(handle) && handle->device) handle->device->removeExportedJpegFiles();
+}
+
+void setStopFlag(DocumentHandle *handle, const std::atomic<bool> *stop) {
+    if (isLiveHandle(handle) && handle->device) handle->device->setStopFlag(stop);
+}
+
 int64_t reducedPictureCount(DocumentHandle *handle) {
     if (!isLiveHandle(handle)) return 0;
     return handle->device->reducedPictureCount();
@@ -235,7 +251,9 @@ MemoryBlock *capturePageBitmap(DocumentHandle *handle, int32_t page) {
     loadFontMapping();
     CaptureSurface &surface = handle->device->surface();
     surface.setCurrentPageObject(nullptr);
-    if (!handle->document->interpretPage(page, *handle->device, handle->resolution)) {
+    if (!handle->document->interpretPage(page, *handle->device, handle->resolution,
+                                         &RenderingDevice::abortCheck,
+                                         static_cast<RenderingDevice *>(handle->device.get()))) {
         return nullptr;
     }
     return surface.canvasAsPackedDib();

@@ -11,6 +11,7 @@
 
 #include "docmint/pdflib.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,7 +57,10 @@ public:
     // Interprets a page (1 <= page <= pageCount()) on the device at `resolution` dots per inch:
     // the page start, the content, each link (processLink), the form fields' appearances, the
     // page end. False when the page cannot be found in the page tree; currentPage() then stays.
-    bool interpretPage(int page, OutputDev &device, int resolution);
+    // `abort`, when given, is asked between operators with `abortData`; true ends the page's
+    // interpretation there (its links and page end still follow).
+    bool interpretPage(int page, OutputDev &device, int resolution, bool (*abort)(void *) = nullptr,
+                       void *abortData = nullptr);
 
 private:
     PdfDocument() = default;
@@ -103,6 +107,17 @@ PageObject *capturePageObject(DocumentHandle *handle, int32_t page);
 // had no room for them (capture/image_pixels.h gives the bounds); 0 for a handle that is not live.
 // The converter tells the user once per file when this is not 0.
 int64_t reducedPictureCount(DocumentHandle *handle);
+// Pages cut short since the document was opened because they asked for more work than a page may
+// take (capture/page_work.h); 0 for a handle that is not live. The converter tells the user once
+// per file when this is not 0.
+int64_t cutPageCount(DocumentHandle *handle);
+// Removes the JPEG files the handle's captures have written (capture/jpeg_export.h); nothing for a
+// handle that is not live. The converter calls it when its conversion ends: nothing reads them.
+void removeExportedJpegFiles(DocumentHandle *handle);
+// A flag that ends the capture of the page under way as soon as it is set (the window's Stop),
+// and of every later page while it stays set; null for none. Not owned: it must outlive the
+// handle's use. Ignored for a handle that is not live.
+void setStopFlag(DocumentHandle *handle, const std::atomic<bool> *stop);
 // Turns the collection of the pages' text for PDF_WriteToTXTFile off (or on again) for a live
 // handle; with it off the text export of the handle fails. The converter turns it off: it never
 // exports text.

@@ -9,7 +9,8 @@
 #      converts a folder with /usr/bin/docmint-batch, which leaves their settings as they were;
 #   4. `man docmint` and `man docmint-batch` render;
 #   5. apt-get purge removes both packages and every file they installed.
-# The packages and the user are removed again whatever happens.
+# The packages it installed and the user are removed again whatever happens, and man-db's
+# setting is put back; a docmint the machine already had is left alone (the check refuses to run).
 #
 #   bash scripts/check-package.sh [folder with the .deb files]   (default: build-release/packages)
 set -euo pipefail
@@ -23,20 +24,29 @@ dev=$(ls "$packages"/docmint-dev_*.deb)
 work=$(mktemp -d)
 user="docmint-check-$$"
 user_made=0
+installing=0      # set once this script starts installing: only then does it purge
+man_db_setting=   # man-db's auto-update answer before this script changed it
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Before anything is changed: a docmint the machine already has is never touched.
+for package in docmint docmint-dev; do
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q installed; then
+    rm -rf "$work"
+    fail "$package is already installed; purge it first"
+  fi
+done
+
 cleanup() {
-  if dpkg-query -W -f='${Status}' docmint 2>/dev/null | grep -q installed ||
-     dpkg-query -W -f='${Status}' docmint-dev 2>/dev/null | grep -q installed; then
-    apt-get purge -y -q docmint docmint-dev >/dev/null || true
+  if [ "$installing" = 1 ]; then
+    apt-get purge -y -q docmint docmint-dev >/dev/null 2>&1 || true
+  fi
+  if [ -n "$man_db_setting" ]; then
+    echo "man-db man-db/auto-update boolean $man_db_setting" | debconf-set-selections || true
   fi
   [ "$user_made" = 0 ] || userdel -r "$user" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-if dpkg-query -W -f='${Status}' docmint 2>/dev/null | grep -q installed; then
-  fail "docmint is already installed; purge it first"
-fi
 
 # ---- 1. Libraries of the packaged ELF files against the Depends closure -------------------------
 echo "== libraries"
@@ -85,7 +95,11 @@ echo "$elf_count ELF files: every library comes with Depends"
 # ---- 2. Installation ---------------------------------------------------------------------------
 echo "== install"
 # The manual page index is not rebuilt on every installation (slow); man finds the page anyway.
+# The setting is put back at the end.
+man_db_setting=$(debconf-show man-db 2>/dev/null | sed -n 's/^[* ]*man-db\/auto-update: *//p')
+man_db_setting=${man_db_setting:-true}
 echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
+installing=1
 (cd "$packages" && apt-get install -y -q "./$(basename "$deb")" "./$(basename "$dev")") >/dev/null
 ldconfig -p | grep -q 'libdocmint\.so\.0 ' || fail "ldconfig does not know libdocmint.so.0"
 mapfile -t installed < <(dpkg -L docmint docmint-dev | grep -v '^/\.$' | sort -u)

@@ -4,7 +4,7 @@
 # time, one process at a time (in the foreground; nothing runs in parallel).
 #
 # Usage: scripts/fuzz.sh [-b build-dir] [-t seconds-per-target] [-k] [target ...]
-#   targets: pdf interchange settings command_line (default: all four)
+#   targets: pdf interchange follow settings command_line (default: all five)
 #   -k: keep going after a crash, leak, timeout or running out of memory (libFuzzer's fork mode,
 #       one child at a time), for long runs that collect every fault at once
 #
@@ -29,10 +29,10 @@ while getopts "b:t:k" option; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(pdf interchange settings command_line)
+[ ${#targets[@]} -gt 0 ] || targets=(pdf interchange follow settings command_line)
 
 # Largest input of each target, in bytes.
-declare -A max_len=([pdf]=65536 [interchange]=65536 [settings]=8192 [command_line]=4096)
+declare -A max_len=([pdf]=65536 [interchange]=65536 [follow]=65600 [settings]=8192 [command_line]=4096)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDOCMINT_FUZZ=ON -DDOCMINT_SANITIZE=ON -DDOCMINT_TESTS=OFF -DDOCMINT_UI=OFF >/dev/null

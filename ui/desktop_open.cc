@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -83,7 +84,9 @@ void openWithDesktop(const QUrl &url, QObject *context, std::function<void(int)>
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
         if (!QFileInfo::exists(path)) return reportLater(context, std::move(done), kFileNotFound);
-        argument = QFile::encodeName(path);
+        // Absolute, so that the opener never reads a name such as "https:x.doc" as a web address
+        // or "-x.doc" as an option of its own.
+        argument = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     } else {
         argument = url.toString(QUrl::FullyEncoded).toUtf8();
     }
@@ -93,9 +96,21 @@ void openWithDesktop(const QUrl &url, QObject *context, std::function<void(int)>
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    // The opener and the program it starts run as programs started from the desktop do: with no
+    // signal blocked (the converter blocks those its cleanup takes) and every signal's action the
+    // default.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char *argv[] = {const_cast<char *>(program), argument.data(), nullptr};
     pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    const int error = ::posix_spawnp(&pid, program, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return reportLater(context, std::move(done), kNoAssociation);
 

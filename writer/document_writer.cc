@@ -119,29 +119,88 @@ bool checkFile(const fs::path &path, PageSink &backend, DocumentOutline &outline
     return true;
 }
 
-// The document's temporary file beside the target, created with the target's usual permissions,
-// and registered for removal when a signal ends the program (`removal`).
-std::FILE *createTemporary(const fs::path &docPath, std::string &tempPath,
-                           SignalCleanupEntry &removal) {
-    fs::path dir = docPath.parent_path();
-    std::string name = ".";
-    name += docPath.filename().string();
-    name += ".XXXXXX";
-    tempPath = ((dir.empty() ? fs::path(".") : dir) / name).string();
-    std::unique_lock hold = holdSignalCleanup();
-    int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    removal = SignalCleanupEntry::file(tempPath);
-    hold.unlock();
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE *file = ::fdopen(fd, "wb");
+// The document while it is written. Where the file system allows, it has no name until it is
+// complete (O_TMPFILE), so that nothing is left however the program ends; elsewhere it is
+// writerTemporaryPath() beside the document, registered for removal when a signal ends the
+// program (and removed by the converter when the writer is killed outright). It is private (0600)
+// until it takes the document's place.
+struct TemporaryDocument {
+    std::string path;  // its name while it has one
+    int fd = -1;       // a descriptor of its own, open until it is in place
+    SignalCleanupEntry removal;
+
+    TemporaryDocument() = default;
+    TemporaryDocument(const TemporaryDocument &) = delete;
+    TemporaryDocument &operator=(const TemporaryDocument &) = delete;
+    ~TemporaryDocument() { discard(); }
+    void discard() {
+        if (!path.empty()) ::unlink(path.c_str());
+        path.clear();
+        removal.release();
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+// The temporary document, open for writing; null (errno set) when none can be made beside the
+// document.
+std::FILE *createTemporary(const fs::path &docPath, TemporaryDocument &temp) {
+    const fs::path dir = docPath.parent_path().empty() ? fs::path(".") : docPath.parent_path();
+    // Placing a file without a name goes through /proc/self/fd.
+    int fd = ::access("/proc/self/fd", X_OK) == 0
+                 ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                 : -1;
+    if (fd < 0) {
+        std::unique_lock hold = holdSignalCleanup();
+        const std::string name = writerTemporaryPath(docPath, ::getpid()).string();
+        ::unlink(name.c_str());  // left by a writer of this number that was killed
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return nullptr;
+        temp.path = name;
+        temp.removal = SignalCleanupEntry::file(name);
+    }
+    temp.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE *file = temp.fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
+        const int error = errno;
         ::close(fd);
-        ::unlink(tempPath.c_str());
+        temp.discard();
+        errno = error;
     }
     return file;
+}
+
+// Gives the complete temporary document the document's name in one step. It takes the mode of the
+// document it replaces, or the usual mode of a new file. False with errno set when it cannot.
+bool placeTemporary(TemporaryDocument &temp, const fs::path &docPath) {
+    struct stat old {};
+    mode_t mode;
+    if (::stat(docPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 0777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(temp.fd, mode) != 0) return false;
+    if (temp.path.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(temp.fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, docPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) return false;
+        // A document is there: the file gets a name beside it and replaces it by that name.
+        std::unique_lock hold = holdSignalCleanup();
+        const std::string name = writerTemporaryPath(docPath, ::getpid()).string();
+        ::unlink(name.c_str());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return false;
+        temp.path = name;
+        temp.removal = SignalCleanupEntry::file(name);
+    }
+    if (std::rename(temp.path.c_str(), docPath.c_str()) != 0) return false;
+    temp.path.clear();
+    temp.removal.release();
+    return true;
 }
 
 // The pages of the second reading, each read and prepared by the backend (backend.prepare()) on
@@ -253,9 +312,8 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
 
     PageReader reader;
     if (!reader.open(interchangePath)) return {kExitBadInterchange, reader.error()};
-    std::string tempPath;
-    SignalCleanupEntry removal;
-    std::FILE *file = createTemporary(docPath, tempPath, removal);
+    TemporaryDocument temp;
+    std::FILE *file = createTemporary(docPath, temp);
     if (file == nullptr) {
         return {kExitCannotWrite,
                 "cannot create a file beside " + docPath.string() + ": " + std::strerror(errno)};
@@ -308,11 +366,11 @@ DocumentWriteResult writeDocument(const fs::path &interchangePath, const fs::pat
         result = {kExitBadInterchange, reader.failed()
                                            ? reader.error()
                                            : "the interchange file changed while it was read"};
-    } else if (std::rename(tempPath.c_str(), docPath.c_str()) != 0) {
+    } else if (!placeTemporary(temp, docPath)) {
         result = {kExitCannotWrite,
                   "cannot replace " + docPath.string() + ": " + std::strerror(errno)};
     }
-    if (result.exitCode != kExitOk) ::unlink(tempPath.c_str());
+    temp.discard();
     return result;
 }
 

@@ -11,8 +11,8 @@
 // line per page goes to standard output ("Page 3/10"); a failure gives one line on standard error.
 // DOCMINT_ONE_CORE=1 keeps the writer to one thread (config/cores.h), read here once.
 // Exit codes: 0 written, 1 wrong arguments, 2 interchange file missing or damaged, 3 the document
-// could not be written. An existing document is replaced only by a complete one, and SIGINT or
-// SIGTERM leave no temporary file behind.
+// could not be written. An existing document is replaced only by a complete one (which keeps the
+// old one's mode), and no signal leaves a temporary file behind.
 #include "config/exit_codes.h"
 #include "config/memory_policy.h"
 #include "writer/document_writer.h"
@@ -23,6 +23,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -65,7 +66,11 @@ bool parseOptions(const std::vector<std::string_view> &options,
 }  // namespace
 
 int main(int argc, char **argv) {
-    // SIGINT and SIGTERM remove the document's temporary file before the program ends.
+    // A converter that has gone leaves the status lines nobody to read: writing them fails (EPIPE)
+    // and the document is still written, instead of the program ending half way.
+    std::signal(SIGPIPE, SIG_IGN);
+    // SIGINT, SIGTERM, SIGHUP and a SIGPIPE sent to it remove the document's temporary file before
+    // the program ends.
     docmint::startSignalCleanup();
     docmint::keepFreedMemoryForTheNextPage();
     std::setlocale(LC_ALL, "C");

@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/test_env.h"
 
@@ -274,6 +279,127 @@ TEST(Settings, EveryReadSeesTheFileAsItIsNow) {
     EXPECT_EQ(zoom(), 160);
     writeFile(settings.dir() / "moved" / "config.ini", zoomIs(180));
     EXPECT_EQ(zoom(), 180);
+}
+
+// Changes that no watch of the file's folder sees; each read after one must give what is on disk.
+struct UnseenChange {
+    const char *name;
+    // Makes the user's config.ini hold zoom 110, in the way the change needs.
+    void (*prepare)(const std::filesystem::path &dir, const std::filesystem::path &user);
+    // Makes it hold 120 without a word to the folder watched.
+    void (*change)(const std::filesystem::path &dir, const std::filesystem::path &user);
+};
+
+std::string zoomFile(int value) { return "[ZoomRatio]\nZoom=" + std::to_string(value) + "\n"; }
+
+const UnseenChange kUnseenChanges[] = {
+    {"folder link pointed elsewhere",
+     [](const std::filesystem::path &dir, const std::filesystem::path &user) {
+         std::filesystem::create_directories(dir / "a");
+         std::filesystem::create_directories(dir / "b");
+         writeFile(dir / "a" / "config.ini", zoomFile(110));
+         writeFile(dir / "b" / "config.ini", zoomFile(120));
+         std::filesystem::create_directories(user.parent_path().parent_path());
+         std::filesystem::create_directory_symlink(dir / "a", user.parent_path());
+     },
+     [](const std::filesystem::path &dir, const std::filesystem::path &user) {
+         std::filesystem::create_directory_symlink(dir / "b", dir / "next");
+         std::filesystem::rename(dir / "next", user.parent_path());  // in one step, as ln -sfn
+     }},
+    {"folder above renamed away and made again",
+     [](const std::filesystem::path &, const std::filesystem::path &user) {
+         std::filesystem::create_directories(user.parent_path());
+         writeFile(user, zoomFile(110));
+     },
+     [](const std::filesystem::path &dir, const std::filesystem::path &user) {
+         std::filesystem::rename(user.parent_path().parent_path(), dir / "away");
+         std::filesystem::create_directories(user.parent_path());
+         writeFile(user, zoomFile(120));
+     }},
+    {"hard link edited through its other name",
+     [](const std::filesystem::path &dir, const std::filesystem::path &user) {
+         std::filesystem::create_directories(user.parent_path());
+         writeFile(user, zoomFile(110));
+         std::filesystem::create_hard_link(user, dir / "other-name.ini");
+     },
+     [](const std::filesystem::path &dir, const std::filesystem::path &) {
+         writeFile(dir / "other-name.ini", zoomFile(120));  // in place: the same file
+     }},
+    {"watch queue overflowed",
+     [](const std::filesystem::path &, const std::filesystem::path &user) {
+         std::filesystem::create_directories(user.parent_path());
+         writeFile(user, zoomFile(110));
+     },
+     [](const std::filesystem::path &dir, const std::filesystem::path &user) {
+         // More events than the kernel queues (16,384 by default), then the folder removed and made
+         // again: the end of its watch is lost with the rest.
+         for (int i = 0; i < 17000; ++i) {
+             const std::filesystem::path name = user.parent_path() / std::to_string(i % 2);
+             writeFile(name, "");
+             std::filesystem::remove(name);
+         }
+         std::filesystem::remove_all(user.parent_path());
+         std::filesystem::create_directories(user.parent_path());
+         writeFile(user, zoomFile(120));
+         (void)dir;
+     }},
+};
+
+void PrintTo(const UnseenChange &c, std::ostream *os) { *os << c.name; }
+
+class UnseenChangeTest : public testing::TestWithParam<UnseenChange> {};
+
+TEST_P(UnseenChangeTest, TheNextReadGivesWhatIsOnDisk) {
+    IsolatedSettings settings;
+    const std::filesystem::path user = userConfigPath();
+    const auto zoom = [] { return readConfigInt("ZoomRatio", "Zoom", 100); };
+    GetParam().prepare(settings.dir(), user);
+    ASSERT_EQ(zoom(), 110);
+    ASSERT_EQ(zoom(), 110);  // kept
+    GetParam().change(settings.dir(), user);
+    EXPECT_EQ(zoom(), 120);
+    // The store's own write is read back.
+    ASSERT_TRUE(writeConfigText("ZoomRatio", "Zoom", "130"));
+    EXPECT_EQ(zoom(), 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, UnseenChangeTest, testing::ValuesIn(kUnseenChanges),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// A file system mounted over the folder (a bind mount) changes nothing a watch sees either. Run in
+// a child of its own, in a mount namespace of its own where the kernel allows one.
+TEST(Settings, AFolderMountedOverIsReadFromTheMount) {
+    IsolatedSettings settings;
+    const std::filesystem::path user = userConfigPath();
+    std::filesystem::create_directories(user.parent_path());
+    std::filesystem::create_directories(settings.dir() / "other");
+    writeFile(user, zoomFile(110));
+    writeFile(settings.dir() / "other" / "config.ini", zoomFile(120));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+        writeFile("/proc/self/setgroups", "deny");
+        writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+        if (readConfigInt("ZoomRatio", "Zoom", 100) != 110) ::_exit(1);
+        if (::mount((settings.dir() / "other").c_str(), user.parent_path().c_str(), nullptr,
+                    MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        ::_exit(readConfigInt("ZoomRatio", "Zoom", 100) == 120 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for this user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Settings, AConfigWriteCreatesTheUsersFolder) {

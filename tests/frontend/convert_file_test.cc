@@ -287,6 +287,35 @@ TEST_F(ConvertFileTest, ReducedPicturesAreToldOncePerFile) {
     EXPECT_TRUE(quiet.linesStartingWith("quiet ").empty());
 }
 
+TEST_F(ConvertFileTest, PagesCutShortAreToldOncePerFileAndNoJpegFileIsLeft) {
+    // Two pages, each 40 forms deep (deeper than a page may go) and with a JPEG-coded mask, which
+    // the library saves in the cache folder.
+    test::PdfWriter pdf;
+    int next = pdf.addStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "1 1 2 2 re f");
+    for (int level = 1; level < 40; ++level) {
+        next = pdf.addStream(
+            "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources "
+            "<< /XObject << /X " +
+                test::PdfWriter::ref(next) + " >> >>",
+            "/X Do");
+    }
+    const int mask = pdf.addJpegImageMask(8, 8, std::string(64, '\x40'));
+    for (int page = 0; page < 2; ++page) {
+        pdf.addPage(200, 200, "/X Do " + test::PdfWriter::drawImage("M", 0, 0, 20, 20), {},
+                    {.xobjects = {{"X", next}, {"M", mask}}});
+    }
+    const std::string path = (dir / "deep.pdf").string();
+    ASSERT_TRUE(pdf.save(path));
+    EXPECT_TRUE(convert(path).documentWritten);
+    EXPECT_EQ(view.linesStartingWith("quiet "),
+              std::vector<std::string>{"quiet Pages of '" + path +
+                                       "' were cut short: they ask for more work than a page may "
+                                       "take."});
+    const std::filesystem::path cache = settings.dir() / "cache" / "docmint";
+    ASSERT_TRUE(std::filesystem::is_directory(cache));  // the library wrote its files there
+    EXPECT_TRUE(std::filesystem::is_empty(cache));
+}
+
 TEST_F(ConvertFileTest, TwoFilesQueuedShowTheirCount) {
     queue.append({"next.pdf", "next.doc"});
     convert(pdfOfPages(1));

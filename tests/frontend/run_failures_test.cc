@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -100,10 +101,103 @@ TEST_P(SignalTest, DocmintRemovesTheInterchangeFileAndEndsTheWriter) {
     EXPECT_FALSE(running(writer));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto &info) {
-                             return std::string(info.param == SIGINT ? "Interrupt" : "Terminate");
-                         });
+// SIGHUP: the terminal closed or the ssh connection dropped; SIGPIPE sent to it.
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
+                         [](const auto &info) { return std::string(sigabbrev_np(info.param)); });
+
+// The files in a folder, by name.
+std::set<std::string> listing(const fs::path &dir) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+// The real writer's process while docmint runs it; 0 when docmint ends first or none appears in
+// a generous time.
+pid_t writerOf(pid_t docmint) {
+    for (int i = 0; i < 60000 && running(docmint); ++i) {
+        for (const auto &entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, name, state, parent;
+            if (stat >> pid >> name >> state >> parent && name == "(scrivex)" &&
+                parent == std::to_string(docmint) && state != "Z")
+                return std::stoi(pid);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+// A PDF whose document takes the writer a while: many pages of text.
+std::string longPdf() {
+    std::string content = "BT /F1 9 Tf 40 760 Td ";
+    for (int line = 0; line < 60; ++line)
+        content += "(Lines of text that the writer takes a while to write out) Tj 0 -12 Td ";
+    return test::helveticaPdf(content + "ET", 300);
+}
+
+// Killed outright, either program: nothing is left but what the other program still holds.
+TEST(KilledProgramTest, AWriterKilledOutrightLeavesNothing) {
+    Installation installation;
+    const fs::path pdf = installation.dir / "in.pdf";
+    test::writeFile(pdf, longPdf());
+    test::ProcessOptions options = installation.options();
+    options.env.push_back("DOCMINT_ONE_CORE=1");  // the writer starts after the capture
+    test::StartedProcess docmint(installation.docmint(pdf, installation.dir / "out.doc"), options);
+    ASSERT_TRUE(docmint.started());
+    const pid_t writer = writerOf(docmint.pid());
+    ASSERT_GT(writer, 0) << docmint.finish().err;
+    ASSERT_EQ(::kill(writer, SIGKILL), 0);
+    const test::ProcessResult result = docmint.finish();
+    EXPECT_EQ(result.exitCode, kExitNotWritten) << result.err;
+    EXPECT_EQ(listing(installation.dir.path()),
+              (std::set<std::string>{"in.pdf", "profile", "program"}));
+}
+
+// Where the file system keeps no file without a name, the writer names its temporary document
+// after its process; one killed outright leaves it, and docmint removes it. The writer stands in
+// as a script that makes that file and kills itself, with a second core (the writer started with
+// the capture, and again at the hand-over) and without.
+TEST(KilledProgramTest, DocmintRemovesTheNamedFileOfAKilledWriter) {
+    Installation installation(
+        "#!/bin/sh\necho part > \"$(dirname \"$2\")/.$(basename \"$2\").scrivex-$$\"\n"
+        "kill -KILL $$\n");
+    const fs::path pdf = installation.dir / "in.pdf";
+    test::writeFile(pdf, test::helveticaPdf("BT /F1 12 Tf 72 700 Td (Hello) Tj ET", 2));
+    for (const char *cores : {"DOCMINT_ONE_CORE=1", "DOCMINT_ONE_CORE=0"}) {
+        test::ProcessOptions options = installation.options();
+        options.env.push_back(cores);
+        const test::ProcessResult result =
+            test::runProcess(installation.docmint(pdf, installation.dir / "out.doc"), options);
+        EXPECT_EQ(result.exitCode, kExitNotWritten) << cores << result.err;
+        EXPECT_EQ(listing(installation.dir.path()),
+                  (std::set<std::string>{"in.pdf", "profile", "program"}))
+            << cores;
+    }
+}
+
+TEST(KilledProgramTest, AWriterWhoseConverterWasKilledFinishesTheDocument) {
+    Installation installation;
+    const fs::path pdf = installation.dir / "in.pdf";
+    test::writeFile(pdf, longPdf());
+    test::ProcessOptions options = installation.options();
+    options.env.push_back("DOCMINT_ONE_CORE=1");
+    test::StartedProcess docmint(installation.docmint(pdf, installation.dir / "out.doc"), options);
+    ASSERT_TRUE(docmint.started());
+    const pid_t writer = writerOf(docmint.pid());
+    ASSERT_GT(writer, 0) << docmint.finish().err;
+    docmint.signal(SIGKILL);
+    EXPECT_EQ(docmint.finish().signal, SIGKILL);
+    // Its status lines now go nowhere; it writes on instead of dying of SIGPIPE.
+    for (int i = 0; i < 120000 && running(writer); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The interchange file stays: its converter was killed before it could remove it.
+    EXPECT_EQ(listing(installation.dir.path()),
+              (std::set<std::string>{"in.pdf", "out.doc", "out.tmp", "profile", "program"}));
+    const std::string doc = test::readFile(installation.dir / "out.doc");
+    EXPECT_EQ(doc.rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(doc[doc.find_last_not_of("\r\n")], '}');  // complete
+}
 
 // The interchange file of six pages with a large picture each fills a disk of 64 KiB at the first
 // page: docmint stops, says the disk is full, and leaves nothing on it.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -271,6 +274,34 @@ TEST(InterchangeFile, FileThatIsNotOursSurvivesAndAnotherNameIsUsed) {
     EXPECT_EQ(readFile(dir / "report.tmp"), "keep me");
     EXPECT_EQ(readFile(dir / "report-1.tmp"), "keep me too");
     EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
+TEST(InterchangeFile, IsPrivateAndALeftoverOfAGoneConverterIsReplaced) {
+    TempDir dir;
+    // A converter at work holds its file: the next one takes another name.
+    std::unique_ptr<InterchangeFileWriter> live = InterchangeFileWriter::create(dir / "a.doc");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->path(), dir / "a.tmp");
+    struct stat st {};
+    ASSERT_EQ(::stat(live->path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    char mark[2] = {};
+    if (::getxattr(live->path().c_str(), "user.docmint.interchange", mark, sizeof mark) != 1)
+        GTEST_SKIP() << "no extended attributes here: leftovers are never taken for stale";
+    std::unique_ptr<InterchangeFileWriter> second = InterchangeFileWriter::create(dir / "a.doc");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->path(), dir / "a-1.tmp");
+
+    // One left by a converter that was killed (marked, its lock gone) is removed and its name
+    // taken again; the rest of the folder stays as it was.
+    test::writeFile(dir / "stale.tmp", "left behind");
+    ASSERT_EQ(::setxattr((dir / "stale.tmp").c_str(), "user.docmint.interchange", "1", 1, 0), 0);
+    test::writeFile(dir / "stale-1.tmp", "not ours: no mark");
+    std::unique_ptr<InterchangeFileWriter> next = InterchangeFileWriter::create(dir / "stale.doc");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->path(), dir / "stale.tmp");
+    EXPECT_EQ(readFile(dir / "stale.tmp"), "");
+    EXPECT_EQ(readFile(dir / "stale-1.tmp"), "not ours: no mark");
 }
 
 TEST(InterchangeFile, DocumentNamedLikeTheInterchangeFileIsNotReused) {

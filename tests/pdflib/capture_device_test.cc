@@ -1,10 +1,14 @@
 // Images and image masks captured through the library, on pages of 200 × 200 points at 72 dpi.
+#include "capture/capture_device.h"
 #include "capture/jpeg_export.h"
+#include "pdflib/document.h"
+#include "tests/support/fixture_pdfs.h"
 #include "tests/pdflib/library_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -274,6 +278,42 @@ TEST(CaptureDevice, JpegCodedMasksAreExportedByteForByte) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(jpegFileName("c:\\tmp", 0), "c:\\tmp-000.jpg");
     EXPECT_EQ(jpegFileName("c:\\tmp", 1234), "c:\\tmp-1234.jpg");
+}
+
+// Each draw of a JPEG-coded mask writes a file, and a few kilobytes behind Flate expand to
+// megabytes: one document exports so many files and bytes at most; a file that would cross the
+// bound is not left unfinished. The files are the caller's until the converter removes them.
+TEST(CaptureDevice, JpegExportIsBoundedPerDocument) {
+    const struct {
+        const char *name;
+        int images, draws;
+        size_t padding;
+        size_t files;  // files left
+    } cases[] = {
+        {"many small masks", 3, 300, 0, static_cast<size_t>(kMaxJpegExportFiles)},
+        {"few large masks", 10, 10, 5 << 20, 3},  // 5 MiB each: the fourth crosses 16 MiB
+        {"within the bounds", 2, 4, 0, 4},
+    };
+    for (const auto &c : cases) {
+        CacheHome cache;
+        test::TempDir dir;
+        ScopedDocument handle = test::openPdf(
+            test::savePdf(dir, "masks.pdf", test::dctMasksPdf(c.images, c.draws, c.padding)));
+        ASSERT_TRUE(handle) << c.name;
+        ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
+        ASSERT_TRUE(page) << c.name;
+        size_t files = 0;
+        uintmax_t bytes = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(cache.exportDir())) {
+            ++files;
+            bytes += entry.file_size();
+        }
+        EXPECT_EQ(files, c.files) << c.name;
+        EXPECT_LE(bytes, static_cast<uintmax_t>(kMaxJpegExportBytes)) << c.name;
+        EXPECT_EQ(handle->device->exportedJpegFiles().size(), c.files) << c.name;
+        removeExportedJpegFiles(handle.get());
+        EXPECT_TRUE(std::filesystem::is_empty(cache.exportDir())) << c.name;
+    }
 }
 
 TEST(CaptureDevice, JpegExportNeverFollowsSymbolicLinks) {

@@ -3,6 +3,7 @@
 #include "capture/capture_device.h"
 #include "capture/capture_surface.h"
 #include "capture/image_pixels.h"
+#include "capture/page_work.h"
 #include "pdflib/document.h"
 #include "tests/pdflib/library_fixtures.h"
 #include "tests/support/fixture_pdfs.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <array>
 #include <string>
 #include <utility>
@@ -249,6 +252,94 @@ TEST(HostileInput, FarOffTextIsExportedWithoutOverflow) {
     const std::string written = test::readFile(text);
     EXPECT_NE(written.find('b'), std::string::npos);
     EXPECT_NE(written.find('c'), std::string::npos);
+}
+
+// ---- The work of one page
+
+struct PageWorkCase {
+    const char *name;
+    std::string (*pdf)();
+    bool cut;          // the page is counted as cut short
+    int minPolygons;   // at least these many polygons recorded
+    int maxPolygons;   // and at most these many
+    int lines;         // line items recorded, -1: not checked
+    int minTextItems;  // at least these many text items
+};
+
+const PageWorkCase kPageWorkCases[] = {
+    // 2^40 fills asked for, 40 forms deep: cut short at the depth and the budget, with a bounded
+    // page.
+    {"forms nested 40 deep", [] { return test::nestedFormsPdf(40); }, true, 0,
+     static_cast<int>(kMaxPageItems), -1, 0},
+    // 2^20 fills, 20 forms deep: within the depth, cut short at the budget.
+    {"forms nested 20 deep", [] { return test::nestedFormsPdf(20); }, true, 1000, 1 << 20, -1, 0},
+    // 2^10 fills: a real page, drawn whole.
+    {"forms nested 10 deep", [] { return test::nestedFormsPdf(10); }, false, 1024, 1024, -1, 0},
+    // Cells a hundredth of a point: one flat fill.
+    {"tiling cells of 0.01 pt", [] { return test::tiledPatternPdf(0.01); }, false, 1, 1, -1, 0},
+    // 306 x 396 cells of 2 points: more than a fill draws cell by cell, one flat fill.
+    {"tiling cells of 2 pt", [] { return test::tiledPatternPdf(2); }, false, 1, 1, -1, 0},
+    // 31 x 40 cells of 20 points: each drawn (and one more row and column the clip touches).
+    {"tiling cells of 20 pt", [] { return test::tiledPatternPdf(20); }, false, 31 * 40, 32 * 41, -1,
+     0},
+    {"100,000 line strokes", [] { return test::lineStrokesPdf(100000); }, false, 0, 0, 100000, 0},
+    {"10,000 text runs", [] { return test::textRunsPdf(10000); }, false, 0, 0, 0, 10000},
+};
+
+void PrintTo(const PageWorkCase &c, std::ostream *os) { *os << c.name; }
+
+class PageWorkTest : public testing::TestWithParam<PageWorkCase> {};
+
+TEST_P(PageWorkTest, RealPagesAreWholeAndOthersBounded) {
+    const PageWorkCase &c = GetParam();
+    test::TempDir dir;
+    ScopedDocument handle = test::openPdf(test::savePdf(dir, "work.pdf", c.pdf()));
+    ASSERT_TRUE(handle);
+    ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(cutPageCount(handle.get()), c.cut ? 1 : 0);
+    EXPECT_LE(page->itemCount, kMaxPageItems + 2);
+    const int polygons = test::countKind(page.get(), ITEM_POLYGON);
+    EXPECT_GE(polygons, c.minPolygons);
+    EXPECT_LE(polygons, c.maxPolygons);
+    if (c.lines >= 0 && c.minPolygons == 0)
+        EXPECT_EQ(test::countKind(page.get(), ITEM_LINE), c.lines);
+    EXPECT_GE(test::countKind(page.get(), ITEM_TEXT), c.minTextItems);
+    // The budget is the page's: the next capture starts afresh.
+    ScopedPageObject again(PDF_GetPageObject(handle.get(), 1));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->itemCount, page->itemCount);
+    EXPECT_EQ(cutPageCount(handle.get()), c.cut ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileInput, PageWorkTest, testing::ValuesIn(kPageWorkCases),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+TEST(HostileInput, AStopEndsThePageUnderWay) {
+    // Pages that would run for long: the stop ends each at once, and is not a page cut short.
+    const std::string pdfs[] = {test::nestedFormsPdf(12), test::textOperatorsPdf(20000),
+                                test::tiledPatternPdf(20)};
+    for (const std::string &pdf : pdfs) {
+        test::TempDir dir;
+        ScopedDocument handle = test::openPdf(test::savePdf(dir, "stop.pdf", pdf));
+        ASSERT_TRUE(handle);
+        std::atomic<bool> stop{true};
+        setStopFlag(handle.get(), &stop);
+        ScopedPageObject page(PDF_GetPageObject(handle.get(), 1));
+        ASSERT_TRUE(page);
+        EXPECT_LE(page->itemCount, 1);  // the page rectangle's clip at most
+        EXPECT_EQ(cutPageCount(handle.get()), 0);
+        stop = false;
+        ScopedPageObject whole(PDF_GetPageObject(handle.get(), 1));
+        ASSERT_TRUE(whole);
+        EXPECT_GT(whole->itemCount, 100);
+        setStopFlag(handle.get(), nullptr);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/crafted_pdfs.h"
 
+#include "tests/support/fixture_pdfs.h"
 #include "tests/support/pdf_writer.h"
 
 namespace docmint::test {
@@ -201,6 +202,12 @@ const std::vector<CraftedPdf> &craftedPdfs() {
         {"scattered-text", scatteredText},
         {"non-bmp-text", nonBmpText},
         {"named-destinations", namedDestinations},
+        {"nested-forms-2^40", [] { return nestedFormsPdf(40); }},
+        {"nested-forms-2^18", [] { return nestedFormsPdf(18); }},
+        {"tiling-cell-0.01pt", [] { return tiledPatternPdf(0.01); }},
+        {"tiling-cell-0.5pt", [] { return tiledPatternPdf(0.5); }},
+        {"dct-masks-behind-flate", [] { return dctMasksPdf(10, 300, 20 << 20); }},
+        {"text-operators-1000000", [] { return textOperatorsPdf(1000000); }},
     };
     return files;
 }

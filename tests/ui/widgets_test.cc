@@ -13,8 +13,12 @@
 #include <QSignalSpy>
 
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <pthread.h>
 
 #include "frontend/command_line.h"
 #include "tests/support/test_env.h"
@@ -347,6 +351,47 @@ TEST_F(DesktopOpenTest, TheOpenersStatusGivesTheResult) {
     EXPECT_EQ(
         open(QUrl::fromLocalFile(QString::fromStdString((dir / "gone.html").string())), opener(0)),
         ui::kFileNotFound);
+}
+
+// The opener is started as from the desktop, whatever the converter blocks or ignores, and is
+// given a document's absolute path, whatever its name looks like.
+TEST_F(DesktopOpenTest, TheOpenerStartsWithNoSignalBlockedOrIgnoredAndAnAbsolutePath) {
+    const fs::path seen = dir / "seen";
+    const fs::path script = dir / "record-opener";
+    test::writeFile(script, "#!/bin/sh\nsed -n 's/^Sig\\(Blk\\|Ign\\):\\t//p' /proc/$$/status > '" +
+                                seen.string() + "'\nprintf '%s\\n' \"$1\" >> '" + seen.string() +
+                                "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    // What the converter holds: its cleanup's signals blocked; and a signal ignored.
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&blocked, signal);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &old), 0);
+    const auto oldQuit = std::signal(SIGQUIT, SIG_IGN);
+    const fs::path oldFolder = fs::current_path();
+    fs::current_path(dir.path());
+    for (const char *name : {"https:x.doc", "-x.doc", "plain.doc"}) {
+        test::writeFile(dir / name, "document");
+        fs::remove(seen);
+        EXPECT_EQ(open(QUrl::fromLocalFile(QString::fromUtf8(name)), script.string()),
+                  ui::kOpenSucceeded)
+            << name;
+        std::istringstream lines(test::readFile(seen));
+        std::string blockedSignals, ignoredSignals, argument;
+        std::getline(lines, blockedSignals);
+        std::getline(lines, ignoredSignals);
+        std::getline(lines, argument);
+        EXPECT_EQ(blockedSignals, "0000000000000000") << name;
+        // The C library keeps the signals it reserves for itself (those from 32 below SIGRTMIN)
+        // ignored in every child it spawns; no other may be.
+        uint64_t reserved = 0;
+        for (int signal = 32; signal < SIGRTMIN; ++signal) reserved |= uint64_t{1} << (signal - 1);
+        EXPECT_EQ(std::stoull(ignoredSignals, nullptr, 16) & ~reserved, 0u) << ignoredSignals;
+        EXPECT_EQ(argument, (dir / name).string());
+    }
+    fs::current_path(oldFolder);
+    std::signal(SIGQUIT, oldQuit);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 TEST_F(DesktopOpenTest, AnOpenerStillRunningHasHandedTheLinkOn) {

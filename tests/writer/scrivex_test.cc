@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -116,15 +118,43 @@ TEST_P(ScrivexSignalTest, RemovesTheTemporaryDocument) {
     writer.signal(GetParam());
     const test::ProcessResult result = writer.finish();
     EXPECT_EQ(result.signal, GetParam()) << result.err;
-    // The interchange file and the old document, nothing else.
+    // The interchange file and the old document, nothing else: the folder is listed.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
     EXPECT_EQ(readFile(dir / "out.doc"), "previous document");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ScrivexSignalTest, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto &info) {
-                             return std::string(info.param == SIGINT ? "Interrupt" : "Terminate");
-                         });
+// SIGKILL (the out-of-memory killer) gives no chance to clean up: the document has no name until
+// it is complete.
+INSTANTIATE_TEST_SUITE_P(Signals, ScrivexSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGKILL),
+                         [](const auto &info) { return std::string(sigabbrev_np(info.param)); });
+
+// A replaced document keeps its mode; a new one gets the usual mode of a new file; neither is
+// readable by others while it is written.
+TEST(Scrivex, AReplacedDocumentKeepsItsMode) {
+    test::IsolatedSettings settings;
+    test::TempDir dir;
+    std::optional<fs::path> interchange = writeInterchangeFile(test::textPages(3), dir / "in.doc");
+    ASSERT_TRUE(interchange);
+    const mode_t mask = ::umask(022);
+    for (const mode_t old : {0600, 0640, 0444}) {
+        const fs::path doc = dir / ("old-" + std::to_string(old) + ".doc");
+        test::writeFile(doc, "previous document");
+        ASSERT_EQ(::chmod(doc.c_str(), old), 0);
+        EXPECT_TRUE(scrivex({interchange->string(), doc.string()}).ok()) << old;
+        struct stat st {};
+        ASSERT_EQ(::stat(doc.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, old);
+        EXPECT_EQ(readFile(doc).rfind("{\\rtf1", 0), 0u) << old;
+    }
+    EXPECT_TRUE(scrivex({interchange->string(), (dir / "new.doc").string()}).ok());
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "new.doc").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ::umask(mask);
+    // Nothing but the documents and the interchange file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5);
+}
 
 }  // namespace
 }  // namespace docmint
