@@ -63,15 +63,16 @@ constexpr std::string_view kDocumentStart =
 constexpr std::string_view kDocumentEnd = "</w:body></w:document>";
 
 // Paragraphs have no spacing of their own, single line height and no widow control unless they
-// say otherwise; the text is black, in the sans-serif face at 12 points: what every paragraph and
-// run leaves unsaid.
+// say otherwise (a line height's rule comes before its value everywhere: AbiWord reads the value
+// by the rule it has read by then); the text is black, in the sans-serif face at 12 points: what
+// every paragraph and run leaves unsaid.
 constexpr std::string_view kStyles =
     "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
     "<w:docDefaults><w:rPrDefault><w:rPr>"
     "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" w:eastAsia=\"Arial\"/>"
     "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:lang w:val=\"en-US\"/></w:rPr></w:rPrDefault>"
-    "<w:pPrDefault><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" "
-    "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+    "<w:pPrDefault><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:lineRule=\"auto\" "
+    "w:line=\"240\"/></w:pPr></w:pPrDefault></w:docDefaults>"
     "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
     "<w:qFormat/><w:pPr><w:widowControl w:val=\"0\"/></w:pPr></w:style>"
     "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\">"
@@ -89,6 +90,10 @@ constexpr std::string_view kSettings =
 class Xml {
 public:
     std::string &text() { return text_; }
+    // Marks the end of the properties of the paragraph being written (where a section that ends
+    // with it takes its own), and tells it.
+    void markProperties() { marked_ = text_.size(); }
+    size_t marked() const { return marked_; }
     Xml &put(std::string_view s) {
         text_ += s;
         return *this;
@@ -179,6 +184,7 @@ public:
 
 private:
     std::string text_;
+    size_t marked_ = 0;
 };
 
 uint32_t crcOf(std::string_view text) {
@@ -219,33 +225,29 @@ public:
             index == 0 ? 1 : pages_[index - 1].firstShape + pages_[index - 1].shapes;
         record.firstPicture =
             index == 0 ? 1 : pages_[index - 1].firstPicture + pages_[index - 1].pictures;
-        Xml body;
-        const bool whole = write(body, index, placed, pictures, record);
+        Xml page;
+        const bool whole = write(page, index, placed, pictures, record);
 
-        // The page's last section ends in a paragraph of its own, kept apart: on the document's
-        // last page it gives way to the form that ends the body.
-        Xml tail, lastTail;
-        Section last{&placed, lastBand_, lastNewPage_};
-        tail.put("<w:p><w:pPr>");
-        tinyParagraphProperties(tail);
-        sectionProperties(tail, last);
-        tail.put("</w:pPr></w:p>");
-        lastTail.put("<w:p><w:pPr>");
-        tinyParagraphProperties(lastTail);
-        lastTail.put("</w:pPr></w:p>");
-        sectionProperties(lastTail, last);
-        record.lastTail = std::move(lastTail.text());
+        // The page's last section ends with its last paragraph, whose properties take the
+        // section's. What follows them is kept apart, as the tail: on the document's last page
+        // the paragraph keeps no section, and the section's properties end the body instead.
+        Xml properties;
+        sectionProperties(properties, Section{&placed, lastBand_, lastNewPage_});
+        const std::string_view body = std::string_view(page.text()).substr(0, page.marked());
+        const std::string_view rest = std::string_view(page.text()).substr(page.marked());
+        const std::string tail = properties.text() + std::string(rest);
+        record.lastTail = std::string(rest) + properties.text();
 
         std::string packed;
-        deflater_.piece(body.text(), packed);
+        deflater_.piece(body, packed);
         std::string packedTail;
-        deflater_.piece(tail.text(), packedTail);
+        deflater_.piece(tail, packedTail);
         std::fwrite(packed.data(), 1, packed.size(), out);
         std::fwrite(packedTail.data(), 1, packedTail.size(), out);
-        record.crc = crcOf(body.text());
-        record.size = body.text().size();
-        record.tailCrc = crcOf(tail.text());
-        record.tailSize = tail.text().size();
+        record.crc = crcOf(body);
+        record.size = body.size();
+        record.tailCrc = crcOf(tail);
+        record.tailSize = tail.size();
         record.packedTail = packedTail.size();
         return whole;
     }
@@ -349,7 +351,7 @@ private:
 
     // The properties of the one-point paragraphs.
     static void tinyParagraphProperties(Xml &x) {
-        x.put("<w:spacing").attr("w:line", kAnchorTwips).put(" w:lineRule=\"exact\"/><w:rPr>");
+        x.put("<w:spacing w:lineRule=\"exact\"").attr("w:line", kAnchorTwips).put("/><w:rPr>");
         x.put("<w:sz").attr("w:val", kTinyHalfPoints).put("/></w:rPr>");
     }
 
@@ -509,7 +511,7 @@ private:
             x.attr("w:h", std::max<int64_t>(t.height, 1))
                 .put(" w:hRule=\"atLeast\" w:wrap=\"through\"");
             x.put(" w:vAnchor=\"page\" w:hAnchor=\"page\"").attr("w:x", t.left).attr("w:y", t.top);
-            x.put("/><w:spacing").attr("w:line", t.lineHeight).put(" w:lineRule=\"exact\"/>");
+            x.put("/><w:spacing w:lineRule=\"exact\"").attr("w:line", t.lineHeight).put("/>");
             x.put("</w:pPr>");
             runs(x, text.substr(start, end - start), t.style);
             x.put("</w:p>");
@@ -530,6 +532,7 @@ private:
             if (columns) {
                 x.put("<w:p><w:pPr>");
                 tinyParagraphProperties(x);
+                x.markProperties();
                 x.put("</w:pPr>");
                 if (j > 0) x.put("<w:r><w:br w:type=\"column\"/></w:r>");
                 x.put("</w:p>");
@@ -538,9 +541,11 @@ private:
             for (const FlowParagraph &p : column.paragraphs) {
                 const int64_t before = std::max<int64_t>(p.top - at, 0);
                 x.put("<w:p><w:pPr><w:spacing").attr("w:before", before);
-                x.attr("w:line", p.lineHeight).put(" w:lineRule=\"exact\"/>");
+                x.put(" w:lineRule=\"exact\"").attr("w:line", p.lineHeight).put("/>");
                 x.put("<w:ind").attr("w:left", std::max<int64_t>(p.left - column.left, 0));
-                x.put("/></w:pPr>");
+                x.put("/>");
+                x.markProperties();
+                x.put("</w:pPr>");
                 runs(x, p.text, p.style);
                 x.put("</w:p>");
                 at += before + p.lineHeight * p.lines;
@@ -550,8 +555,8 @@ private:
         return bottom;
     }
 
-    // The page but for the paragraph that ends its last section; false when a picture could not
-    // be made.
+    // The page; its last section's properties are left for the caller to put where
+    // Xml::marked() tells. False when a picture could not be made.
     bool write(Xml &x, uint32_t index, const PlacedPage &placed, PagePictures &pictures,
                PageRecord &record) {
         record.shapes = record.pictures = 0;
@@ -560,6 +565,7 @@ private:
         x.put("<w:p><w:pPr>");
         if (index > 0) x.put("<w:pageBreakBefore/>");
         tinyParagraphProperties(x);
+        x.markProperties();
         x.put("</w:pPr>");
         bool readable = true;
         for (const PictureShape &p : placed.pictures) {
@@ -592,13 +598,11 @@ private:
         bool inFirstSection = true;
         for (const FlowBand &band : placed.bands) {
             if (!(inFirstSection && band.columns.size() == 1)) {
-                // The section so far ends in a paragraph of its own; the band's own follows
-                // below it on the same page.
-                x.put("<w:p><w:pPr>");
-                tinyParagraphProperties(x);
-                sectionProperties(x, current);
-                x.put("</w:pPr></w:p>");
-                cursor += kAnchorTwips;
+                // The section so far ends with its last paragraph; the band's own follows below
+                // it on the same page.
+                Xml properties;
+                sectionProperties(properties, current);
+                x.text().insert(x.marked(), properties.text());
                 current = Section{&placed, &band, false};
             }
             inFirstSection = false;
