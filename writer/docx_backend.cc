@@ -226,7 +226,7 @@ public:
         record.firstPicture =
             index == 0 ? 1 : pages_[index - 1].firstPicture + pages_[index - 1].pictures;
         Xml page;
-        const bool whole = write(page, index, placed, pictures, record);
+        const bool whole = write(page, placed, pictures, record);
 
         // The page's last section ends with its last paragraph, whose properties take the
         // section's. What follows them is kept apart, as the tail: on the document's last page
@@ -557,13 +557,25 @@ private:
 
     // The page; its last section's properties are left for the caller to put where
     // Xml::marked() tells. False when a picture could not be made.
-    bool write(Xml &x, uint32_t index, const PlacedPage &placed, PagePictures &pictures,
-               PageRecord &record) {
+    bool write(Xml &x, const PlacedPage &placed, PagePictures &pictures, PageRecord &record) {
         record.shapes = record.pictures = 0;
-        // The page's first paragraph holds its drawings; it starts the page's first section,
-        // whose break starts a new page.
+        // The page's text boxes come first, so that they belong to the page's first section
+        // whatever follows; a reader anchors them in the paragraph after them.
+        for (const TextBoxShape &t : placed.textBoxes) textBox(x, t);
+        // An empty frame of one twip ends them: a reader that anchors a page's frames in the
+        // paragraph after them (LibreOffice) puts the last frame it reads first, and that is
+        // then this one, so the text boxes keep their order.
+        if (!placed.textBoxes.empty()) {
+            x.put(
+                "<w:p><w:pPr><w:framePr w:w=\"1\" w:h=\"1\" w:hRule=\"exact\" "
+                "w:wrap=\"through\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"0\" "
+                "w:y=\"0\"/>");
+            tinyParagraphProperties(x);
+            x.put("</w:pPr></w:p>");
+        }
+        // Then the paragraph that holds the page's drawings. The section's break starts the new
+        // page: a break before the paragraph as well would give an empty page in AbiWord.
         x.put("<w:p><w:pPr>");
-        if (index > 0) x.put("<w:pageBreakBefore/>");
         tinyParagraphProperties(x);
         x.markProperties();
         x.put("</w:pPr>");
@@ -579,20 +591,6 @@ private:
             }
         }
         x.put("</w:p>");
-        if (readable) {
-            for (const TextBoxShape &t : placed.textBoxes) textBox(x, t);
-            // An empty frame of one twip ends them: a reader that anchors a page's frames in the
-            // paragraph after them (LibreOffice) puts the last frame it reads first, and that is
-            // then this one, so the text boxes keep their order.
-            if (!placed.textBoxes.empty()) {
-                x.put(
-                    "<w:p><w:pPr><w:framePr w:w=\"1\" w:h=\"1\" w:hRule=\"exact\" "
-                    "w:wrap=\"through\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"0\" "
-                    "w:y=\"0\"/>");
-                tinyParagraphProperties(x);
-                x.put("</w:pPr></w:p>");
-            }
-        }
         int64_t cursor = kAnchorTwips;
         Section current{&placed, nullptr, true};
         bool inFirstSection = true;

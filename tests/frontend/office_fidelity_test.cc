@@ -498,11 +498,11 @@ TEST_P(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
     }
 }
 
-// AbiWord keeps every page a page of its own with its shapes. It sets a text box's text a few
-// points lower than LibreOffice does (and cuts it short), starts the columns of a band at the
-// page's top, and sets lines in sizes between whole points up to 2 points high, so only flowing
-// text in one column in whole-point sizes is held to its place, and in the sans-serif face: it
-// sets some lines of the serif face 2 points high.
+// AbiWord keeps every page of an RTF document a page of its own with its shapes. It sets a text
+// box's text a few points lower than LibreOffice does (and cuts it short), starts the columns of a
+// band at the page's top, and sets lines in sizes between whole points up to 2 points high, so only
+// flowing text in one column in whole-point sizes is held to its place, and in the sans-serif face:
+// it sets some lines of the serif face 2 points high.
 TEST_P(OfficeFidelity, AbiWordKeepsThePagesAndPlaces) {
     if (!test::haveProgram("abiword")) GTEST_SKIP() << "AbiWord is not installed";
     for (size_t i = 0; i < cases_.size(); ++i) {
@@ -513,6 +513,16 @@ TEST_P(OfficeFidelity, AbiWordKeepsThePagesAndPlaces) {
         ASSERT_TRUE(run.ok()) << run.err;
         const Case &c = cases_[i];
         Rendered r = readPdf(pdf);
+        if (GetParam().setting == 1) {
+            // AbiWord's reader of DOCX sets each line at the height of its font rather than the
+            // exact height the document gives, so that a full page runs over: a DOCX document
+            // is held to its text.
+            for (const Line &l : c.lines) {
+                const std::string first = l.text.substr(0, l.text.find(' '));
+                EXPECT_NE(r.words.find(first), r.words.end()) << c.name << ": " << first;
+            }
+            continue;
+        }
         if (c.textBoxes || !c.readingOrder.empty() || c.wholeWords || c.renderedFont != nullptr) {
             EXPECT_EQ(r.pages.size(), 1u) << c.name;
             continue;
