@@ -1,5 +1,7 @@
 #include "batch/report.h"
 
+#include "config/codepage.h"
+
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -10,35 +12,6 @@
 namespace docmint::batch {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
-size_t utf8Length(const std::string &text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length;
-    unsigned value;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (size_t k = i + 1; k < i + length; ++k) {
-        if ((byte(k) & 0xC0u) != 0x80u) return 0;
-        value = (value << 6) | (byte(k) & 0x3Fu);
-    }
-    if ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) ||
-        (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-        return 0;
-    return length;
-}
 
 std::string quoted(const std::string &text) {
     std::string out = "\"";
@@ -59,7 +32,7 @@ std::string quoted(const std::string &text) {
         } else if (c < 0x80) {
             out += static_cast<char>(c);
             ++i;
-        } else if (const size_t length = utf8Length(text, i)) {
+        } else if (const size_t length = utf8SequenceLength(text, i)) {
             out.append(text, i, length);
             i += length;
         } else {

@@ -45,4 +45,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Length of the UTF-8 sequence starting at `text[i]`, 0 when it is no well-formed sequence (a
+// stray continuation byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
+size_t utf8SequenceLength(std::string_view text, size_t i);
+
 }  // namespace docmint

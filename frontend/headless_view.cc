@@ -1,5 +1,7 @@
 #include "frontend/headless_view.h"
 
+#include "config/codepage.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,36 +27,6 @@ struct ShownCharacter {
     std::string_view bytes;
     int columns;
 };
-
-// Length of the UTF-8 sequence starting at `text[i]`, 0 when it is no well-formed sequence (a
-// stray continuation byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
-size_t utf8SequenceLength(std::string_view text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    size_t length;
-    unsigned int value;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (size_t k = i + 1; k < i + length; ++k) {
-        if ((byte(k) & 0xC0u) != 0x80u) return 0;
-        value = (value << 6) | (byte(k) & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-    if (overlong || surrogate || value > 0x10FFFF) return 0;
-    return length;
-}
 
 // A C1 control character (U+0080 to U+009F): it moves the cursor or starts a sequence, as the ASCII
 // ones do.

@@ -358,9 +358,13 @@ TEST_F(DesktopOpenTest, TheOpenersStatusGivesTheResult) {
 TEST_F(DesktopOpenTest, TheOpenerStartsWithNoSignalBlockedOrIgnoredAndAnAbsolutePath) {
     const fs::path seen = dir / "seen";
     const fs::path script = dir / "record-opener";
-    test::writeFile(script, "#!/bin/sh\nsed -n 's/^Sig\\(Blk\\|Ign\\):\\t//p' /proc/$$/status > '" +
-                                seen.string() + "'\nprintf '%s\\n' \"$1\" >> '" + seen.string() +
-                                "'\n");
+    // The opener's own status, read by the program it becomes (a shell waiting for a child of its
+    // own shows every signal blocked while it waits): the mask and the ignored signals stay
+    // what they were across exec.
+    test::writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + seen.string() +
+                                ".argument'\nexec sed -n 's/^Sig\\(Blk\\|Ign\\):\\t//p' "
+                                "/proc/self/status > '" +
+                                seen.string() + "'\n");
     fs::permissions(script, fs::perms::owner_all);
     // What the converter holds: its cleanup's signals blocked; and a signal ignored.
     sigset_t blocked, old;
@@ -380,7 +384,8 @@ TEST_F(DesktopOpenTest, TheOpenerStartsWithNoSignalBlockedOrIgnoredAndAnAbsolute
         std::string blockedSignals, ignoredSignals, argument;
         std::getline(lines, blockedSignals);
         std::getline(lines, ignoredSignals);
-        std::getline(lines, argument);
+        argument = test::readFile(seen.string() + ".argument");
+        if (!argument.empty() && argument.back() == '\n') argument.pop_back();
         EXPECT_EQ(blockedSignals, "0000000000000000") << name;
         // The C library keeps the signals it reserves for itself (those from 32 below SIGRTMIN)
         // ignored in every child it spawns; no other may be.
