@@ -100,8 +100,8 @@ cp "$root/examples/sample.pdf" "$work/mount/in/sample.pdf"
 cp "$root/examples/sample.pdf" "$work/mount/in/more/sample.pdf"
 status=0
 podman_in_private_store run --rm --network=none "${container_limits[@]}" \
-  -v "$work/mount:/work" localhost/docmint:check \
-  /usr/bin/docmint-batch -j 2 --report /work/report.jsonl /work/in /work/out \
+  -v "$work/mount:/data" localhost/docmint:check \
+  /usr/bin/docmint-batch -j 2 --report /data/report.jsonl /data/in /data/out \
   >"$work/run.log" 2>&1 || status=$?
 if [ "$status" -ne 0 ] && ! [ -s "$work/mount/report.jsonl" ]; then
   # The container never ran the batch (no user namespaces, no cgroups, ... in this machine).
