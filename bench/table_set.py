@@ -115,7 +115,8 @@ def lo_long(rng, out):
 
 def html_doc(body):
     return ("<!DOCTYPE html><html><head><meta charset='utf-8'><style>"
-            "body{font-family:'Liberation Sans';font-size:10pt} td,th{padding:3px}"
+            "body{font-family:'Liberation Sans';font-size:10pt} td,th{padding:3px;"
+            "white-space:nowrap}"
             "</style></head><body>%s</body></html>" % body)
 
 
@@ -140,7 +141,8 @@ def html_merged(rng, out):
 
 def html_unruled(rng, out):
     rows = figures_table(rng, 6, 3)
-    html = ["<p>%s</p><table cellspacing='0' cellpadding='4'>" % prose(rng, 30)]
+    html = ["<p>%s</p><table cellspacing='0' cellpadding='4' style='width:10cm'>"
+            "<col width='150'><col width='100'><col width='100'>" % prose(rng, 30)]
     for row in rows:
         html.append("<tr><td>%s</td><td align='right'>%s</td><td align='right'>%s</td></tr>"
                     % tuple(row))

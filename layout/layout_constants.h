@@ -119,7 +119,7 @@ inline constexpr double kMaxFillOverCell = 3.0;
 // the one before, is a table when its segments line up into two columns or more. The gutters
 // between its columns are at least kMinGutterShare of that gap, and running text (a median of
 // kProseWords words a segment in two columns) is no table.
-inline constexpr double kStreamGapEms = 1.2;
+inline constexpr double kStreamGapEms = 0.8;
 inline constexpr size_t kMinStreamRows = 3;
 inline constexpr double kStreamRowPitchEms = 2.5;
 inline constexpr double kMinGutterShare = 0.75;
