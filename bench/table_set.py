@@ -164,7 +164,8 @@ def html_multiline(rng, out):
 
 # ---------------------------------------------------------------- pdfTeX
 
-LATEX_HEAD = ("\\documentclass[11pt]{article}\\usepackage[T1]{fontenc}\\usepackage{booktabs}"
+LATEX_HEAD = ("\\documentclass[11pt]{article}\\usepackage[T1]{fontenc}\\usepackage{lmodern}"
+              "\\usepackage{booktabs}"
               "\\usepackage[table]{xcolor}\\pagestyle{empty}\\begin{document}\n")
 
 

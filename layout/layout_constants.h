@@ -133,6 +133,10 @@ inline constexpr double kStreamPadEms = 0.2;
 // of its width is one of its borders.
 inline constexpr double kStreamRuleReachEms = 1.5;
 inline constexpr double kStreamRuleShare = 0.9;
+// A line of at least kFixedPitchGlyphs glyphs whose advances differ by at most kFixedPitchSlack
+// of the em height is set in a face of fixed pitch: code, not a table.
+inline constexpr int kFixedPitchGlyphs = 8;
+inline constexpr double kFixedPitchSlack = 0.02;
 // Glyphs closer than this (pixels) belong to one word.
 inline constexpr double kWordGapPixels = 1.0;
 // A glyph belongs to the cell that holds the point this share of its em height above its baseline.

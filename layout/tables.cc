@@ -309,7 +309,18 @@ std::vector<TextLine> textLines(const std::vector<GlyphBox> &glyphs, const PageT
         TextLine out;
         out.baseline = line.front()->item->y;
         for (const GlyphBox *g : line) out.em = std::max(out.em, g->em);
-        out.monospaced = 2 * monospaced > static_cast<int>(line.size());
+        // A face of fixed pitch by its name, or by its glyphs: every advance the same.
+        double narrowest = 1e18, widest = 0;
+        int counted = 0;
+        for (const GlyphBox *g : line) {
+            if (isDrawnSpace(*g->item)) continue;
+            narrowest = std::min(narrowest, g->end - g->start);
+            widest = std::max(widest, g->end - g->start);
+            ++counted;
+        }
+        out.monospaced = 2 * monospaced > static_cast<int>(line.size()) ||
+                         (counted >= kFixedPitchGlyphs &&
+                          widest - narrowest <= kFixedPitchSlack * std::max(out.em, 1.0));
         // Drawn spaces stand for word gaps: they part words, and are measured as gap.
         const GlyphBox *before = nullptr;
         bool spaced = false;

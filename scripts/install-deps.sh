@@ -31,7 +31,7 @@ if [ "${DOCMINT_WITH_OFFICE:-1}" = 1 ]; then
   # their text.
   packages+=(libreoffice-writer-nogui abiword pandoc)
   # The table set (bench/table_set.py) is made by pdfTeX, groff's tbl and ReportLab as well.
-  packages+=(texlive-latex-base texlive-latex-recommended groff python3-reportlab)
+  packages+=(texlive-latex-base texlive-latex-recommended lmodern groff python3-reportlab)
 fi
 
 sudo=""

@@ -312,7 +312,8 @@ TEST(RuledTables, NumbersAtACellsRightEdgeAreRightAligned) {
 // ------------------------------------------------------------------------
 
 // Lines of text from the top down, 14 pixels apart: each line's pieces at their x, words in
-// them parted by single spaces; `face` for every glyph.
+// them parted by single spaces; `face` for every glyph, capitals wider than the other glyphs as
+// in a face of proportional widths.
 void writeLines(PageBuilder &page,
                 const std::vector<std::vector<std::pair<int32_t, std::u16string>>> &lines,
                 const char *face = "Arial", int32_t top = 100, int32_t pitch = 14) {
@@ -322,6 +323,7 @@ void writeLines(PageBuilder &page,
         for (const auto &[x, text] : lines[k]) {
             int32_t at = x;
             for (char16_t c : text) {
+                style.advance = c >= u'A' && c <= u'Z' ? 8 : 6;
                 if (c != u' ')
                     page.word(std::u16string(1, c), at, top + pitch * static_cast<int32_t>(k),
                               style);
