@@ -45,7 +45,11 @@ DeflatePieces::~DeflatePieces() {
 
 bool DeflatePieces::piece(std::string_view text, std::string &out, bool last) {
     if (!ok()) return false;
-    if (deflateReset(&stream_) != Z_OK) return !(failed_ = true);  // nothing of the pieces before: each one stands alone
+    // Nothing of the pieces before: each one stands alone.
+    if (deflateReset(&stream_) != Z_OK) {
+        failed_ = true;
+        return false;
+    }
     stream_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
     stream_.avail_in = static_cast<uInt>(text.size());
     unsigned char buffer[16384];
