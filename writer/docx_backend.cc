@@ -287,6 +287,10 @@ public:
             crc32_combine(crc, crcOf(ending), static_cast<z_off_t>(ending.size())));
         size += ending.size();
         bool whole = zip_->end(crc, size);
+        if (!deflater_.ok()) {
+            failure_ = "cannot compress the document's text";
+            return false;
+        }
 
         std::string relationships = std::string(kXmlDeclaration) + std::string(kRelationshipsStart);
         relationships += "<Relationship Id=\"rIdStyles\" Type=\"" +
