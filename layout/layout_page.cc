@@ -144,7 +144,13 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         // Strokes joined into lines, the tables found from them and the text, the lines that
         // became borders left out. Every table takes a slot of its own besides its cells' blocks.
         const std::vector<LineItem> lines = joinCollinearLines(linesOnPage(*pageObject));
-        PageTables tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
+        // Text boxes keep every cell's text at its place on the page: tables are found for the
+        // flowing text only.
+        PageTables tables;
+        if (settings.useTextBox)
+            tables.consumedLines.assign(lines.size(), false);
+        else
+            tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
         const size_t used = static_cast<size_t>(cursor.data() - pageLayout.entries.data());
         pageLayout.entries.resize(pageLayout.entries.size() + tables.tables.size());
         cursor = EntryCursor(pageLayout.entries).subspan(used);

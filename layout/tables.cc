@@ -444,22 +444,28 @@ bool looksLikeTable(const std::vector<TextLine> &lines, size_t first, size_t las
     for (size_t c = 0; c + 1 < columns.size(); ++c)
         if (columns[c + 1].first - columns[c].second < kStreamGapEms * em * kMinGutterShare)
             return false;
-    size_t monospaced = 0, leaders = 0, markers = 0, numbersLast = 0;
+    size_t monospaced = 0, leaders = 0, markers = 0, numbersLast = 0, splitCells = 0;
     std::vector<std::vector<int>> words(columns.size());
     double lastNumber = -1e18;
     bool ascending = true;
     for (size_t k = first; k <= last; ++k) {
         const TextLine &line = lines[k];
-        std::vector<bool> used(columns.size(), false);
+        std::vector<int> inColumn(columns.size(), 0);
+        bool split = false;
         for (const Segment &s : line.segments) {
             const size_t c = columnOfSegment(columns, s);
-            used[c] = true;
-            words[c].push_back(s.words);
+            split = split || inColumn[c] > 0;
+            inColumn[c] += s.words;
             if (hasLeader(s.text)) ++leaders;
         }
-        if (std::count(used.begin(), used.end(), true) < 2) return false;
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (inColumn[c] > 0) words[c].push_back(inColumn[c]);
+        if (split) ++splitCells;
+        if (columns.size() - static_cast<size_t>(std::count(inColumn.begin(), inColumn.end(), 0)) <
+            2)
+            return false;
         if (line.monospaced) ++monospaced;
-        if (used[0] && isListMarker(line.segments.front().text)) ++markers;
+        if (inColumn[0] > 0 && isListMarker(line.segments.front().text)) ++markers;
         const Segment &end = line.segments.back();
         if (columnOfSegment(columns, end) == columns.size() - 1 && isNumber(end.text)) {
             ++numbersLast;
@@ -469,6 +475,8 @@ bool looksLikeTable(const std::vector<TextLine> &lines, size_t first, size_t las
             lastNumber = value;
         }
     }
+    // Justified text: its widened word gaps part lines within what would be one cell.
+    if (3 * splitCells > rows) return false;
     // Code: aligned comments and assignments in a face of fixed pitch.
     if (2 * monospaced > rows) return false;
     // A table of contents: dot leaders, or titles with ascending page numbers.
