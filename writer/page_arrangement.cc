@@ -50,6 +50,9 @@ constexpr int64_t kMaxSpaceSpreadPercent = 100;
 constexpr int64_t kMaxCondensePercent = 30;
 // Room left at a line's end for a word processor's rounding (twips).
 constexpr int64_t kLineEndSlack = 40;
+// Room the flowing text leaves at the page's bottom (twips): the paragraph that may end the page,
+// and a point for a word processor's rounding of the lines above it.
+constexpr int64_t kPageEndReserve = kAnchorTwips + 20;
 // The size of a page that was never laid out, in output units: what a page head without a usable
 // size is taken as.
 constexpr int32_t kDefaultPageWidth = 2480;
@@ -418,6 +421,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
         }
     }
     placed.bands = columns(std::move(flow), placed.width);
+    fitFlowToPage(placed.bands, placed.height, kPageEndReserve);
     return placed;
 }
 
