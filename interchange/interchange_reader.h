@@ -41,9 +41,12 @@ struct ReadEntry {
     PictureData pictureData;
     LineRecord line;  // type 4
     // An extension slot of the versioned form (isExtensionType(type)): where its payload lies.
-    // No extension type is defined yet, so every one is passed over; a record defined later gets
-    // a field of its own here, decoded from the payload by nextEntry().
+    // The types this reader knows are decoded into a field of their own below; the others are
+    // passed over.
     FileBytes extension;
+    // kEntryLinePitch: the line distance of the text slot before it (thousandths of an output
+    // unit); 0 when the payload was not one word or held no distance above 0.
+    int32_t linePitch = 0;
 };
 
 class InterchangeReader {
@@ -98,8 +101,9 @@ private:
     // Reads the versioned form's head when the file starts with one; a plain file is left as it
     // is. False (with error() set) for a damaged head or a version newer than kInterchangeVersion.
     bool readFileHead();
-    // Reads an extension slot's payload length and passes over the payload.
-    bool passExtension(ReadEntry &entry);
+    // Reads an extension slot's payload length, then decodes a payload of a known type and passes
+    // over any other.
+    bool readExtension(ReadEntry &entry);
     // Opens the regular file at `path` for reading; `size` gets its size.
     bool openFile(const std::filesystem::path &path, uint64_t &size);
     bool read(void *out, size_t size, const char *what);

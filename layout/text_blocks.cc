@@ -6,6 +6,7 @@
 #include "layout/text_columns.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -126,6 +127,7 @@ BlockUnderAssembly startBlock(const TextItem &first) {
     block.bold = first.bold;
     block.italic = first.italic;
     block.color = first.color;
+    block.lastBaseline = first.y;
     return block;
 }
 
@@ -280,6 +282,14 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
     out.italic = block.italic;
     out.color = block.color;
     out.text = std::move(block.text);
+    if (block.lines > 1) {
+        // The lines keep one distance within their whole pixels: the mean over all of them is
+        // nearer the PDF's than the first step alone.
+        const double pitch = static_cast<double>(int64_t{block.lastBaseline} - block.baseline) /
+                             static_cast<double>(block.lines - 1) * layoutScale;
+        if (pitch > 0 && pitch < kMaxLinePitchUnits)
+            out.linePitch = static_cast<int32_t>(std::lround(pitch * 1000));
+    }
     return out;
 }
 
@@ -371,6 +381,8 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             }
             if (relation == NextGlyph::NextLine) {
                 if (block.lineStep == 0) block.lineStep = int64_t{next.y} - glyph->y;
+                ++block.lines;
+                block.lastBaseline = next.y;
                 block.text += separator;
                 block.height += glyph->fontHeight;
             }
@@ -429,6 +441,15 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
         LayoutEntry &entry = cursor[filled++];
         entry.type = ENTRY_TEXT;
         entry.text = std::move(record);
+        // A block of several lines has taken two glyphs or more, so its distance has a slot.
+        if (settings.linePitchRecords && block.linePitch > 0 && filled < cursor.size()) {
+            LayoutEntry &pitch = cursor[filled++];
+            pitch.type = kEntryLinePitch;
+            pitch.extension = std::make_unique<ExtensionRecord>();
+            for (int shift = 0; shift < 32; shift += 8)
+                pitch.extension->payload.push_back(
+                    static_cast<uint8_t>(static_cast<uint32_t>(block.linePitch) >> shift));
+        }
     }
     return cursor.subspan(filled);
 }

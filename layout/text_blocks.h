@@ -29,6 +29,9 @@ struct TextBlock {
     uint32_t color = 0;
     std::string text;
     int32_t column = 0;  // the text column of its first glyph, 0 on a page without columns
+    // The distance from one line's baseline to the next, thousandths of an output unit; 0 for a
+    // block of one line.
+    int32_t linePitch = 0;
 };
 
 // A block while its glyphs are taken, in page pixels.
@@ -42,6 +45,8 @@ struct BlockUnderAssembly {
     int64_t width = 0;     // sum of the advances taken
     int64_t height = 0;    // running height
     int64_t lineStep = 0;  // baseline distance from its first line to its second, 0 before that
+    int64_t lines = 1;
+    int32_t lastBaseline = 0;  // of its last line
 };
 
 // The block a glyph item starts: position and style from the item, nothing taken yet.

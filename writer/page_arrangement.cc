@@ -105,6 +105,7 @@ RecordPlace placeOf(const TextRecord &t, std::u16string_view text, double scale)
     p.left = t.x / scale;
     // The width adds up the advances of all lines: each has about its share.
     p.right = p.left + std::max(t.width / scale - kWidthSlackPixels, 0.0) / p.lines;
+    if (p.lines > 1 && t.linePitch > 0) p.pitchUnits = t.linePitch / 1000.0;
     return p;
 }
 
@@ -219,6 +220,7 @@ double PageArranger::boxLineUnits(const std::vector<RecordPlace> &places, size_t
                                   double fontUnits) const {
     const RecordPlace &place = places[box];
     if (place.lines < 2) return kBoxLineShare * fontUnits;
+    if (place.pitchUnits > 0) return place.pitchUnits;  // where the PDF set its lines
     const LinePitch known = linePitch(place.em);
     double pitch = known.told > 0 ? known.told : kSingleSpacing * fontUnits / scale_;
     if (known.atMost > 0) pitch = std::min(pitch, known.atMost);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 
 namespace docmint {
@@ -356,6 +357,33 @@ TEST(TextBlocks, RecordsCarryFeedsFlagsAndWrittenColour) {
     std::vector<LayoutEntry> boxed(1);
     writeTextBlocks(boxed, blocks, textBoxes(), 3483);  // no room beyond the first slot
     EXPECT_EQ(boxed[0].text->flags, kFlagBold | kFlagTextBox);
+}
+
+// A block of three lines 14 pixels apart (a line of its own style each, at one x) tells that
+// distance in a slot after its record, in thousandths of an output unit, where the file's form
+// carries such slots; a block of one line has none, and without them the entries are as ever.
+TEST(TextBlocks, BlocksOfSeveralLinesTellTheirLineDistance) {
+    PageBuilder page;
+    for (int k = 0; k < 3; ++k) page.word(u"line", 72, 100 + 14 * k);
+    page.word(u"alone", 72, 300);
+    CodePageConverter converter("UTF-8");
+    LayoutSettings settings = textBoxes();
+    settings.linePitchRecords = true;
+    std::vector<LayoutEntry> entries(page.page().itemCount);
+    buildTextBlocks(entries, page.page(), kScale100, settings, converter);
+    ASSERT_EQ(entries[0].type, ENTRY_TEXT);
+    EXPECT_EQ(entries[0].text->text, "line\nline\nline");
+    ASSERT_EQ(entries[1].type, kEntryLinePitch);
+    ASSERT_EQ(entries[1].extension->payload.size(), 4u);
+    const std::vector<uint8_t> &p = entries[1].extension->payload;
+    const int32_t pitch = p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24;
+    EXPECT_EQ(pitch, std::lround(14 * kScale100 * 1000));
+    EXPECT_EQ(entries[2].type, ENTRY_TEXT);
+    EXPECT_EQ(entries[3].type, ENTRY_EMPTY);
+
+    std::vector<LayoutEntry> plain(page.page().itemCount);
+    buildTextBlocks(plain, page.page(), kScale100, textBoxes(), converter);
+    EXPECT_EQ(plain[1].type, ENTRY_TEXT);
 }
 
 }  // namespace

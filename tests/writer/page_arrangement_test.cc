@@ -253,5 +253,26 @@ TEST_P(Overflow, TheFlowEndsOnThePage) {
 INSTANTIATE_TEST_SUITE_P(Pages, Overflow, testing::ValuesIn(kOverflows),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A text box of three lines sets them at the distance its pitch slot told (16 points: far from the
+// single spacing taken without one), whatever the blocks around would suggest.
+TEST(PageArrangement, TextBoxLinesTakeTheToldDistance) {
+    for (const bool told : {false, true}) {
+        DocumentPage page;
+        page.head = head(units(595), units(842));
+        TextRecord box =
+            block(72, 100, 10, "first line\nsecond line\nthird line", 150, kFlagTextBox);
+        if (told)
+            box.linePitch =
+                static_cast<int32_t>(std::lround(16 * kDefaultZoom / kZoomDivisor * 1000));
+        page.items.emplace_back(std::move(box));
+        const PlacedPage placed = arrange(page, true);
+        ASSERT_EQ(placed.textBoxes.size(), 1u);
+        if (told)
+            EXPECT_NEAR(placed.textBoxes[0].lineHeight, 16 * kTwipsPerPoint, 1);
+        else
+            EXPECT_LT(placed.textBoxes[0].lineHeight, 13 * kTwipsPerPoint);
+    }
+}
+
 }  // namespace
 }  // namespace docmint
