@@ -390,13 +390,28 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             glyph = &next;
         }
         const int32_t column = columns.columnOf(block.x, block.baseline);
+        const int32_t stretch = columns.stretchOf(block.baseline);
         if (std::optional<TextBlock> done = finishBlock(std::move(block), layoutScale)) {
             done->column = column;
+            done->stretch = stretch;
             list.add(std::move(*done));
         }
         i = resumeAt;
     }
-    return list.take();
+    std::vector<TextBlock> blocks = list.take();
+    if (settings.useTextBox) orderByColumns(blocks);
+    return blocks;
+}
+
+void orderByColumns(std::vector<TextBlock> &blocks) {
+    for (auto from = blocks.begin(); from != blocks.end();) {
+        auto to = from + 1;
+        if (from->stretch >= 0)
+            while (to != blocks.end() && to->stretch == from->stretch) ++to;
+        std::stable_sort(
+            from, to, [](const TextBlock &a, const TextBlock &b) { return a.column < b.column; });
+        from = to;
+    }
 }
 
 int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool useTextBox,

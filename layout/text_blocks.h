@@ -28,7 +28,8 @@ struct TextBlock {
     int32_t italic = 0;
     uint32_t color = 0;
     std::string text;
-    int32_t column = 0;  // the text column of its first glyph, 0 on a page without columns
+    int32_t column = 0;    // the text column of its first glyph, 0 on a page without columns
+    int32_t stretch = -1;  // TextColumns::stretchOf its first baseline
     // The distance from one line's baseline to the next, thousandths of an output unit; 0 for a
     // block of one line.
     int32_t linePitch = 0;
@@ -120,7 +121,14 @@ private:
     std::map<int32_t, std::vector<TextBlock>> byTop_;
 };
 
-// Walks the page's items and returns its blocks in list order.
+// Text boxes read column by column: within each run of blocks (in list order) that lie in one
+// stretch of columns, the blocks are put in the order of their column, top to bottom within each,
+// keeping the order of blocks of one column and one top. Blocks outside columns stay where they
+// are, so a heading over the columns comes before them and a page's foot after them.
+void orderByColumns(std::vector<TextBlock> &blocks);
+
+// Walks the page's items and returns its blocks in list order (column by column with text boxes
+// on, see orderByColumns).
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter);

@@ -386,5 +386,35 @@ TEST(TextBlocks, BlocksOfSeveralLinesTellTheirLineDistance) {
     EXPECT_EQ(plain[1].type, ENTRY_TEXT);
 }
 
+// With text boxes on, the blocks of a page set in two columns come column by column: the heading
+// over the columns first, then the left column top to bottom, the right one, and the page's foot.
+TEST(TextBlocks, TextBoxesComeColumnByColumn) {
+    PageBuilder page;
+    auto line = [&](const std::u16string &text, int32_t x, int32_t y) {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = std::min(text.find(u' ', start), text.size());
+            page.word(text.substr(start, end - start), x, y);
+            x += static_cast<int32_t>(end - start + 1) * 6;
+            start = end + 1;
+        }
+    };
+    line(u"A heading over both columns", 150, 60);
+    for (int k = 0; k < 6; ++k) {
+        line(u"left words of running text in here", 50, 100 + 14 * k);
+        line(u"right words of running text there", 320, 100 + 14 * k);
+    }
+    line(u"the foot of the page", 200, 400);
+    CodePageConverter converter("UTF-8");
+    LayoutSettings settings = textBoxes(false);
+    settings.detectColumns = true;
+    std::vector<std::string> order;
+    for (const TextBlock &b : assembleTextBlocks(page.page(), kScale100, settings, converter))
+        order.push_back(b.text.substr(0, b.text.find(' ')));
+    const Texts expected = {"A",     "left",  "left",  "left",  "left",  "left",  "left",
+                            "right", "right", "right", "right", "right", "right", "the"};
+    EXPECT_EQ(order, expected);
+}
+
 }  // namespace
 }  // namespace docmint
