@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -302,6 +303,14 @@ void BlockList::add(TextBlock block) {
         if (sameColumn != sameTop.end()) {
             sameColumn->text += ' ';
             sameColumn->text += block.text;
+            // The joined text reaches from the left edge of the first block to the right edge of
+            // the one further right: the width of the first block alone would squeeze a line of
+            // a page number at the left margin and a title at the right into a few letters.
+            const int64_t right = std::max(int64_t{sameColumn->x} + sameColumn->width,
+                                           int64_t{block.x} + block.width);
+            const int64_t left = std::min(sameColumn->x, block.x);
+            sameColumn->width = static_cast<int32_t>(
+                std::min<int64_t>(right - left, std::numeric_limits<int32_t>::max()));
             return;
         }
     }

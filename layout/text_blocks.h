@@ -109,7 +109,8 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
 
 // The page's finished blocks ordered by top edge; blocks of equal top keep the order in which they
 // came. With `joinSameTop`, a block whose top equals that of an earlier block in the same column is
-// appended to that block's text behind a space instead.
+// appended to that block's text behind a space instead, and the earlier block's width grows to
+// cover both.
 class BlockList {
 public:
     explicit BlockList(bool joinSameTop) : joinSameTop_(joinSameTop) {}

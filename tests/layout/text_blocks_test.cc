@@ -416,5 +416,19 @@ TEST(TextBlocks, TextBoxesComeColumnByColumn) {
     EXPECT_EQ(order, expected);
 }
 
+// A running head of a page number at the left margin and a title at the right, with text boxes
+// off, is one block whose width reaches from the number to the end of the title, so that the
+// writer sets it out over that width instead of squeezing it into the number's.
+TEST(TextBlocks, JoinedBlocksOfOneTopCoverBothWidths) {
+    PageBuilder page;
+    page.word(u"318", 72, 40).word(u"Title", 480, 40);
+    CodePageConverter converter("UTF-8");
+    auto blocks = assembleTextBlocks(page.page(), kScale100, plainRules(), converter);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].text, "318  Title");  // the title keeps the space the gap before it gave
+    // From the number's left edge (72 + 12 / 3) to the title's end (480 + 30 + 10 + 12 / 3).
+    EXPECT_NEAR(blocks[0].width, (524 - 76) * kScale100, 2);
+}
+
 }  // namespace
 }  // namespace docmint
