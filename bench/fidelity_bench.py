@@ -4,6 +4,7 @@
     bench/fidelity_bench.py [-B BUILD-DIR] [--fidelity PATH] [--work DIR] [--jobs N]
                             [--modes flowing,textbox] [--formats doc,docx]
                             [--producers libreoffice,pdftex,...] [--extra-args ARGS]
+                            [--set SECTION.KEY=VALUE]
                             [NAME ...] [FILE.pdf ...]
 
 Writes the fidelity set (bench/fidelity_set.py: one, two and three columns, a table with rules,
@@ -126,15 +127,18 @@ def producer_of(pdf, shipped):
     return "other"
 
 
-def convert(docmint, pdf, doc, mode, work, extra):
+def convert(docmint, pdf, doc, mode, work, extra, settings=()):
     """Converts pdf to doc (RTF as .doc, or .docx) with docmint in a profile of its own; an error
-    text or None."""
+    text or None. settings: (section, key, value) entries written into the profile besides the
+    mode's and the document type's."""
     docx = doc.endswith(".docx")
     profile = os.path.join(work, "profile-%s-%s" % (mode, "docx" if docx else "doc"))
     os.makedirs(profile, exist_ok=True)
     with open(os.path.join(profile, "docmint.INI"), "w") as fh:
         fh.write("[m_bUseTextBox]\nFlag=%d\n[COptionsDlg]\nm_idxDocumentType=%d\n"
                  % (MODES[mode], 1 if docx else 0))
+        for section, key, value in settings:
+            fh.write("[%s]\n%s=%s\n" % (section, key, value))
     if os.path.exists(doc):
         os.unlink(doc)
     env = dict(os.environ, DOCMINT_PROFILE_DIR=profile)
@@ -162,12 +166,12 @@ SLOTS = queue.Queue()
 
 
 def one(args):
-    docmint, scorer, pdf, mode, extension, work, extra = args
+    docmint, scorer, pdf, mode, extension, work, extra, settings = args
     name = os.path.splitext(os.path.basename(pdf))[0]
     folder = os.path.join(work, mode)
     os.makedirs(folder, exist_ok=True)
     doc = os.path.join(folder, name + extension)
-    error = convert(docmint, pdf, doc, mode, work, extra)
+    error = convert(docmint, pdf, doc, mode, work, extra, settings)
     if error:
         return pdf, (mode, extension), {"ok": False, "note": error}
     slot = SLOTS.get()  # each slot scores with a LibreOffice profile of its own
@@ -234,6 +238,9 @@ def main():
                     "libreoffice, ghostscript, groff, luatex, pdftex, reportlab, weasyprint, "
                     "shipped")
     ap.add_argument("--extra-args", default="", help="further docmint arguments")
+    ap.add_argument("--set", action="append", default=[], metavar="SECTION.KEY=VALUE",
+                    help="a setting of the profile the documents are converted with "
+                         "(m_bDetectTables.Flag=0), repeatable")
     ap.add_argument("items", nargs="*", help="names of set members, or further PDF files")
     a = ap.parse_args()
 
@@ -279,7 +286,14 @@ def main():
             sys.exit("unknown format %s (doc, docx)" % f)
     extra = a.extra_args.split()
 
-    jobs = [(docmint, scorer, pdf, mode, f, work, extra)
+    settings = []
+    for entry in a.set:
+        name, _, value = entry.partition("=")
+        section, _, key = name.rpartition(".")
+        if not section or not key or not value:
+            ap.error("--set takes SECTION.KEY=VALUE, not %r" % entry)
+        settings.append((section, key, value))
+    jobs = [(docmint, scorer, pdf, mode, f, work, extra, settings)
             for mode in modes for f in formats for pdf in pdfs]
     results = {(m, f): {} for m in modes for f in formats}
     for slot in range(max(1, a.jobs)):

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "interchange/page_layout.h"
+#include "interchange/table_record.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,11 @@ struct ReadEntry {
     PictureData pictureData;
     LineRecord line;  // type 4
     // An extension slot of the versioned form (isExtensionType(type)): where its payload lies.
-    // The types this reader knows are decoded into a field of their own below; the others are
-    // passed over.
+    // A type this reader does not know is passed over; a known one is decoded into its field.
     FileBytes extension;
+    // kTableRecordType: the table, or nothing when its payload is damaged (the slot is then
+    // passed over like an unknown one, and the text slots after it stay ordinary text).
+    std::optional<TableRecord> table;
     // kEntryLinePitch: the line distance of the text slot before it (thousandths of an output
     // unit); 0 when the payload was not one word or held no distance above 0.
     int32_t linePitch = 0;

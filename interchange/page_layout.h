@@ -28,14 +28,17 @@ enum LayoutEntryType : int32_t {
     ENTRY_LINE = 4,
 };
 
-// The first extension slot type.
+// The first extension slot type. Defined so far:
+//   64 (kTableRecordType, interchange/table_record.h): a table; the text slots after it that its
+//      payload counts are its cells' paragraphs.
+//   65 (kEntryLinePitch, below): the line distance of the text slot before it.
 inline constexpr int32_t kFirstExtensionType = 64;
 
 // Qualifies the text slot before it, a block of several lines: its payload is one 32-bit word, the
 // distance from each line's baseline to the next one's, in thousandths of an output unit (the
 // layout joins only lines set at one distance into a block). Without it the writer has to guess
 // the distance from the blocks around.
-inline constexpr int32_t kEntryLinePitch = 64;
+inline constexpr int32_t kEntryLinePitch = 65;
 inline constexpr uint32_t kLinePitchPayloadSize = 4;
 
 inline constexpr bool isExtensionType(int32_t type) { return type >= kFirstExtensionType; }

@@ -163,6 +163,7 @@ void fitFlowToPage(std::vector<FlowBand> &bands, int64_t pageHeight, int64_t res
                 p.top = std::min(p.top, limit - p.lineHeight * p.lines);
     std::vector<std::pair<FlowParagraph *, int64_t>> pushed, all;  // with their line height
     runFlow(bands, [&](FlowParagraph &p, int64_t at) {
+        if (p.table >= 0) return;  // a table's height is its rows'
         all.emplace_back(&p, p.lineHeight);
         if (p.top < at) pushed.emplace_back(&p, p.lineHeight);
     });
