@@ -2,21 +2,28 @@
 """fidelity_bench.py - how closely converted documents look like their PDFs.
 
     bench/fidelity_bench.py [-B BUILD-DIR] [--fidelity PATH] [--work DIR] [--jobs N]
-                            [--modes flowing,textbox] [--extra-args ARGS] [--set SECTION.KEY=VALUE]
+                            [--modes flowing,textbox] [--formats doc,docx]
+                            [--producers libreoffice,pdftex,...] [--extra-args ARGS]
+                            [--set SECTION.KEY=VALUE]
                             [NAME ...] [FILE.pdf ...]
 
 Writes the fidelity set (bench/fidelity_set.py: one, two and three columns, a table with rules,
 pictures with transparent parts, small print, headers and footers, a landscape page, A4 and
-Letter), exports each document to PDF with headless LibreOffice, converts every PDF with docmint
-twice, with text boxes off (the default) and on, and scores each document against its PDF with
-the fidelity scorer. PDFs named on the command line join the set; NAMEs choose members of it.
+Letter), exports each document to PDF with headless LibreOffice, makes the same kinds of page
+with the other producers (bench/fidelity_producers.py: pdfTeX, LuaTeX, groff, ReportLab, HTML
+printed by WeasyPrint, PostScript through Ghostscript, and PDFs Debian's documentation ships;
+bench/fidelity_setup.sh installs their tools), converts every PDF with docmint with text boxes
+off (the default) and on, as RTF (.doc) and as DOCX, and scores each document against its PDF
+with the fidelity scorer. PDFs named on the command line join the set (as producer "other");
+NAMEs choose members of the LibreOffice set, --producers whole producers.
 
 The scorer (fidelity.py) is not part of this repository: give its path with --fidelity or the
 environment variable DOCMINT_FIDELITY; without either, shared/measure/fidelity.py is looked for in
 the folders above the checkout.
 
-Prints, per mode, one line per document (word F1, reading order, words placed right, page counts
-of the document and the PDF) and the means, then the targets: with text boxes off F1 >= 0.98,
+Prints, per mode and format, one line per document (word F1, reading order, words placed right,
+page counts of the document and the PDF), the means per producer and over all, then the targets,
+which every producer's mean must meet: with text boxes off F1 >= 0.98,
 order >= 0.95, placed right >= 0.85 and every page count equal to the PDF's; with text boxes on
 placed right >= 0.92. The PDFs are kept in the work folder (default BUILD-DIR/fidelity) and made
 again only when their source changes; the converted documents stay there for a look.
@@ -36,6 +43,7 @@ sys.path.insert(0, HERE)
 import fidelity_set  # noqa: E402
 
 MODES = {"flowing": 0, "textbox": 1}
+FORMATS = (".doc", ".docx")
 TARGETS = {
     "flowing": {"f1": 0.98, "order": 0.95, "pos2fit_all": 0.85},
     "textbox": {"pos2fit_all": 0.92},
@@ -94,13 +102,41 @@ def make_pdfs(work, names):
                   for p in sources)
 
 
+def make_producer_pdfs(work, producers):
+    """The PDFs of the other producers, made where missing or older than their sources."""
+    folder = os.path.join(work, "producers")
+    rc, out, err = run([sys.executable, os.path.join(HERE, "fidelity_producers.py"), folder] +
+                       producers)
+    if rc != 0:
+        sys.exit("fidelity_producers.py failed: " + err)
+    if err.strip():
+        sys.stderr.write(err)
+    return out.split()
+
+
+def producer_of(pdf, shipped):
+    """The producer a PDF of the set comes from: the prefix of its name."""
+    if pdf in shipped:
+        return "shipped"
+    folder = os.path.basename(os.path.dirname(pdf))
+    name = os.path.splitext(os.path.basename(pdf))[0]
+    if folder == "pdf":
+        return "libreoffice"
+    if folder == "producers":
+        return name.split("-", 1)[0]
+    return "other"
+
+
 def convert(docmint, pdf, doc, mode, work, extra, settings=()):
-    """Converts pdf to doc with docmint in a profile of its own; an error text or None.
-    settings: (section, key, value) entries written into the profile besides the mode's."""
-    profile = os.path.join(work, "profile-" + mode)
+    """Converts pdf to doc (RTF as .doc, or .docx) with docmint in a profile of its own; an error
+    text or None. settings: (section, key, value) entries written into the profile besides the
+    mode's and the document type's."""
+    docx = doc.endswith(".docx")
+    profile = os.path.join(work, "profile-%s-%s" % (mode, "docx" if docx else "doc"))
     os.makedirs(profile, exist_ok=True)
     with open(os.path.join(profile, "docmint.INI"), "w") as fh:
-        fh.write("[m_bUseTextBox]\nFlag=%d\n" % MODES[mode])
+        fh.write("[m_bUseTextBox]\nFlag=%d\n[COptionsDlg]\nm_idxDocumentType=%d\n"
+                 % (MODES[mode], 1 if docx else 0))
         for section, key, value in settings:
             fh.write("[%s]\n%s=%s\n" % (section, key, value))
     if os.path.exists(doc):
@@ -130,17 +166,17 @@ SLOTS = queue.Queue()
 
 
 def one(args):
-    docmint, scorer, pdf, mode, work, extra, settings = args
+    docmint, scorer, pdf, mode, extension, work, extra, settings = args
     name = os.path.splitext(os.path.basename(pdf))[0]
     folder = os.path.join(work, mode)
     os.makedirs(folder, exist_ok=True)
-    doc = os.path.join(folder, name + ".doc")
+    doc = os.path.join(folder, name + extension)
     error = convert(docmint, pdf, doc, mode, work, extra, settings)
     if error:
-        return name, mode, {"ok": False, "note": error}
+        return pdf, (mode, extension), {"ok": False, "note": error}
     slot = SLOTS.get()  # each slot scores with a LibreOffice profile of its own
     try:
-        return name, mode, score(scorer, pdf, doc, work, slot)
+        return pdf, (mode, extension), score(scorer, pdf, doc, work, slot)
     finally:
         SLOTS.put(slot)
 
@@ -149,32 +185,43 @@ def fmt(v):
     return "%6.3f" % v if isinstance(v, (int, float)) else "%6s" % "-"
 
 
-def report(mode, results):
-    print("\n== text boxes %s (%s)" % ("on" if MODES[mode] else "off", mode))
-    print("%-16s %6s %6s %6s %6s %6s  %s" % ("document", "F1", "order", "placed", "pages",
+def means_of(rows):
+    sums = {k: [r.get(k, 0.0) or 0.0 for r in rows] for k, _ in COLUMNS}
+    means = {k: sum(v) / len(v) if v else 0.0 for k, v in sums.items()}
+    equal = sum(1 for r in rows if r.get("doc_pages") == r.get("ref_pages"))
+    return means, equal
+
+
+def report(mode, extension, results, producers):
+    print("\n== text boxes %s (%s), %s" % ("on" if MODES[mode] else "off", mode, extension))
+    print("%-28s %6s %6s %6s %6s %6s  %s" % ("document", "F1", "order", "placed", "pages",
                                              "pdf", "note"))
-    sums = {k: [] for k, _ in COLUMNS}
-    pages_equal = True
-    for name in sorted(results):
-        r = results[name]
-        for k, _ in COLUMNS:
-            sums[k].append(r.get(k, 0.0) or 0.0)
-        pages_equal &= r.get("doc_pages") == r.get("ref_pages")
-        print("%-16s %s %s %s %6s %6s  %s" % (name[:16], fmt(r.get("f1")), fmt(r.get("order")),
+    for pdf in sorted(results, key=lambda p: (producers[p], os.path.basename(p))):
+        r = results[pdf]
+        name = os.path.splitext(os.path.basename(pdf))[0]
+        print("%-28s %s %s %s %6s %6s  %s" % (name[:28], fmt(r.get("f1")), fmt(r.get("order")),
                                               fmt(r.get("pos2fit_all")), r.get("doc_pages", "-"),
                                               r.get("ref_pages", "-"), r.get("note", "")))
-    means = {k: sum(v) / len(v) if v else 0.0 for k, v in sums.items()}
-    print("%-16s %s %s %s %6s" % ("mean", fmt(means["f1"]), fmt(means["order"]),
-                                  fmt(means["pos2fit_all"]),
-                                  "equal" if pages_equal else "differ"))
+    print("%-28s %6s %6s %6s %13s" % ("producer (files)", "F1", "order", "placed",
+                                      "pages equal"))
     met = True
+    for producer in sorted(set(producers[p] for p in results)) + ["all"]:
+        rows = [results[p] for p in results if producer == "all" or producers[p] == producer]
+        means, equal = means_of(rows)
+        label = "%s (%d)" % (producer, len(rows))
+        print("%-28s %s %s %s %6d of %3d" % (label, fmt(means["f1"]), fmt(means["order"]),
+                                             fmt(means["pos2fit_all"]), equal, len(rows)))
+        if producer == "all":
+            continue
+        for k, target in TARGETS[mode].items():
+            met &= means[k] >= target
+        if mode == "flowing":
+            met &= equal == len(rows)
     for k, target in TARGETS[mode].items():
-        ok = means[k] >= target
-        met &= ok
-        print("target %-11s >= %.2f: %s" % (dict(COLUMNS)[k], target, "met" if ok else "MISSED"))
+        print("target %-11s >= %.2f for every producer" % (dict(COLUMNS)[k], target))
     if mode == "flowing":
-        print("target page counts equal: %s" % ("met" if pages_equal else "MISSED"))
-        met &= pages_equal
+        print("target page counts equal on every file")
+    print("targets %s" % ("met" if met else "MISSED"))
     return met
 
 
@@ -186,6 +233,10 @@ def main():
     ap.add_argument("--work", help="work folder (default BUILD/fidelity)")
     ap.add_argument("--jobs", type=int, default=1, help="documents scored at once (default 1)")
     ap.add_argument("--modes", default="flowing,textbox")
+    ap.add_argument("--formats", default="doc,docx", help="document types (doc, docx)")
+    ap.add_argument("--producers", help="producers of the set (default: all of them): "
+                    "libreoffice, ghostscript, groff, luatex, pdftex, reportlab, weasyprint, "
+                    "shipped")
     ap.add_argument("--extra-args", default="", help="further docmint arguments")
     ap.add_argument("--set", action="append", default=[], metavar="SECTION.KEY=VALUE",
                     help="a setting of the profile the documents are converted with "
@@ -212,11 +263,27 @@ def main():
         if n not in known:
             sys.exit("%s is not in the set (%s)" % (n, ", ".join(known)))
     extra_pdfs = [os.path.abspath(i) for i in a.items if i.lower().endswith(".pdf")]
-    pdfs = (make_pdfs(work, names) if names or not extra_pdfs else []) + extra_pdfs
+    chosen = a.producers.split(",") if a.producers else None
+    everything = not names and not extra_pdfs and chosen is None
+    pdfs = []
+    if names or everything or (chosen and "libreoffice" in chosen):
+        pdfs += make_pdfs(work, names)
+    others = [p for p in (chosen or []) if p != "libreoffice"]
+    shipped = set()
+    if everything or others:
+        made = make_producer_pdfs(work, others)
+        shipped = set(p for p in made if os.path.basename(os.path.dirname(p)) != "producers")
+        pdfs += made
+    pdfs += extra_pdfs
+    producers = {pdf: producer_of(pdf, shipped) for pdf in pdfs}
     modes = [m for m in a.modes.split(",") if m]
     for m in modes:
         if m not in MODES:
             sys.exit("unknown mode %s (flowing, textbox)" % m)
+    formats = ["." + f.lstrip(".") for f in a.formats.split(",") if f]
+    for f in formats:
+        if f not in FORMATS:
+            sys.exit("unknown format %s (doc, docx)" % f)
     extra = a.extra_args.split()
 
     settings = []
@@ -226,18 +293,20 @@ def main():
         if not section or not key or not value:
             ap.error("--set takes SECTION.KEY=VALUE, not %r" % entry)
         settings.append((section, key, value))
-    jobs = [(docmint, scorer, pdf, mode, work, extra, settings) for mode in modes for pdf in pdfs]
-    results = {m: {} for m in modes}
+    jobs = [(docmint, scorer, pdf, mode, f, work, extra, settings)
+            for mode in modes for f in formats for pdf in pdfs]
+    results = {(m, f): {} for m in modes for f in formats}
     for slot in range(max(1, a.jobs)):
         SLOTS.put(slot)
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
         futures = [pool.submit(one, job) for job in jobs]
         for f in futures:
-            name, mode, r = f.result()
-            results[mode][name] = r
+            pdf, key, r = f.result()
+            results[key][pdf] = r
     met = True
     for m in modes:
-        met &= report(m, results[m])
+        for f in formats:
+            met &= report(m, f, results[(m, f)], producers)
     print("\ndocuments: %s" % work)
     return 0 if met else 2
 

@@ -55,8 +55,8 @@ void tell(const ConversionContext &context, const std::string &text) {
 // converter is kept from page to page while the configured code page stays the same.
 class PageLayouter {
 public:
-    PageLayouter(float layoutScale, bool jpegPictures)
-        : layoutScale(layoutScale), jpegPictures(jpegPictures) {}
+    PageLayouter(float layoutScale, bool versioned)
+        : layoutScale(layoutScale), versioned(versioned) {}
 
     void layOut(PageLayout &pageLayout, const PageObject &page, const PageSettings &settings) {
         try {
@@ -69,7 +69,8 @@ public:
             return;  // the page keeps its defaults, as a page that ran out of memory does
         }
         LayoutSettings layout = settings.layout;
-        layout.jpegPictures = jpegPictures;
+        layout.jpegPictures = versioned;
+        layout.linePitchRecords = versioned;
         layoutPage(pageLayout, &page, layoutScale, layout, *converter);
         textBoxes = settings.layout.useTextBox;
     }
@@ -79,7 +80,7 @@ public:
 
 private:
     const float layoutScale;
-    const bool jpegPictures;  // the file's form carries JPEG pictures
+    const bool versioned;  // the file's form carries JPEG pictures and extension records
     std::optional<CodePageConverter> converter;
     std::string converterPage;  // the name the converter was made for
 };

@@ -219,7 +219,7 @@ uint32_t InterchangeReader::skipEmptySlots() {
     return skipped;
 }
 
-bool InterchangeReader::passExtension(ReadEntry &entry) {
+bool InterchangeReader::readExtension(ReadEntry &entry) {
     int32_t length;
     if (!readWords(&length, 1, "extension slot")) return false;
     // The slots after it on the page take at least their heads.
@@ -239,6 +239,17 @@ bool InterchangeReader::passExtension(ReadEntry &entry) {
         entry.table = decodeTableRecord(payload);
         return true;
     }
+    if (entry.type == kEntryLinePitch) {
+        entry.linePitch = 0;
+        if (bytes == kLinePitchPayloadSize) {
+            int32_t pitch;
+            if (!readWords(&pitch, 1, "line pitch")) return false;
+            entry.linePitch = std::max(pitch, 0);
+            return true;
+        }
+    }
+    // A type this reader does not know, or a payload of another size (a later kind of record):
+    // passed over by its length.
     return skip(bytes);
 }
 
@@ -298,7 +309,7 @@ bool InterchangeReader::nextEntry(ReadEntry &entry, bool withText) {
             return true;
         }
         default:
-            if (version_ != 0 && isExtensionType(entry.type)) return passExtension(entry);
+            if (version_ != 0 && isExtensionType(entry.type)) return readExtension(entry);
             return true;  // an empty slot, or a type that carries nothing
     }
 }

@@ -48,6 +48,9 @@ struct ReadEntry {
     // kTableRecordType: the table, or nothing when its payload is damaged (the slot is then
     // passed over like an unknown one, and the text slots after it stay ordinary text).
     std::optional<TableRecord> table;
+    // kEntryLinePitch: the line distance of the text slot before it (thousandths of an output
+    // unit); 0 when the payload was not one word or held no distance above 0.
+    int32_t linePitch = 0;
 };
 
 class InterchangeReader {
@@ -102,8 +105,9 @@ private:
     // Reads the versioned form's head when the file starts with one; a plain file is left as it
     // is. False (with error() set) for a damaged head or a version newer than kInterchangeVersion.
     bool readFileHead();
-    // Reads an extension slot's payload length and passes over the payload.
-    bool passExtension(ReadEntry &entry);
+    // Reads an extension slot's payload length, then decodes a payload of a known type and passes
+    // over any other.
+    bool readExtension(ReadEntry &entry);
     // Opens the regular file at `path` for reading; `size` gets its size.
     bool openFile(const std::filesystem::path &path, uint64_t &size);
     bool read(void *out, size_t size, const char *what);

@@ -31,7 +31,15 @@ enum LayoutEntryType : int32_t {
 // The first extension slot type. Defined so far:
 //   64 (kTableRecordType, interchange/table_record.h): a table; the text slots after it that its
 //      payload counts are its cells' paragraphs.
+//   65 (kEntryLinePitch, below): the line distance of the text slot before it.
 inline constexpr int32_t kFirstExtensionType = 64;
+
+// Qualifies the text slot before it, a block of several lines: its payload is one 32-bit word, the
+// distance from each line's baseline to the next one's, in thousandths of an output unit (the
+// layout joins only lines set at one distance into a block). Without it the writer has to guess
+// the distance from the blocks around.
+inline constexpr int32_t kEntryLinePitch = 65;
+inline constexpr uint32_t kLinePitchPayloadSize = 4;
 
 inline constexpr bool isExtensionType(int32_t type) { return type >= kFirstExtensionType; }
 
@@ -63,6 +71,9 @@ struct TextRecord {
     int32_t reserved40 = 1;
     int32_t reserved44 = 0;  // link field, always written as 0
     std::string text;        // code-page bytes, no terminator; textLength is text.size()
+    // Not part of the record: the line distance of its lines that a kEntryLinePitch slot after it
+    // tells (thousandths of an output unit), 0 when none does.
+    int32_t linePitch = 0;
 };
 
 // Type 2: a picture; 28 bytes followed by dataLength bytes: a 40-byte bitmap header and the rows,

@@ -159,6 +159,10 @@ inline constexpr int64_t kBlockWidthPadding = 10;
 
 // ---- Writing the records ------------------------------------------------------------------------
 
+// A line distance told in a kEntryLinePitch slot stays below this many output units (thousandths
+// of a unit fill its 32-bit word far above any page's height).
+inline constexpr double kMaxLinePitchUnits = 1.0e6;
+
 // Line pitch used to turn the distance to the block above into leading line feeds: the height
 // plus the height divided by this (integer division), i.e. about 1.33 lines per font size.
 inline constexpr int64_t kLinePitchDivisor = 3;

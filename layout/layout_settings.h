@@ -32,6 +32,10 @@ struct LayoutSettings {
     // instead of their bitmaps. Only the versioned interchange form carries them, so the
     // conversion sets this from the form it writes, not from a page's settings.
     bool jpegPictures = false;
+    // A block of several lines is followed by an extension slot that tells its line distance
+    // (kEntryLinePitch); only the versioned form carries them, so the conversion sets this from
+    // the form as well.
+    bool linePitchRecords = false;
 };
 
 // Applies the dependency rules to raw switch values.

@@ -7,8 +7,10 @@
 #include "layout/text_columns.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -127,6 +129,7 @@ BlockUnderAssembly startBlock(const TextItem &first) {
     block.bold = first.bold;
     block.italic = first.italic;
     block.color = first.color;
+    block.lastBaseline = first.y;
     return block;
 }
 
@@ -281,6 +284,14 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
     out.italic = block.italic;
     out.color = block.color;
     out.text = std::move(block.text);
+    if (block.lines > 1) {
+        // The lines keep one distance within their whole pixels: the mean over all of them is
+        // nearer the PDF's than the first step alone.
+        const double pitch = static_cast<double>(int64_t{block.lastBaseline} - block.baseline) /
+                             static_cast<double>(block.lines - 1) * layoutScale;
+        if (pitch > 0 && pitch < kMaxLinePitchUnits)
+            out.linePitch = static_cast<int32_t>(std::lround(pitch * 1000));
+    }
     return out;
 }
 
@@ -293,6 +304,14 @@ void BlockList::add(TextBlock block) {
         if (sameColumn != sameTop.end()) {
             sameColumn->text += ' ';
             sameColumn->text += block.text;
+            // The joined text reaches from the left edge of the first block to the right edge of
+            // the one further right: the width of the first block alone would squeeze a line of
+            // a page number at the left margin and a title at the right into a few letters.
+            const int64_t right = std::max(int64_t{sameColumn->x} + sameColumn->width,
+                                           int64_t{block.x} + block.width);
+            const int64_t left = std::min(sameColumn->x, block.x);
+            sameColumn->width = static_cast<int32_t>(
+                std::min<int64_t>(right - left, std::numeric_limits<int32_t>::max()));
             return;
         }
     }
@@ -383,6 +402,8 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             }
             if (relation == NextGlyph::NextLine) {
                 if (block.lineStep == 0) block.lineStep = int64_t{next.y} - glyph->y;
+                ++block.lines;
+                block.lastBaseline = next.y;
                 block.text += separator;
                 block.height += glyph->fontHeight;
             }
@@ -390,9 +411,11 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             glyph = &next;
         }
         const int32_t column = columns.columnOf(block.x, block.baseline);
+        const int32_t stretch = columns.stretchOf(block.baseline);
         const double em = static_cast<double>(std::max<int64_t>(block.height, 0));
         if (std::optional<TextBlock> done = finishBlock(std::move(block), layoutScale)) {
             done->column = column;
+            done->stretch = stretch;
             if (cell >= 0)
                 tables->tables[static_cast<size_t>(cell / kCellsPerTable)].take(
                     static_cast<int32_t>(cell % kCellsPerTable), std::move(*done), startX, endX,
@@ -402,7 +425,20 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
         }
         i = resumeAt;
     }
-    return list.take();
+    std::vector<TextBlock> blocks = list.take();
+    if (settings.useTextBox) orderByColumns(blocks);
+    return blocks;
+}
+
+void orderByColumns(std::vector<TextBlock> &blocks) {
+    for (auto from = blocks.begin(); from != blocks.end();) {
+        auto to = from + 1;
+        if (from->stretch >= 0)
+            while (to != blocks.end() && to->stretch == from->stretch) ++to;
+        std::stable_sort(
+            from, to, [](const TextBlock &a, const TextBlock &b) { return a.column < b.column; });
+        from = to;
+    }
 }
 
 int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool useTextBox,
@@ -501,6 +537,15 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
         LayoutEntry &entry = cursor[filled++];
         entry.type = ENTRY_TEXT;
         entry.text = std::move(record);
+        // A block of several lines has taken two glyphs or more, so its distance has a slot.
+        if (settings.linePitchRecords && block.linePitch > 0 && filled < cursor.size()) {
+            LayoutEntry &pitch = cursor[filled++];
+            pitch.type = kEntryLinePitch;
+            pitch.extension = std::make_unique<ExtensionRecord>();
+            for (int shift = 0; shift < 32; shift += 8)
+                pitch.extension->payload.push_back(
+                    static_cast<uint8_t>(static_cast<uint32_t>(block.linePitch) >> shift));
+        }
     }
     tablesAbove(INT64_MAX);
     return cursor.subspan(filled);

@@ -29,7 +29,11 @@ struct TextBlock {
     int32_t italic = 0;
     uint32_t color = 0;
     std::string text;
-    int32_t column = 0;  // the text column of its first glyph, 0 on a page without columns
+    int32_t column = 0;    // the text column of its first glyph, 0 on a page without columns
+    int32_t stretch = -1;  // TextColumns::stretchOf its first baseline
+    // The distance from one line's baseline to the next, thousandths of an output unit; 0 for a
+    // block of one line.
+    int32_t linePitch = 0;
 };
 
 // A block while its glyphs are taken, in page pixels.
@@ -43,6 +47,8 @@ struct BlockUnderAssembly {
     int64_t width = 0;     // sum of the advances taken
     int64_t height = 0;    // running height
     int64_t lineStep = 0;  // baseline distance from its first line to its second, 0 before that
+    int64_t lines = 1;
+    int32_t lastBaseline = 0;  // of its last line
 };
 
 // The block a glyph item starts: position and style from the item, nothing taken yet.
@@ -104,7 +110,8 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
 
 // The page's finished blocks ordered by top edge; blocks of equal top keep the order in which they
 // came. With `joinSameTop`, a block whose top equals that of an earlier block in the same column is
-// appended to that block's text behind a space instead.
+// appended to that block's text behind a space instead, and the earlier block's width grows to
+// cover both.
 class BlockList {
 public:
     explicit BlockList(bool joinSameTop) : joinSameTop_(joinSameTop) {}
@@ -116,9 +123,15 @@ private:
     std::map<int32_t, std::vector<TextBlock>> byTop_;
 };
 
-// Walks the page's items and returns its blocks in list order. With `tables`, no block joins
-// glyphs of two cells or of a cell and the text around the table, and the blocks of each cell go
-// into its table instead of the list.
+// Text boxes read column by column: within each run of blocks (in list order) that lie in one
+// stretch of columns, the blocks are put in the order of their column, top to bottom within each,
+// keeping the order of blocks of one column and one top. Blocks outside columns stay where they
+// are, so a heading over the columns comes before them and a page's foot after them.
+void orderByColumns(std::vector<TextBlock> &blocks);
+
+// Walks the page's items and returns its blocks in list order (column by column with text boxes
+// on, see orderByColumns). With `tables`, no block joins glyphs of two cells or of a cell and the
+// text around the table, and the blocks of each cell go into its table instead of the list.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter,

@@ -341,6 +341,12 @@ bool TextColumns::separate(double from, int32_t fromBaseline, double to, int32_t
     return false;
 }
 
+int32_t TextColumns::stretchOf(int32_t baseline) const {
+    for (size_t k = 0; k < gutters_.size(); ++k)
+        if (gutters_[k].runsPast(baseline)) return static_cast<int32_t>(k);
+    return -1;
+}
+
 int32_t TextColumns::columnOf(double x, int32_t baseline) const {
     int32_t column = 0;
     for (const Gutter &g : gutters_)

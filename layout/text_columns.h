@@ -41,6 +41,10 @@ public:
     // the number of gutters running past the baseline whose middle lies left of x.
     int32_t columnOf(double x, int32_t baseline) const;
 
+    // The stretch of columns a baseline lies in: the index of the first gutter that runs past it,
+    // or -1 where none does (a heading over the columns, a page's head or foot).
+    int32_t stretchOf(int32_t baseline) const;
+
     const std::vector<Gutter> &gutters() const { return gutters_; }
 
 private:

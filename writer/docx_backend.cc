@@ -22,9 +22,7 @@ namespace {
 // Win32 pen styles as captured: 0 solid, 1 dash, 2 dot, 3 dash dot, 4 dash dot dot, 5 nothing.
 constexpr int32_t kPenStyleNull = 5;
 constexpr std::string_view kDashes[] = {"", "dash", "sysDot", "dashDot", "sysDashDotDot"};
-// Height of the paragraphs that hold a page's drawings, open a column, or end a section (twips:
-// a point), in a font of one half-point.
-constexpr int64_t kAnchorTwips = 20;
+// The one-point paragraphs (kAnchorTwips) are in a font of one half-point.
 constexpr int64_t kTinyHalfPoints = 1;
 
 constexpr std::string_view kXmlDeclaration =

@@ -116,4 +116,77 @@ std::vector<FlowBand> arrangeInColumns(std::vector<FlowLine> lines, int64_t page
     return bands;
 }
 
+namespace {
+
+// Runs the paragraphs down the page as flowBottom() tells, calling `each` with every paragraph and
+// the place it would start at (before its own space); returns the bottom.
+template <typename Bands, typename Each>
+int64_t runFlow(Bands &bands, Each each) {
+    int64_t cursor = kAnchorTwips;
+    for (auto &band : bands) {
+        const int64_t start = cursor;
+        int64_t bottom = cursor;
+        for (auto &column : band.columns) {
+            int64_t at = start + (band.columns.size() > 1 ? kAnchorTwips : 0);
+            for (auto &p : column.paragraphs) {
+                each(p, at);
+                at += std::max<int64_t>(p.top - at, 0) + p.lineHeight * p.lines;
+            }
+            bottom = std::max(bottom, at);
+        }
+        cursor = bottom;
+    }
+    return cursor;
+}
+
+// Share of each line height kept, in 1/kFitSteps, while the flow is fitted.
+constexpr int64_t kFitSteps = 1024;
+
+}  // namespace
+
+int64_t flowBottom(const std::vector<FlowBand> &bands) {
+    return runFlow(bands, [](const FlowParagraph &, int64_t) {});
+}
+
+// The paragraphs that start below their place (pushed by the ones before them) are those that
+// make a page run over: lines of two columns that no column edge parts, or lines set taller than
+// their distance. Their line heights are scaled by one share, the largest that fits (by halving
+// the range of shares), so that they keep their proportions; the others keep theirs. Where even the
+// smallest share leaves the page too long, the same is done to every paragraph. A paragraph placed
+// further down than the page holds is first moved up to end at the page's bottom.
+void fitFlowToPage(std::vector<FlowBand> &bands, int64_t pageHeight, int64_t reserve) {
+    const int64_t limit = pageHeight - reserve;
+    if (flowBottom(bands) <= limit) return;
+    for (FlowBand &band : bands)
+        for (FlowColumn &column : band.columns)
+            for (FlowParagraph &p : column.paragraphs)
+                p.top = std::min(p.top, limit - p.lineHeight * p.lines);
+    std::vector<std::pair<FlowParagraph *, int64_t>> pushed, all;  // with their line height
+    runFlow(bands, [&](FlowParagraph &p, int64_t at) {
+        if (p.table >= 0) return;  // a table's height is its rows'
+        all.emplace_back(&p, p.lineHeight);
+        if (p.top < at) pushed.emplace_back(&p, p.lineHeight);
+    });
+    auto scale = [](const std::vector<std::pair<FlowParagraph *, int64_t>> &chosen, int64_t share) {
+        for (const auto &[p, height] : chosen)
+            p->lineHeight = std::max<int64_t>(1, height * share / kFitSteps);
+    };
+    for (const auto *chosen : {&pushed, &all}) {
+        if (chosen->empty()) continue;
+        scale(*chosen, 0);
+        if (flowBottom(bands) > limit) continue;  // not enough: the next set, from its full heights
+        int64_t low = 0, high = kFitSteps;        // low fits, high does not
+        while (high - low > 1) {
+            const int64_t middle = (low + high) / 2;
+            scale(*chosen, middle);
+            if (flowBottom(bands) <= limit)
+                low = middle;
+            else
+                high = middle;
+        }
+        scale(*chosen, low);
+        return;
+    }
+}
+
 }  // namespace docmint

@@ -50,6 +50,9 @@ constexpr int64_t kMaxSpaceSpreadPercent = 100;
 constexpr int64_t kMaxCondensePercent = 30;
 // Room left at a line's end for a word processor's rounding (twips).
 constexpr int64_t kLineEndSlack = 40;
+// Room the flowing text leaves at the page's bottom (twips): the paragraph that may end the page,
+// and a point for a word processor's rounding of the lines above it.
+constexpr int64_t kPageEndReserve = kAnchorTwips + 20;
 // The size of a page that was never laid out, in output units: what a page head without a usable
 // size is taken as.
 constexpr int32_t kDefaultPageWidth = 2480;
@@ -102,6 +105,7 @@ RecordPlace placeOf(const TextRecord &t, std::u16string_view text, double scale)
     p.left = t.x / scale;
     // The width adds up the advances of all lines: each has about its share.
     p.right = p.left + std::max(t.width / scale - kWidthSlackPixels, 0.0) / p.lines;
+    if (p.lines > 1 && t.linePitch > 0) p.pitchUnits = t.linePitch / 1000.0;
     return p;
 }
 
@@ -216,6 +220,7 @@ double PageArranger::boxLineUnits(const std::vector<RecordPlace> &places, size_t
                                   double fontUnits) const {
     const RecordPlace &place = places[box];
     if (place.lines < 2) return kBoxLineShare * fontUnits;
+    if (place.pitchUnits > 0) return place.pitchUnits;  // where the PDF set its lines
     const LinePitch known = linePitch(place.em);
     double pitch = known.told > 0 ? known.told : kSingleSpacing * fontUnits / scale_;
     if (known.atMost > 0) pitch = std::min(pitch, known.atMost);
@@ -541,6 +546,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
     }
     closeTable();
     placed.bands = columns(std::move(flow), placed.width);
+    fitFlowToPage(placed.bands, placed.height, kPageEndReserve);
     return placed;
 }
 

@@ -14,10 +14,11 @@
 // (writer/record_measure.h) where the text was set in a face of known widths; what the letters
 // cannot take of the width goes to the word spaces.
 //
-// The lines of a text box of several lines lie one line distance apart, which no record holds: the
-// blocks of one size over the whole document tell it (their distance to the next block below grows
-// by it with each line), else single spacing is taken, never further apart than the next block
-// below allows.
+// The lines of a text box of several lines lie one line distance apart, which the layout tells in
+// a slot after the record (kEntryLinePitch). A file without one (the plain form) leaves it to the
+// blocks of one size over the whole document (their distance to the next block below grows by it
+// with each line), else single spacing is taken, never further apart than the next block below
+// allows.
 //
 // With text boxes off the layout makes the page 1.2 times taller and puts line feeds before a
 // block for the distance to the block above; the document keeps the PDF's paper size and places
@@ -52,6 +53,7 @@ struct RecordPlace {
     double left = 0, right = 0;
     int32_t em = 0;
     int64_t lines = 1;
+    double pitchUnits = 0;  // the line distance the record's pitch slot told, output units; 0: none
 };
 
 // What the blocks of one size tell of their line distance, in page pixels (0: nothing).

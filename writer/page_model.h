@@ -21,6 +21,10 @@ namespace docmint {
 // share of it below the line's top (fifths).
 inline constexpr int64_t kBaselineFifths = 4;
 
+// Height of the one-point paragraphs a backend writes: the one at the top of each page that holds
+// its shapes, the one that opens each column of a band, and the one that may end a page (twips).
+inline constexpr int64_t kAnchorTwips = 20;
+
 struct TextStyle {
     Face face = Face::Sans;
     int64_t halfPoints = 24;
@@ -128,5 +132,17 @@ struct PlacedPage {
     std::vector<TextBoxShape> textBoxes;
     std::vector<TableShape> tables;
 };
+
+// Where the flowing text of a page ends, as the backends set it (twips from the page's top): the
+// shapes' paragraph first, then band after band, each column of a band from the band's top behind a
+// paragraph of its own; each paragraph starts at its top, or right below the one before it where
+// that one reaches further down.
+int64_t flowBottom(const std::vector<FlowBand> &bands);
+
+// Makes the flowing text end above the page's bottom, less `reserve` twips: where it would run
+// past it, the line heights of the paragraphs pushed below their place are made smaller, just as
+// much as it takes (and those of all paragraphs, where that is not enough). Line heights are only
+// ever made smaller; a page that fits is left as it is.
+void fitFlowToPage(std::vector<FlowBand> &bands, int64_t pageHeight, int64_t reserve);
 
 }  // namespace docmint

@@ -56,6 +56,15 @@ bool PageReader::next(DocumentPage &page, bool withText) {
                 else
                     page.items.emplace_back(EmptySlot{entry.type});
                 break;
+            case kEntryLinePitch:
+                // It qualifies the text slot right before it; the slot itself stays, as an empty
+                // one of its type.
+                if (!page.items.empty()) {
+                    if (auto *text = std::get_if<TextRecord>(&page.items.back()))
+                        text->linePitch = entry.linePitch;
+                }
+                page.items.emplace_back(EmptySlot{entry.type});
+                break;
             default:
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;

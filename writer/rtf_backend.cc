@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <unistd.h>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -23,8 +25,6 @@ constexpr int64_t kShapePicture = 75;
 constexpr int64_t kShapeTextBox = 202;
 // The text-wrapping property of a shape's text: none.
 constexpr int64_t kWrapNone = 2;
-// Height of the paragraph at the top of each page that holds the page's shapes (twips: a point).
-constexpr int64_t kAnchorTwips = 20;
 
 // The font table's family of each face, in the order of kFaces: the first is the default font.
 constexpr std::string_view kFontFamilies[] = {"\\fswiss", "\\froman", "\\fmodern\\fprq1"};
@@ -46,6 +46,16 @@ constexpr int64_t kMaxBorderTwips = 75;
 
 // The paragraph that holds shapes or a column break: one point high, in a one-point font.
 constexpr std::string_view kTinyParagraph = "\\pard\\plain\\nowidctlpar\\sl-20\\slmult0\\fs2 ";
+
+// The page break that ends a page for the readers that take no section break for a page break
+// (AbiWord runs the sections together): a page break given as the ANSI form of text whose Unicode
+// form is empty. Readers that know Unicode text (Word) read the empty form, so that the section
+// break alone starts the next page; LibreOffice reads the break, and takes it and the section break
+// that follows it for one. It is written only where the page's last section is its first: after a
+// continuous section of columns LibreOffice would make an empty page of it. The document's last
+// page has none (end() cuts it off).
+constexpr std::string_view kPageEnd =
+    "\\pard\\plain\\nowidctlpar\\sl-20\\slmult0\\fs2 {\\upr{\\page}{\\*\\ud{}}}\\par\n";
 
 class RtfBackend final : public DocumentBackend {
 public:
@@ -85,13 +95,25 @@ public:
         return write(index, placed, pictures);
     }
 
-    bool end(std::FILE *file, const DocumentFacts & /*facts*/,
-             PagePictures & /*pictures*/) override {
+    bool end(std::FILE *file, const DocumentFacts &facts, PagePictures & /*pictures*/) override {
+        // The last page's break, the last bytes written, is cut off: no empty page follows it.
+        const uint32_t last = facts.pageCount - 1;
+        if (facts.pageCount > 0 && last < pageEnds_.size() && pageEnds_[last]) {
+            const off_t at = std::fflush(file) == 0 ? ftello(file) : -1;
+            const off_t cut = at - static_cast<off_t>(kPageEnd.size());
+            if (at < 0 || cut < 0 || ::ftruncate(fileno(file), cut) != 0 ||
+                fseeko(file, cut, SEEK_SET) != 0) {
+                failure_ = "cannot end the document's text";
+                return false;
+            }
+        }
         out_.emplace(file);
         out().put("}\n");
         out_.reset();
         return true;
     }
+
+    std::string failure() const override { return failure_; }
 
 private:
     RtfOut &out() { return *out_; }
@@ -123,11 +145,18 @@ private:
         page_ = &placed;
         int64_t cursor = kAnchorTwips;
         bool inFirstSection = true;
+        bool onePageSection = true;  // the page's text is all in its first section
         for (const FlowBand &band : placed.bands) {
-            if (!(inFirstSection && band.columns.size() == 1)) startSection(placed, &band, false);
+            if (!(inFirstSection && band.columns.size() == 1)) {
+                startSection(placed, &band, false);
+                onePageSection = false;
+            }
             inFirstSection = false;
             cursor = flowBand(band, cursor);
         }
+        if (pageEnds_.size() <= index) pageEnds_.resize(index + 1, false);
+        pageEnds_[index] = onePageSection;
+        if (onePageSection) out().put(kPageEnd);
         return readable;
     }
 
@@ -382,6 +411,8 @@ private:
     std::optional<RtfOut> out_;  // while a call writes
     int64_t sections_ = 0;       // sections begun in the document before
     int64_t shapeCount_ = 0;
+    std::vector<bool> pageEnds_;  // by page: whether it ends with kPageEnd
+    std::string failure_;
     const PlacedPage *page_ = nullptr;  // the page being written
 };
 

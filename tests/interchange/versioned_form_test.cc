@@ -245,6 +245,27 @@ TEST(VersionedForm, UnknownExtensionTypesArePassedOver) {
     EXPECT_EQ(read.entries[2].line.penWidth, 5);
 }
 
+// A line distance slot (kEntryLinePitch) is decoded for the text slot before it; one whose payload
+// is not one word is passed over as a record of a later kind, and a distance below 0 tells none.
+TEST(VersionedForm, LinePitchSlotsAreDecoded) {
+    TempDir dir;
+    PageLayout page;
+    page.laidOut = true;
+    const std::string pitch = words({14400}), negative = words({0xFFFFFFFBu});
+    page.entries.push_back(extensionEntry(kEntryLinePitch, {pitch.begin(), pitch.end()}));
+    page.entries.push_back(extensionEntry(kEntryLinePitch, {1, 2, 3, 4, 5, 6, 7, 8}));
+    page.entries.push_back(extensionEntry(kEntryLinePitch, {negative.begin(), negative.end()}));
+    writeFile(dir / "a.tmp",
+              writeChain(oneOf(std::move(page)), dir / "a.doc", InterchangeForm::Versioned));
+    const ReadBack read = readBack(dir / "a.tmp");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.entries.size(), 3u);
+    EXPECT_EQ(read.entries[0].linePitch, 14400);
+    EXPECT_EQ(read.entries[1].linePitch, 0);
+    EXPECT_EQ(read.entries[1].extension.length, 8u);
+    EXPECT_EQ(read.entries[2].linePitch, 0);
+}
+
 // A head longer than this version's is passed over: a later version may add fields to it.
 TEST(VersionedForm, LongerHeadIsPassedOver) {
     TempDir dir;

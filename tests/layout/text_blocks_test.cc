@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 
 namespace docmint {
@@ -356,6 +357,77 @@ TEST(TextBlocks, RecordsCarryFeedsFlagsAndWrittenColour) {
     std::vector<LayoutEntry> boxed(1);
     writeTextBlocks(boxed, blocks, textBoxes(), 3483);  // no room beyond the first slot
     EXPECT_EQ(boxed[0].text->flags, kFlagBold | kFlagTextBox);
+}
+
+// A block of three lines 14 pixels apart (a line of its own style each, at one x) tells that
+// distance in a slot after its record, in thousandths of an output unit, where the file's form
+// carries such slots; a block of one line has none, and without them the entries are as ever.
+TEST(TextBlocks, BlocksOfSeveralLinesTellTheirLineDistance) {
+    PageBuilder page;
+    for (int k = 0; k < 3; ++k) page.word(u"line", 72, 100 + 14 * k);
+    page.word(u"alone", 72, 300);
+    CodePageConverter converter("UTF-8");
+    LayoutSettings settings = textBoxes();
+    settings.linePitchRecords = true;
+    std::vector<LayoutEntry> entries(page.page().itemCount);
+    buildTextBlocks(entries, page.page(), kScale100, settings, converter);
+    ASSERT_EQ(entries[0].type, ENTRY_TEXT);
+    EXPECT_EQ(entries[0].text->text, "line\nline\nline");
+    ASSERT_EQ(entries[1].type, kEntryLinePitch);
+    ASSERT_EQ(entries[1].extension->payload.size(), 4u);
+    const std::vector<uint8_t> &p = entries[1].extension->payload;
+    const int32_t pitch = p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24;
+    EXPECT_EQ(pitch, std::lround(14 * kScale100 * 1000));
+    EXPECT_EQ(entries[2].type, ENTRY_TEXT);
+    EXPECT_EQ(entries[3].type, ENTRY_EMPTY);
+
+    std::vector<LayoutEntry> plain(page.page().itemCount);
+    buildTextBlocks(plain, page.page(), kScale100, textBoxes(), converter);
+    EXPECT_EQ(plain[1].type, ENTRY_TEXT);
+}
+
+// With text boxes on, the blocks of a page set in two columns come column by column: the heading
+// over the columns first, then the left column top to bottom, the right one, and the page's foot.
+TEST(TextBlocks, TextBoxesComeColumnByColumn) {
+    PageBuilder page;
+    auto line = [&](const std::u16string &text, int32_t x, int32_t y) {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = std::min(text.find(u' ', start), text.size());
+            page.word(text.substr(start, end - start), x, y);
+            x += static_cast<int32_t>(end - start + 1) * 6;
+            start = end + 1;
+        }
+    };
+    line(u"A heading over both columns", 150, 60);
+    for (int k = 0; k < 6; ++k) {
+        line(u"left words of running text in here", 50, 100 + 14 * k);
+        line(u"right words of running text there", 320, 100 + 14 * k);
+    }
+    line(u"the foot of the page", 200, 400);
+    CodePageConverter converter("UTF-8");
+    LayoutSettings settings = textBoxes(false);
+    settings.detectColumns = true;
+    std::vector<std::string> order;
+    for (const TextBlock &b : assembleTextBlocks(page.page(), kScale100, settings, converter))
+        order.push_back(b.text.substr(0, b.text.find(' ')));
+    const Texts expected = {"A",     "left",  "left",  "left",  "left",  "left",  "left",
+                            "right", "right", "right", "right", "right", "right", "the"};
+    EXPECT_EQ(order, expected);
+}
+
+// A running head of a page number at the left margin and a title at the right, with text boxes
+// off, is one block whose width reaches from the number to the end of the title, so that the
+// writer sets it out over that width instead of squeezing it into the number's.
+TEST(TextBlocks, JoinedBlocksOfOneTopCoverBothWidths) {
+    PageBuilder page;
+    page.word(u"318", 72, 40).word(u"Title", 480, 40);
+    CodePageConverter converter("UTF-8");
+    auto blocks = assembleTextBlocks(page.page(), kScale100, plainRules(), converter);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].text, "318  Title");  // the title keeps the space the gap before it gave
+    // From the number's left edge (72 + 12 / 3) to the title's end (480 + 30 + 10 + 12 / 3).
+    EXPECT_NEAR(blocks[0].width, (524 - 76) * kScale100, 2);
 }
 
 }  // namespace

@@ -203,5 +203,76 @@ TEST(PageArrangement, TwoColumnsReadColumnByColumn) {
     EXPECT_LE(placed.bands[1].columns[0].right, placed.bands[1].columns[1].left);
 }
 
+// Lines side by side that no column edge parts (the left-hand ones reach past the right-hand ones'
+// start) are stacked in one column, each pushed below the one before: their line heights are
+// tightened so that the page's text still ends on the page, while the lines at their own place
+// keep theirs. A page that fits keeps every line height, and a line placed below the page is
+// pulled up onto it.
+struct OverflowCase {
+    const char *name;
+    int pairs;         // lines side by side, 14 points apart from 60 points down
+    double lastBelow;  // a last line this many points from the page's top (0: none)
+    bool tightened;    // whether any line height is made smaller
+};
+const OverflowCase kOverflows[] = {
+    {"FitsAsItIs", 20, 0, false},
+    {"SideBySideRunsOver", 50, 0, true},
+    {"LineBelowThePage", 1, 900, false},
+};
+
+class Overflow : public testing::TestWithParam<OverflowCase> {};
+
+TEST_P(Overflow, TheFlowEndsOnThePage) {
+    DocumentPage page;
+    page.head = head(units(595), units(842) * kFlowingPageStretch);
+    const OverflowCase &c = GetParam();
+    for (int k = 0; k < c.pairs; ++k) {
+        page.items.emplace_back(block(
+            72, 60 + 14 * k, 10,
+            "left line " + std::to_string(k) + " that runs on with more words into the next", 260));
+        if (c.pairs > 1)
+            page.items.emplace_back(block(300, 60 + 14 * k, 10, "right " + std::to_string(k), 100));
+    }
+    if (c.lastBelow > 0) page.items.emplace_back(block(72, c.lastBelow, 10, "last line", 60));
+    const PlacedPage placed = arrange(page);
+    EXPECT_LE(flowBottom(placed.bands), placed.height - kAnchorTwips);
+    const int64_t natural = std::lround(10 * kTwipsPerPoint);  // a 10-point line, exact
+    bool tightened = false;
+    for (const FlowBand &band : placed.bands)
+        for (const FlowColumn &column : band.columns)
+            for (const FlowParagraph &p : column.paragraphs) {
+                EXPECT_LE(p.lineHeight, natural + 1) << c.name;
+                tightened |= p.lineHeight < natural - 1;
+            }
+    EXPECT_EQ(tightened, c.tightened);
+    // The first line stands where it was, at its height.
+    const FlowParagraph &first = placed.bands.front().columns.front().paragraphs.front();
+    EXPECT_NEAR(first.lineHeight, natural, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, Overflow, testing::ValuesIn(kOverflows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A text box of three lines sets them at the distance its pitch slot told (16 points: far from the
+// single spacing taken without one), whatever the blocks around would suggest.
+TEST(PageArrangement, TextBoxLinesTakeTheToldDistance) {
+    for (const bool told : {false, true}) {
+        DocumentPage page;
+        page.head = head(units(595), units(842));
+        TextRecord box =
+            block(72, 100, 10, "first line\nsecond line\nthird line", 150, kFlagTextBox);
+        if (told)
+            box.linePitch =
+                static_cast<int32_t>(std::lround(16 * kDefaultZoom / kZoomDivisor * 1000));
+        page.items.emplace_back(std::move(box));
+        const PlacedPage placed = arrange(page, true);
+        ASSERT_EQ(placed.textBoxes.size(), 1u);
+        if (told)
+            EXPECT_NEAR(placed.textBoxes[0].lineHeight, 16 * kTwipsPerPoint, 1);
+        else
+            EXPECT_LT(placed.textBoxes[0].lineHeight, 13 * kTwipsPerPoint);
+    }
+}
+
 }  // namespace
 }  // namespace docmint

@@ -1,6 +1,6 @@
-// The documents scrivex writes, in each format, read back by the readers people open them with
-// besides LibreOffice: pandoc reads the flowing text in order, AbiWord shows every page of the PDF
-// as a page of its own with its text (of DOCX; of RTF only the text), and python-docx finds the
+// The documents scrivex writes, in each format, read back by the readers people open them with:
+// LibreOffice and AbiWord show every page of the PDF as a page of its own, with its first and last
+// line and its pictures on it; pandoc reads the flowing text in order; python-docx finds the
 // sections with their paper, the text boxes as frames at their place and the pictures anchored
 // against the page. One document of three pages carries every check.
 #include "interchange/interchange_file.h"
@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Page 1 flows its text beside a picture and a line; page 2 sets it in text boxes over a picture;
-// page 3 is landscape.
+// Page 1 flows its text beside a picture and a line, down to a last line in its lower third; page 2
+// sets it in a text box over a picture; page 3 is landscape, with a picture of its own. AbiWord
+// gives every page the last section's paper, so page 1's last line stays within the landscape
+// page's height; its reader of RTF loses everything after a page's second text box, so page 2
+// has one.
 std::vector<PageLayout> threePages() {
     std::vector<PageLayout> chain;
     {
@@ -30,6 +34,7 @@ std::vector<PageLayout> threePages() {
         e.push_back(test::sampleLine(150, 600, 1500, 0, 8, 0x00FF0000));
         e.push_back(test::sampleText(150, 100, 50, "Alpha opens the page", kFlagBold));
         e.push_back(test::sampleText(150, 700, 50, "Bravo follows it"));
+        e.push_back(test::sampleText(150, 1650, 50, "Charlie closes page one"));
         chain.push_back(test::samplePage(std::move(e)));
     }
     {
@@ -40,11 +45,22 @@ std::vector<PageLayout> threePages() {
     }
     {
         std::vector<LayoutEntry> e;
+        e.push_back(test::samplePicture(1500, 900, 400, 300, 12, 9, 24, 0x00FF00FF));
         e.push_back(test::sampleText(200, 300, 50, "Foxtrot ends it"));
         chain.push_back(test::samplePage(std::move(e), 2730, 2110 * 6 / 5));
     }
     return chain;
 }
+
+// What each page of the document shows: its first and last line, and its pictures.
+struct PageCase {
+    const char *first;
+    const char *last;
+    int pictures;
+};
+const PageCase kPages[] = {{"Alpha opens the page", "Charlie closes page one", 1},
+                           {"Deltabox", "Deltabox", 1},
+                           {"Foxtrot ends it", "Foxtrot ends it", 1}};
 
 struct Format {
     const char *name;
@@ -78,41 +94,70 @@ TEST_P(Readers, PandocReadsTheFlowingTextInOrder) {
         test::runProcess({"pandoc", "-f", GetParam().pandocFormat, "-t", "plain", doc_.string()});
     ASSERT_TRUE(run.ok()) << run.err;
     size_t at = 0;
-    for (const char *words : {"Alpha opens the page", "Bravo follows it", "Foxtrot ends it"}) {
+    for (const char *words : {"Alpha opens the page", "Bravo follows it", "Charlie closes page one",
+                              "Foxtrot ends it"}) {
         const size_t found = run.out.find(words, at);
         ASSERT_NE(found, std::string::npos) << words << " in\n" << run.out;
         at = found;
     }
 }
 
-TEST_P(Readers, AbiWordShowsEveryPageWithItsText) {
+// Checks a reader's rendering of the document page by page: as many pages as the PDF, each with
+// its first and last line and its pictures (pdfimages lists each image with its page).
+void expectEveryPageOnItsOwn(const fs::path &pdf) {
+    test::ProcessResult info = test::runProcess({"pdfinfo", pdf.string()});
+    EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos) << info.out;
+    std::vector<int> pictures(std::size(kPages), 0);
+    test::ProcessResult images = test::runProcess({"pdfimages", "-list", pdf.string()});
+    ASSERT_TRUE(images.ok()) << images.err;
+    std::istringstream rows(images.out);
+    std::string row;
+    while (std::getline(rows, row)) {
+        std::istringstream fields(row);
+        int page = 0;
+        std::string number, type;
+        // "page num type ...": the image masks that a reader may add count with their image.
+        if (!(fields >> page >> number >> type) || type != "image") continue;
+        if (page >= 1 && page <= static_cast<int>(pictures.size())) ++pictures[page - 1];
+    }
+    for (size_t k = 0; k < std::size(kPages); ++k) {
+        const std::string page = std::to_string(k + 1);
+        std::optional<std::string> text = test::pdfToText(pdf, {"-f", page, "-l", page});
+        ASSERT_TRUE(text) << "page " << page;
+        // Words of one line may come one to a line, as LibreOffice places them one by one.
+        *text = std::regex_replace(*text, std::regex("\\s+"), " ");
+        EXPECT_NE(text->find(kPages[k].first), std::string::npos)
+            << "page " << page << ": " << *text;
+        EXPECT_NE(text->find(kPages[k].last), std::string::npos)
+            << "page " << page << ": " << *text;
+        EXPECT_EQ(pictures[k], kPages[k].pictures) << "page " << page << "\n" << images.out;
+    }
+}
+
+TEST_P(Readers, AbiWordShowsEveryPageWithItsTextAndPictures) {
     if (!test::haveProgram("abiword")) GTEST_SKIP() << "AbiWord is not installed";
     const fs::path pdf = dir_ / "abiword.pdf";
     test::ProcessResult run =
         test::runProcess({"abiword", "--to=pdf", "-o", pdf.string(), doc_.string()},
                          {{}, {"HOME=" + dir_.path().string()}});
     ASSERT_TRUE(run.ok()) << run.err;
-    const std::string pages[] = {"Alpha", "Deltabox", "Foxtrot"};
-    if (std::string(GetParam().name) == "Rtf") {
-        // AbiWord's reader of RTF runs the sections together on one page: the text is there.
-        std::optional<std::string> text = test::pdfToText(pdf);
-        ASSERT_TRUE(text);
-        for (const std::string &word : pages) EXPECT_NE(text->find(word), std::string::npos);
-        return;
-    }
-    for (int page = 1; page <= 3; ++page) {
-        std::optional<std::string> text =
-            test::pdfToText(pdf, {"-f", std::to_string(page), "-l", std::to_string(page)});
-        ASSERT_TRUE(text) << "page " << page;
-        EXPECT_NE(text->find(pages[page - 1]), std::string::npos)
-            << "page " << page << ": " << *text;
-    }
-    test::ProcessResult info = test::runProcess({"pdfinfo", pdf.string()});
-    EXPECT_NE(info.out.find("Pages:           3\n"), std::string::npos) << info.out;
+    expectEveryPageOnItsOwn(pdf);
+}
+
+TEST_P(Readers, LibreOfficeShowsEveryPageWithItsTextAndPictures) {
+    if (!test::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const fs::path profile = dir_ / "profile";
+    test::ProcessResult run = test::runProcess(
+        {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile.string(),
+         "--convert-to", "pdf", "--outdir", dir_.path().string(), doc_.string()},
+        {{}, {"HOME=" + profile.string()}});
+    const fs::path pdf = dir_ / (doc_.stem().string() + ".pdf");
+    ASSERT_TRUE(run.ok() && fs::exists(pdf)) << run.err;
+    expectEveryPageOnItsOwn(pdf);
 }
 
 // python-docx (Debian's python3-docx) reads the package: three sections with the pages' paper,
-// the text box as a frame against the page, and the two pictures anchored behind the text at
+// the text box as a frame against the page, and the three pictures anchored behind the text at
 // their places (EMU).
 constexpr const char *kPythonDocxCheck = R"(
 import sys, docx
@@ -122,14 +167,15 @@ assert len(s) == 3, len(s)
 assert [sec.page_width.twips for sec in s] == [12238, 12238, 15834], [sec.page_width.twips for sec in s]
 assert s[2].orientation == docx.enum.section.WD_ORIENT.LANDSCAPE
 texts = [p.text for p in d.paragraphs if p.text]
-assert texts == ['Alpha opens the page', 'Bravo follows it', 'Deltabox', 'Foxtrot ends it'], texts
+assert texts == ['Alpha opens the page', 'Bravo follows it', 'Charlie closes page one', 'Deltabox',
+                 'Foxtrot ends it'], texts
 ns = {'w': 'http://schemas.openxmlformats.org/wordprocessingml/2006/main',
       'wp': 'http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing'}
 body = d.element.body
 frames = [f for f in body.findall('.//w:framePr', ns) if f.get('{%s}w' % ns['w']) != '1']
 assert len(frames) == 1 and frames[0].get('{%s}hAnchor' % ns['w']) == 'page', len(frames)
 anchors = [a for a in body.findall('.//wp:anchor', ns) if a.get('behindDoc') == '1']
-assert len(anchors) == 2, len(anchors)
+assert len(anchors) == 3, len(anchors)
 x = int(anchors[0].find('wp:positionH/wp:posOffset', ns).text)
 y = int(anchors[0].find('wp:positionV/wp:posOffset', ns).text)
 assert abs(x - 1200 * 5.8 * 635) < 700 and abs(y - 150 * 5.8 * 635) < 700, (x, y)
