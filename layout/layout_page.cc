@@ -53,27 +53,88 @@ int32_t outputPageHeight(const PageObject &pageObject, float layoutScale, bool u
     return height;
 }
 
-// Pictures pass: every picture item in drawing order, with no test of its place or size.
-EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
-                        bool jpegPictures) {
+namespace {
+
+// A picture item as its entry's record.
+std::unique_ptr<PictureRecord> pictureRecord(const PageObject &pageObject,
+                                             const PictureItem &picture, float layoutScale,
+                                             bool jpegPictures) {
+    auto record = std::make_unique<PictureRecord>();
+    record->x = scaleTrunc(picture.destX, layoutScale);
+    record->y = scaleTrunc(picture.destY, layoutScale);
+    record->width = scaleTrunc(picture.destWidth, layoutScale);
+    record->height = scaleTrunc(picture.destHeight, layoutScale);
+    const std::span<const uint8_t> jpeg =
+        jpegPictures ? pictureJpeg(pageObject, &picture) : std::span<const uint8_t>();
+    if (!jpeg.empty()) {
+        record->format = kPictureFormatJpeg;
+        record->data.assign(jpeg.begin(), jpeg.end());
+    } else {
+        record->data = pictureData(picture);
+    }
+    return record;
+}
+
+// A figure painted as a picture record over its box, at kFigureDotsPerInch or, for a figure
+// whose picture would exceed kMaxFigurePixels on a side, as many as that allows; null when the
+// painter made nothing.
+std::unique_ptr<PictureRecord> figureRecord(const PageObject &pageObject, const Figure &figure,
+                                            float layoutScale, const FigurePainter &painter) {
+    const double side =
+        std::max(figure.box.right - figure.box.left, figure.box.bottom - figure.box.top);
+    const double perPixel =
+        std::min(kFigureDotsPerInch / kPagePixelsPerInch, kMaxFigurePixels / side);
+    std::vector<uint8_t> data = painter(pageObject, figure.items, figure.box, perPixel);
+    if (data.empty()) return nullptr;
+    auto record = std::make_unique<PictureRecord>();
+    record->x = scaleTrunc(figure.box.left, layoutScale);
+    record->y = scaleTrunc(figure.box.top, layoutScale);
+    record->width = scaleTrunc(figure.box.right - figure.box.left, layoutScale);
+    record->height = scaleTrunc(figure.box.bottom - figure.box.top, layoutScale);
+    record->data = std::move(data);
+    return record;
+}
+
+// The figures of the page painted, each with the first item it holds; figures the painter could
+// not make are left out, so that their items give what they gave without figures.
+struct PaintedFigure {
+    int32_t firstItem = 0;
+    RegionRect box;  // page pixels
+    std::unique_ptr<PictureRecord> record;
+};
+
+std::vector<PaintedFigure> paintFigures(const PageObject &pageObject,
+                                        const std::vector<Figure> &figures, float layoutScale,
+                                        const FigurePainter &painter, std::vector<bool> &taken) {
+    std::vector<PaintedFigure> painted;
+    for (const Figure &figure : figures) {
+        std::unique_ptr<PictureRecord> record =
+            figureRecord(pageObject, figure, layoutScale, painter);
+        if (!record) continue;
+        for (const int32_t i : figure.items) taken[static_cast<size_t>(i)] = true;
+        for (const int32_t i : figure.taken) taken[static_cast<size_t>(i)] = true;
+        painted.push_back({figure.firstItem(), figure.box, std::move(record)});
+    }
+    return painted;
+}
+
+// Pictures (unless `withPictures` is false) and painted figures in drawing order: a figure takes
+// the place of its first item.
+EntryCursor addPicturesAndFigures(EntryCursor cursor, const PageObject &pageObject,
+                                  float layoutScale, bool withPictures, bool jpegPictures,
+                                  std::vector<PaintedFigure> figures) {
     const int32_t count = itemCountOf(pageObject);
     size_t filled = 0;
+    size_t nextFigure = 0;
     for (int32_t i = 0; i < count && filled < cursor.size(); ++i) {
         const PageItem *item = pageObject.items[i];
-        if (item->kind != ITEM_PICTURE || item->picture == nullptr) continue;
-        const PictureItem &picture = *item->picture;
-        auto record = std::make_unique<PictureRecord>();
-        record->x = scaleTrunc(picture.destX, layoutScale);
-        record->y = scaleTrunc(picture.destY, layoutScale);
-        record->width = scaleTrunc(picture.destWidth, layoutScale);
-        record->height = scaleTrunc(picture.destHeight, layoutScale);
-        const std::span<const uint8_t> jpeg =
-            jpegPictures ? pictureJpeg(pageObject, &picture) : std::span<const uint8_t>();
-        if (!jpeg.empty()) {
-            record->format = kPictureFormatJpeg;
-            record->data.assign(jpeg.begin(), jpeg.end());
+        std::unique_ptr<PictureRecord> record;
+        if (nextFigure < figures.size() && figures[nextFigure].firstItem == i) {
+            record = std::move(figures[nextFigure++].record);
+        } else if (withPictures && item->kind == ITEM_PICTURE && item->picture != nullptr) {
+            record = pictureRecord(pageObject, *item->picture, layoutScale, jpegPictures);
         } else {
-            record->data = pictureData(picture);
+            continue;
         }
         LayoutEntry &entry = cursor[filled++];
         entry.type = ENTRY_PICTURE;
@@ -82,14 +143,17 @@ EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float 
     return cursor.subspan(filled);
 }
 
-// Lines pass: every line item in drawing order that starts inside the page; its offsets are
-// taken in page pixels before scaling, so the end point keeps its exact place.
-EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
+// Lines pass: every line item in drawing order that starts inside the page and that no figure
+// has taken; its offsets are taken in page pixels before scaling, so the end point keeps its
+// exact place.
+EntryCursor addLinesNotTaken(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
+                             const std::vector<bool> &taken) {
     const int32_t count = itemCountOf(pageObject);
     size_t filled = 0;
     for (int32_t i = 0; i < count && filled < cursor.size(); ++i) {
         const PageItem *item = pageObject.items[i];
         if (item->kind != ITEM_LINE || item->line == nullptr) continue;
+        if (!taken.empty() && taken[static_cast<size_t>(i)]) continue;
         const LineItem &line = *item->line;
         if (!lineOnPage(line, pageObject)) continue;
         auto record = std::make_unique<LineRecord>();
@@ -107,9 +171,21 @@ EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float lay
     return cursor.subspan(filled);
 }
 
-// The page: its size in output units, one empty slot per item of any kind, then the pictures,
-// the lines and the text blocks from the first slot on; polygons and clips never give entries,
-// so the slots they count stay empty at the end.
+}  // namespace
+
+// Pictures pass: every picture item in drawing order, with no test of its place or size.
+EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
+                        bool jpegPictures) {
+    return addPicturesAndFigures(cursor, pageObject, layoutScale, true, jpegPictures, {});
+}
+
+EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
+    return addLinesNotTaken(cursor, pageObject, layoutScale, {});
+}
+
+// The page: its size in output units, one empty slot per item of any kind, then the pictures and
+// figures, the lines and the text blocks from the first slot on. Clips, polygons and the lines
+// of figures give no entries of their own, so the slots they count stay empty at the end.
 bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layoutScale,
                 const LayoutSettings &settings, CodePageConverter &converter) {
     if (pageObject == nullptr) return true;
@@ -120,10 +196,23 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         pageLayout.entries.clear();
         pageLayout.entries.resize(static_cast<size_t>(itemCountOf(*pageObject)));
         EntryCursor cursor(pageLayout.entries);
-        if (!settings.deletePictures)
-            cursor = addPictures(cursor, *pageObject, layoutScale, settings.jpegPictures);
-        if (!settings.deleteGraphics) cursor = addLines(cursor, *pageObject, layoutScale);
-        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter);
+        // Figures are graphics: deleting graphics deletes them with the lines.
+        std::vector<bool> taken;
+        std::vector<PaintedFigure> figures;
+        if (!settings.deleteGraphics && settings.keepGraphics && settings.figurePainter) {
+            taken.assign(pageLayout.entries.size(), false);
+            figures = paintFigures(*pageObject, findFigures(*pageObject), layoutScale,
+                                   settings.figurePainter, taken);
+        }
+        std::vector<RegionRect> figureBoxes;
+        for (const PaintedFigure &figure : figures) figureBoxes.push_back(figure.box);
+        if (!settings.deletePictures || !figures.empty())
+            cursor =
+                addPicturesAndFigures(cursor, *pageObject, layoutScale, !settings.deletePictures,
+                                      settings.jpegPictures, std::move(figures));
+        if (!settings.deleteGraphics)
+            cursor = addLinesNotTaken(cursor, *pageObject, layoutScale, taken);
+        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, figureBoxes);
     } catch (const std::bad_alloc &) {
         pageLayout.entries.clear();
         pageLayout.entries.shrink_to_fit();

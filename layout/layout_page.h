@@ -1,6 +1,7 @@
-// The page layout: turns one captured page into the entries of its PageLayout: the pictures in
-// item order, then the straight lines in item order, then the text blocks top to bottom, then
-// empty slots up to one slot per page item.
+// The page layout: turns one captured page into the entries of its PageLayout: the pictures and
+// the figures (painted vector drawings, layout/figures.h) in item order, then the straight lines
+// that no figure took in item order, then the text blocks top to bottom, then empty slots up to
+// one slot per page item.
 #pragma once
 
 #include "docmint/pdflib.h"

@@ -7,10 +7,12 @@
 #include "layout/glyph_lookup.h"
 #include "layout/layout_page.h"
 #include "layout/layout_settings.h"
+#include "model/region.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -103,22 +105,33 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
 
 // The page's finished blocks ordered by top edge; blocks of equal top keep the order in which they
 // came. With `joinSameTop`, a block whose top equals that of an earlier block in the same column is
-// appended to that block's text behind a space instead.
+// appended to that block's text behind a space instead, unless both are labels of figures (they
+// start inside `figures`, boxes in output units) that stand apart (labelsApart).
 class BlockList {
 public:
-    explicit BlockList(bool joinSameTop) : joinSameTop_(joinSameTop) {}
+    explicit BlockList(bool joinSameTop, std::vector<RegionRect> figures = {})
+        : joinSameTop_(joinSameTop), figures_(std::move(figures)) {}
     void add(TextBlock block);
     std::vector<TextBlock> take();  // in order; the list is empty afterwards
 
 private:
+    bool inFigure(const TextBlock &block) const;
+
     bool joinSameTop_;
+    std::vector<RegionRect> figures_;
     std::map<int32_t, std::vector<TextBlock>> byTop_;
 };
 
-// Walks the page's items and returns its blocks in list order.
+// True when two blocks of one line stand more than kLabelGapEms of their height apart: the gap
+// from the right edge of the one on the left to the left edge of the other.
+bool labelsApart(const TextBlock &a, const TextBlock &b);
+
+// Walks the page's items and returns its blocks in list order; `figures` are the page's figure
+// boxes in page pixels, whose labels are not joined when they stand apart.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
-                                          CodePageConverter &converter);
+                                          CodePageConverter &converter,
+                                          std::span<const RegionRect> figures = {});
 
 // Line feeds put before a block's text to stand for the distance from the bottom of the block
 // above (prevBottom); never reaching below pageBottom, the output page's height.
@@ -131,6 +144,7 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
 
 // The whole text pass with settings and converter given.
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
-                            const LayoutSettings &settings, CodePageConverter &converter);
+                            const LayoutSettings &settings, CodePageConverter &converter,
+                            std::span<const RegionRect> figures = {});
 
 }  // namespace docmint
