@@ -220,5 +220,28 @@ TEST(LayoutWithFigures, UnpaintedFigureKeepsItsLines) {
     EXPECT_EQ(typesOf(laidOut(page.page(), settings))[1], ENTRY_LINE);
 }
 
+// Two boxes of a diagram on one line, each with its label: in flowing text the labels keep their
+// places when the boxes are figures, and share the first label's block as before without them.
+TEST(LayoutWithFigures, LabelsOfADrawingOnOneLineStayApart) {
+    PageBuilder page;
+    page.filledRect(90, 190, 200, 230, kBlue)
+        .filledRect(400, 190, 510, 230, kRed)
+        .word(u"Ship", 100, 210)
+        .word(u"Hold", 410, 210)
+        .word(u"to", 450, 210);
+    std::vector<std::string> texts;
+    for (const LayoutEntry &e : laidOut(page.page(), withPainter()).entries)
+        if (e.type == ENTRY_TEXT) texts.push_back(e.text->text);
+    // A block that starts apart from the glyph taken before it starts with a space, as ever.
+    EXPECT_EQ(texts, (std::vector<std::string>{"Ship", " Hold to"}));
+
+    LayoutSettings off = withPainter();
+    off.keepGraphics = false;
+    texts.clear();
+    for (const LayoutEntry &e : laidOut(page.page(), off).entries)
+        if (e.type == ENTRY_TEXT) texts.push_back(e.text->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Ship  Hold to"}));
+}
+
 }  // namespace
 }  // namespace docmint
