@@ -222,16 +222,18 @@ std::vector<Figure> findFigures(const PageObject &page) {
 
     // Lines, hairlines and white areas join the first figure they touch (white areas: that holds
     // them), as the figure stood before any of them joined.
+    std::vector<int32_t> groups;
+    for (size_t g = 0; g < used.size(); ++g)
+        if (used[g]) groups.push_back(static_cast<int32_t>(g));
     const std::vector<RegionRect> seedBoxes = figureBoxes;
     for (size_t d = 0; d < drawings.size(); ++d) {
         if (drawings[d].role == Role::Seed) continue;
-        for (size_t g = 0; g < seedBoxes.size(); ++g) {
-            if (!used[g]) continue;
+        for (const int32_t g : groups) {
             const bool joins = drawings[d].role == Role::WhiteFill
                                    ? holds(seedBoxes[g], drawings[d].box)
                                    : touch(seedBoxes[g], drawings[d].box);
             if (!joins) continue;
-            owner[d] = static_cast<int32_t>(g);
+            owner[d] = g;
             figureBoxes[g] = unionOf(figureBoxes[g], drawings[d].box);
             break;
         }
@@ -268,6 +270,19 @@ std::vector<Figure> findFigures(const PageObject &page) {
         figures[f].box = intersection(figures[f].box, pageBox);
         if (isEmpty(figures[f].box)) continue;
         result.push_back(std::move(figures[f]));
+    }
+    if (result.size() > static_cast<size_t>(kMaxFiguresPerPage)) {
+        // So many drawings apart are one figure: the document gets one picture, not hundreds.
+        Figure all = std::move(result.front());
+        for (size_t f = 1; f < result.size(); ++f) {
+            all.box = unionOf(all.box, result[f].box);
+            all.items.insert(all.items.end(), result[f].items.begin(), result[f].items.end());
+            all.taken.insert(all.taken.end(), result[f].taken.begin(), result[f].taken.end());
+        }
+        std::sort(all.items.begin(), all.items.end());
+        std::sort(all.taken.begin(), all.taken.end());
+        result.clear();
+        result.push_back(std::move(all));
     }
     std::sort(result.begin(), result.end(),
               [](const Figure &a, const Figure &b) { return a.firstItem() < b.firstItem(); });

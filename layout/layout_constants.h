@@ -149,6 +149,10 @@ inline constexpr int32_t kFigureTouchPixels = 2;
 // outlines it, and the outline is its line): it seeds no figure, but joins one it touches.
 inline constexpr int32_t kHairlineFillPixels = 2;
 
+// The most figures a page gives; a page of more drawings apart (a sheet of icons, a map of
+// markers) gives one figure of them all.
+inline constexpr int32_t kMaxFiguresPerPage = 64;
+
 // Picture pixels per inch of a figure's painting: sharp on screen and paper at the sizes charts
 // and diagrams are shown, while a flat-coloured figure encodes to a few kilobytes.
 inline constexpr double kFigureDotsPerInch = 150.0;

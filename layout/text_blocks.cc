@@ -302,9 +302,16 @@ void BlockList::add(TextBlock block) {
         // Labels of a drawing that share a line (the branches of a flow chart, the categories
         // of a chart) each keep their place, where joined they would all stand at the first.
         const bool label = !figures_.empty() && inFigure(block);
+        bool apart = false;
         auto sameColumn = std::find_if(sameTop.begin(), sameTop.end(), [&](const TextBlock &b) {
-            return b.column == block.column && !(label && inFigure(b) && labelsApart(b, block));
+            if (b.column != block.column) return false;
+            if (label && inFigure(b) && labelsApart(b, block)) {
+                apart = true;
+                return false;
+            }
+            return true;
         });
+        block.ownBox = apart && sameColumn == sameTop.end();
         if (sameColumn != sameTop.end()) {
             sameColumn->text += ' ';
             sameColumn->text += block.text;
@@ -336,7 +343,7 @@ std::vector<TextBlock> BlockList::take() {
 //    current glyph (behind a line separator when it starts a new line) and step 2 repeats.
 // 4. The finished block is scaled and put in the top-ordered block list, where blocks of one top
 //    edge in one column are joined when text boxes are off (but not labels of figures that stand
-//    apart).
+//    apart: the later one is set in a text box of its own).
 // Columns are found before the walk when the settings ask for them; without them every glyph and
 // block is in column 0 and nothing of the above depends on them.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
@@ -437,7 +444,7 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
         record->lineHeight = block.height;
         record->color = block.color == kWhite ? kWrittenWhite : block.color;
         record->flags = (block.bold != 0 ? kFlagBold : 0) | (block.italic != 0 ? kFlagItalic : 0) |
-                        (settings.useTextBox ? kFlagTextBox : 0);
+                        (settings.useTextBox || block.ownBox ? kFlagTextBox : 0);
         int32_t feeds =
             leadingLineFeeds(block.y, block.height, prevBottom, settings.useTextBox, pageBottom);
         if (feeds == 0) {

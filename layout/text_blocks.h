@@ -31,6 +31,9 @@ struct TextBlock {
     uint32_t color = 0;
     std::string text;
     int32_t column = 0;  // the text column of its first glyph, 0 on a page without columns
+    // A label of a figure that shares its line with another one apart from it: set as a text box
+    // at its place even in flowing text, where it would otherwise go on a line of its own below.
+    bool ownBox = false;
 };
 
 // A block while its glyphs are taken, in page pixels.
@@ -106,7 +109,8 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
 // The page's finished blocks ordered by top edge; blocks of equal top keep the order in which they
 // came. With `joinSameTop`, a block whose top equals that of an earlier block in the same column is
 // appended to that block's text behind a space instead, unless both are labels of figures (they
-// start inside `figures`, boxes in output units) that stand apart (labelsApart).
+// start inside `figures`, boxes in output units) that stand apart (labelsApart): the later one
+// then keeps its place in a box of its own (TextBlock::ownBox).
 class BlockList {
 public:
     explicit BlockList(bool joinSameTop, std::vector<RegionRect> figures = {})

@@ -104,6 +104,19 @@ TEST(FindFigures, BoxStaysOnThePage) {
     EXPECT_EQ(figures[0].box, (RegionRect{0, 800, 595, 842}));
 }
 
+TEST(FindFigures, ManyDrawingsApartAreOneFigure) {
+    PageBuilder page;
+    for (int32_t k = 0; k < 65; ++k) page.filledRect(10 + 8 * k, 100, 14 + 8 * k, 104, kRed);
+    std::vector<Figure> figures = findFigures(page.page());
+    ASSERT_EQ(figures.size(), 1u);
+    EXPECT_EQ(figures[0].items.size(), 65u);
+    EXPECT_EQ(figures[0].box, (RegionRect{10, 100, 527, 105}));
+
+    PageBuilder fewer;
+    for (int32_t k = 0; k < 64; ++k) fewer.filledRect(10 + 8 * k, 100, 14 + 8 * k, 104, kRed);
+    EXPECT_EQ(findFigures(fewer.page()).size(), 64u);
+}
+
 // ---- The painter -------------------------------------------------------------------------------
 
 uint32_t pixelAt(const std::vector<uint8_t> &data, int32_t x, int32_t yFromTop) {
@@ -221,7 +234,8 @@ TEST(LayoutWithFigures, UnpaintedFigureKeepsItsLines) {
 }
 
 // Two boxes of a diagram on one line, each with its label: in flowing text the labels keep their
-// places when the boxes are figures, and share the first label's block as before without them.
+// places when the boxes are figures (the second in a text box), and share the first label's block
+// as before without them.
 TEST(LayoutWithFigures, LabelsOfADrawingOnOneLineStayApart) {
     PageBuilder page;
     page.filledRect(90, 190, 200, 230, kBlue)
@@ -230,10 +244,16 @@ TEST(LayoutWithFigures, LabelsOfADrawingOnOneLineStayApart) {
         .word(u"Hold", 410, 210)
         .word(u"to", 450, 210);
     std::vector<std::string> texts;
-    for (const LayoutEntry &e : laidOut(page.page(), withPainter()).entries)
-        if (e.type == ENTRY_TEXT) texts.push_back(e.text->text);
-    // A block that starts apart from the glyph taken before it starts with a space, as ever.
+    std::vector<bool> boxes;
+    for (const LayoutEntry &e : laidOut(page.page(), withPainter()).entries) {
+        if (e.type != ENTRY_TEXT) continue;
+        texts.push_back(e.text->text);
+        boxes.push_back((e.text->flags & kFlagTextBox) != 0);
+    }
+    // A block that starts apart from the glyph taken before it starts with a space, as ever; the
+    // second label keeps its place in a box of its own.
     EXPECT_EQ(texts, (std::vector<std::string>{"Ship", " Hold to"}));
+    EXPECT_EQ(boxes, (std::vector<bool>{false, true}));
 
     LayoutSettings off = withPainter();
     off.keepGraphics = false;
