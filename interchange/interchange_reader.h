@@ -6,10 +6,12 @@
 #pragma once
 
 #include "interchange/page_layout.h"
+#include "interchange/table_record.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,11 @@ struct ReadEntry {
     PictureData pictureData;
     LineRecord line;  // type 4
     // An extension slot of the versioned form (isExtensionType(type)): where its payload lies.
-    // No extension type is defined yet, so every one is passed over; a record defined later gets
-    // a field of its own here, decoded from the payload by nextEntry().
+    // A type this reader does not know is passed over; a known one is decoded into its field.
     FileBytes extension;
+    // kTableRecordType: the table, or nothing when its payload is damaged (the slot is then
+    // passed over like an unknown one, and the text slots after it stay ordinary text).
+    std::optional<TableRecord> table;
 };
 
 class InterchangeReader {

@@ -28,8 +28,9 @@ enum LayoutEntryType : int32_t {
     ENTRY_LINE = 4,
 };
 
-// The first extension slot type. No extension record is defined yet: every one a reader meets is
-// passed over.
+// The first extension slot type. Defined so far:
+//   64 (kTableRecordType, interchange/table_record.h): a table; the text slots after it that its
+//      payload counts are its cells' paragraphs.
 inline constexpr int32_t kFirstExtensionType = 64;
 
 inline constexpr bool isExtensionType(int32_t type) { return type >= kFirstExtensionType; }

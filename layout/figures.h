@@ -10,8 +10,9 @@
 // lines they always were. White fills with nothing coloured under them paint on white paper and
 // seed nothing.
 //
-// The result is a plain list, so that a later pass can take figures (or drawings of them) out
-// before they are painted; the items of what it takes give their lines as before.
+// The result is a plain list, so that a later pass can take figures out before they are painted
+// (the layout leaves those that reach into a table to the table); the items of what it takes give
+// their lines as before.
 #pragma once
 
 #include "docmint/pdflib.h"

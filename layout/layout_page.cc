@@ -6,6 +6,7 @@
 #include "config/codepage.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
+#include "layout/tables.h"
 #include "layout/text_blocks.h"
 
 #include <algorithm>
@@ -143,19 +144,43 @@ EntryCursor addPicturesAndFigures(EntryCursor cursor, const PageObject &pageObje
     return cursor.subspan(filled);
 }
 
-// Lines pass: every line item in drawing order that starts inside the page and that no figure
-// has taken; its offsets are taken in page pixels before scaling, so the end point keeps its
-// exact place.
-EntryCursor addLinesNotTaken(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
-                             const std::vector<bool> &taken) {
+// Takes the figures that reach into a table out of the list: the table shows its own rules and
+// shading, and the figures' items give what they give without figures.
+void leaveTablesOut(std::vector<Figure> &figures, const PageTables &tables) {
+    std::erase_if(figures, [&](const Figure &figure) {
+        return std::any_of(tables.tables.begin(), tables.tables.end(), [&](const PageTable &t) {
+            return figure.box.left < t.right() && t.left() < figure.box.right &&
+                   figure.box.top < t.bottom() && t.top() < figure.box.bottom;
+        });
+    });
+}
+
+}  // namespace
+
+std::vector<LineItem> linesOnPage(const PageObject &pageObject, const std::vector<bool> &leaveOut) {
+    std::vector<LineItem> lines;
     const int32_t count = itemCountOf(pageObject);
-    size_t filled = 0;
-    for (int32_t i = 0; i < count && filled < cursor.size(); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         const PageItem *item = pageObject.items[i];
-        if (item->kind != ITEM_LINE || item->line == nullptr) continue;
-        if (!taken.empty() && taken[static_cast<size_t>(i)]) continue;
-        const LineItem &line = *item->line;
-        if (!lineOnPage(line, pageObject)) continue;
+        if (static_cast<size_t>(i) < leaveOut.size() && leaveOut[static_cast<size_t>(i)]) continue;
+        if (item->kind == ITEM_LINE && item->line != nullptr && lineOnPage(*item->line, pageObject))
+            lines.push_back(*item->line);
+    }
+    return lines;
+}
+
+// Lines pass: every line item in drawing order that starts inside the page; its offsets are
+// taken in page pixels before scaling, so the end point keeps its exact place.
+EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
+    return addLines(cursor, linesOnPage(pageObject), {}, layoutScale);
+}
+
+EntryCursor addLines(EntryCursor cursor, const std::vector<LineItem> &lines,
+                     const std::vector<bool> &leaveOut, float layoutScale) {
+    size_t filled = 0;
+    for (size_t i = 0; i < lines.size() && filled < cursor.size(); ++i) {
+        if (i < leaveOut.size() && leaveOut[i]) continue;
+        const LineItem &line = lines[i];
         auto record = std::make_unique<LineRecord>();
         record->x = scaleTrunc(line.x1, layoutScale);
         record->y = scaleTrunc(line.y1, layoutScale);
@@ -171,16 +196,10 @@ EntryCursor addLinesNotTaken(EntryCursor cursor, const PageObject &pageObject, f
     return cursor.subspan(filled);
 }
 
-}  // namespace
-
 // Pictures pass: every picture item in drawing order, with no test of its place or size.
 EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                         bool jpegPictures) {
     return addPicturesAndFigures(cursor, pageObject, layoutScale, true, jpegPictures, {});
-}
-
-EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
-    return addLinesNotTaken(cursor, pageObject, layoutScale, {});
 }
 
 // The page: its size in output units, one empty slot per item of any kind, then the pictures and
@@ -196,13 +215,23 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         pageLayout.entries.clear();
         pageLayout.entries.resize(static_cast<size_t>(itemCountOf(*pageObject)));
         EntryCursor cursor(pageLayout.entries);
-        // Figures are graphics: deleting graphics deletes them with the lines.
+        // Figures are graphics: deleting graphics deletes them with the lines. A table's rules
+        // and shading are the table's: figures over a table are left to it.
+        std::vector<Figure> found;
+        if (!settings.deleteGraphics && settings.keepGraphics && settings.figurePainter)
+            found = findFigures(*pageObject);
+        std::vector<LineItem> lines;
+        PageTables tables;
+        if (settings.detectTables) {
+            lines = joinCollinearLines(linesOnPage(*pageObject));
+            tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
+            if (!found.empty()) leaveTablesOut(found, tables);
+        }
         std::vector<bool> taken;
         std::vector<PaintedFigure> figures;
-        if (!settings.deleteGraphics && settings.keepGraphics && settings.figurePainter) {
+        if (!found.empty()) {
             taken.assign(pageLayout.entries.size(), false);
-            figures = paintFigures(*pageObject, findFigures(*pageObject), layoutScale,
-                                   settings.figurePainter, taken);
+            figures = paintFigures(*pageObject, found, layoutScale, settings.figurePainter, taken);
         }
         std::vector<RegionRect> figureBoxes;
         for (const PaintedFigure &figure : figures) figureBoxes.push_back(figure.box);
@@ -210,9 +239,27 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
             cursor =
                 addPicturesAndFigures(cursor, *pageObject, layoutScale, !settings.deletePictures,
                                       settings.jpegPictures, std::move(figures));
+        if (!settings.detectTables) {
+            if (!settings.deleteGraphics)
+                cursor = addLines(cursor, linesOnPage(*pageObject, taken), {}, layoutScale);
+            buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, nullptr,
+                            figureBoxes);
+            return true;
+        }
+        if (!figureBoxes.empty()) {
+            // The figures' lines are theirs: the tables are found again from the others.
+            lines = joinCollinearLines(linesOnPage(*pageObject, taken));
+            tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
+        }
+        // Strokes joined into lines, the tables found from them and the text, the lines that
+        // became borders left out. Every table takes a slot of its own besides its cells' blocks.
+        const size_t used = static_cast<size_t>(cursor.data() - pageLayout.entries.data());
+        pageLayout.entries.resize(pageLayout.entries.size() + tables.tables.size());
+        cursor = EntryCursor(pageLayout.entries).subspan(used);
         if (!settings.deleteGraphics)
-            cursor = addLinesNotTaken(cursor, *pageObject, layoutScale, taken);
-        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, figureBoxes);
+            cursor = addLines(cursor, lines, tables.consumedLines, layoutScale);
+        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &tables,
+                        figureBoxes);
     } catch (const std::bad_alloc &) {
         pageLayout.entries.clear();
         pageLayout.entries.shrink_to_fit();

@@ -9,6 +9,7 @@
 #include "layout/layout_settings.h"
 
 #include <span>
+#include <vector>
 
 namespace docmint {
 
@@ -35,6 +36,14 @@ EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float 
 // Every line item that starts strictly inside the page and ends left of its right and above its
 // bottom edge, as a line entry.
 EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale);
+// The same for lines already taken from the page (linesOnPage), leaving out those marked in
+// `leaveOut`.
+EntryCursor addLines(EntryCursor cursor, const std::vector<LineItem> &lines,
+                     const std::vector<bool> &leaveOut, float layoutScale);
+// The page's line items that addLines keeps, in item order, but those whose item is marked in
+// `leaveOut` (the lines of figures).
+std::vector<LineItem> linesOnPage(const PageObject &pageObject,
+                                  const std::vector<bool> &leaveOut = {});
 
 // The size of the laid-out page in output units: the page scaled, and stretched for flowing text
 // when text boxes are off.

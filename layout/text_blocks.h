@@ -19,6 +19,7 @@
 namespace docmint {
 
 class CodePageConverter;
+struct PageTables;
 
 // A finished block in output units, text in the code page.
 struct TextBlock {
@@ -130,11 +131,14 @@ private:
 // from the right edge of the one on the left to the left edge of the other.
 bool labelsApart(const TextBlock &a, const TextBlock &b);
 
-// Walks the page's items and returns its blocks in list order; `figures` are the page's figure
-// boxes in page pixels, whose labels are not joined when they stand apart.
+// Walks the page's items and returns its blocks in list order. With `tables`, no block joins
+// glyphs of two cells or of a cell and the text around the table, and the blocks of each cell go
+// into its table instead of the list. `figures` are the page's figure boxes in page pixels, whose
+// labels are not joined when they stand apart.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter,
+                                          PageTables *tables = nullptr,
                                           std::span<const RegionRect> figures = {});
 
 // Line feeds put before a block's text to stand for the distance from the bottom of the block
@@ -142,13 +146,16 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
 int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool useTextBox,
                          int32_t pageBottom);
 
-// Writes the blocks as text entries from the cursor on.
+// Writes the blocks as text entries from the cursor on; each table goes before the first block
+// whose top lies below its top, as a table slot followed by its cells' blocks, and counts as a
+// block from its top to its bottom for the leading line feeds of the block after it.
 EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
-                            const LayoutSettings &settings, int32_t pageBottom);
+                            const LayoutSettings &settings, int32_t pageBottom,
+                            const PageTables *tables = nullptr, float layoutScale = 1);
 
 // The whole text pass with settings and converter given.
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
-                            std::span<const RegionRect> figures = {});
+                            PageTables *tables = nullptr, std::span<const RegionRect> figures = {});
 
 }  // namespace docmint

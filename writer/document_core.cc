@@ -151,11 +151,22 @@ void DocumentCore::survey(const DocumentPage &page) {
         if (const auto *p = std::get_if<Picture>(&item)) {
             pictures_->encodeAhead(*p);
         } else if (const auto *t = std::get_if<TextRecord>(&item)) {
-            const uint32_t colour = t->color & 0x00FFFFFF;
-            if (facts_.colours.size() < kMaxColours && listedColours_.insert(colour).second)
-                facts_.colours.push_back(colour);
+            listColour(t->color);
+        } else if (const auto *table = std::get_if<TableRecord>(&item)) {
+            // Borders and shading are coloured like text.
+            for (const TableCell &cell : table->cells) {
+                if (cell.shading) listColour(*cell.shading);
+                for (const CellBorder *b : {&cell.top, &cell.left, &cell.bottom, &cell.right})
+                    if (b->width > 0) listColour(b->color);
+            }
         }
     }
+}
+
+void DocumentCore::listColour(uint32_t colour) {
+    colour &= 0x00FFFFFF;
+    if (facts_.colours.size() < kMaxColours && listedColours_.insert(colour).second)
+        facts_.colours.push_back(colour);
 }
 
 // The page as page() would write it, into the drafts file: what it takes of the facts of the

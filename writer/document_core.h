@@ -56,6 +56,8 @@ private:
     class Pictures;
     // Writes page `index`, arranged, to `out` through the backend.
     bool write(std::FILE *out, uint32_t index, const PlacedPage &placed);
+    // Lists a colour of the page in the facts, once.
+    void listColour(uint32_t colour);
 
     std::unique_ptr<DocumentBackend> backend_;
     PageArranger arranger_;
