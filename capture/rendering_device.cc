@@ -2,6 +2,7 @@
 
 #include "capture/engine_errors.h"
 #include "model/bytes.h"
+#include "model/painted_path.h"
 
 #include <poppler/Gfx.h>
 #include <poppler/GfxFont.h>
@@ -360,9 +361,12 @@ void RenderingDevice::stroke(GfxState *state) {
     state->getStrokeRGB(&rgb);
     const DmColor color = deviceColor(rgb);
     const DmPoint *points = path.points;
+    const PageObject *page = surface_.currentPageObject();
     for (int32_t r = 0; r < path.runCount; ++r) {
+        const int32_t itemsBefore = page != nullptr ? page->itemCount : 0;
         surface_.drawLines(state, &clipRegion, color, points, path.runLengths[r], 0, width,
                            dashed ? 1 : 0);
+        if (page != nullptr) noteCurvedPath(state, r, r + 1, itemsBefore, ITEM_LINE);
         points += path.runLengths[r];
     }
 }
@@ -380,6 +384,8 @@ void RenderingDevice::fillPath(GfxState *state, bool evenOdd) {
     state->getFillRGB(&rgb);
     const DmColor color = deviceColor(rgb);
     const DmPoint *points = path.points;
+    const PageObject *page = surface_.currentPageObject();
+    const int32_t itemsBefore = page != nullptr ? page->itemCount : 0;
     for (int32_t r = 0; r < path.runCount; ++r) {
         const int32_t length = path.runLengths[r];
         surface_.fillPolygon(state, &clipRegion, color, points, length, 0, evenOdd ? 0 : 1);
@@ -387,6 +393,64 @@ void RenderingDevice::fillPath(GfxState *state, bool evenOdd) {
         if (path.subpathCount == 1)
             surface_.drawLines(state, &clipRegion, color, points, length, 0, 1, 0);
         points += length + 1;
+    }
+    // A path that filled as one polygon is painted exactly in a figure; one that fell apart into
+    // several stays with its polygons.
+    if (page != nullptr && path.runCount == 1)
+        noteCurvedPath(state, 0, path.subpathCount, itemsBefore, ITEM_POLYGON);
+}
+
+void RenderingDevice::noteCurvedPath(const GfxState *state, int from, int to, int32_t itemsBefore,
+                                     PageItemKind kind) {
+    PageObject *page = surface_.currentPageObject();
+    const GfxPath *path = state->getPath();
+    bool curved = false;
+    for (int s = from; s < to && !curved; ++s) {
+        const GfxSubpath *subpath = path->getSubpath(s);
+        for (int i = 0; i < subpath->getNumPoints() && !curved; ++i) curved = subpath->getCurve(i);
+    }
+    if (!curved) return;
+    int32_t first = itemsBefore;
+    while (first < page->itemCount && page->items[first]->kind != kind) ++first;
+    if (first >= page->itemCount) return;
+
+    const double *ctm = state->getCTM();
+    // Far-off points are held within the range the page's items keep to.
+    const double xLow = -double(bitmapWidth), xHigh = 2.0 * bitmapWidth;
+    const double yLow = -double(bitmapHeight), yHigh = 2.0 * bitmapHeight;
+    try {
+        auto outline = std::make_shared<PaintedPath>();
+        const auto add = [&](const GfxSubpath *subpath, int i) {
+            const double ux = subpath->getX(i), uy = subpath->getY(i);
+            outline->coordinates.push_back(
+                std::clamp(ctm[0] * ux + ctm[2] * uy + ctm[4], xLow, xHigh));
+            outline->coordinates.push_back(
+                std::clamp(ctm[1] * ux + ctm[3] * uy + ctm[5], yLow, yHigh));
+        };
+        for (int s = from; s < to; ++s) {
+            const GfxSubpath *subpath = path->getSubpath(s);
+            const int n = subpath->getNumPoints();
+            if (n == 0) continue;
+            outline->verbs.push_back(PathVerb::Move);
+            add(subpath, 0);
+            for (int i = 1; i < n;) {
+                if (subpath->getCurve(i) && i + 2 < n) {
+                    outline->verbs.push_back(PathVerb::Curve);
+                    for (int k = 0; k < 3; ++k) add(subpath, i + k);
+                    i += 3;
+                } else {
+                    outline->verbs.push_back(PathVerb::Line);
+                    add(subpath, i++);
+                }
+            }
+            if (subpath->isClosed()) outline->verbs.push_back(PathVerb::Close);
+        }
+        for (const double v : outline->coordinates)
+            if (std::isnan(v)) return;
+        outline->itemCount = page->itemCount - first;
+        notePaintedPath(page, page->items[first], std::move(outline));
+    } catch (const std::bad_alloc &) {
+        // The items stand alone.
     }
 }
 

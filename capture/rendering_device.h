@@ -209,6 +209,11 @@ private:
     std::vector<size_t> formStarts_;
 
     void fillPath(GfxState *state, bool evenOdd);
+    // Notes the exact outline of subpaths [from, to) of the state's path, when one of them has a
+    // curve, for what the surface recorded from the page's item `itemsBefore` on (the first item
+    // of kind `kind` there and every item after it); see model/painted_path.h.
+    void noteCurvedPath(const GfxState *state, int from, int to, int32_t itemsBefore,
+                        PageItemKind kind);
     void clipPath(GfxState *state, bool evenOdd);
     void checkLineAttributes(const GfxState *state);
 

@@ -122,6 +122,9 @@ inline constexpr Setting kDeleteLineBreaks = profileFlag("CHtml2pdf", "m_bDelete
 inline constexpr Setting kLanguage = profileInteger("CLanguageDlg", "m_idxLanguage", 0, 0, 1);
 inline constexpr Setting kDeleteGraphics = profileFlag("CGraphicsDlg", "m_bDeleteGraphics", false);
 inline constexpr Setting kDeletePictures = profileFlag("CGraphicsDlg", "m_bDeletePictures", false);
+// Filled areas, curves and stroked paths reach the document as figures; off, only straight
+// lines do, each line item as one.
+inline constexpr Setting kKeepGraphics = profileFlag("m_bKeepGraphics", "Flag", true);
 // Text set in columns: lines are never joined across the gutter between two columns.
 inline constexpr Setting kDetectColumns = profileFlag("m_bDetectColumns", "Flag", true);
 // Tables become tables of the document, and collinear strokes that touch become one line.
@@ -156,15 +159,15 @@ inline constexpr Setting kOsFontName =
 
 // The table: every entry above, profile first.
 inline constexpr std::array kEverySetting = {
-    setting::kZoomRatio,     setting::kPageRangeType,    setting::kPageFrom,
-    setting::kPageTo,        setting::kViewAfterConvert, setting::kJpgQuality,
-    setting::kDocumentType,  setting::kPlainInterchange, setting::kUseTextBox,
-    setting::kAutoSpace,     setting::kMergeRows,        setting::kDeleteLineBreaks,
-    setting::kLanguage,      setting::kDeleteGraphics,   setting::kDeletePictures,
-    setting::kDetectColumns, setting::kDetectTables,     setting::kWindowsTopMost,
-    setting::kLastOpenPath,  setting::kSaveDirectory,    setting::kCharSpaces,
-    setting::kCodePage,      setting::kFontCount,        setting::kDefaultFontName,
-    setting::kPdfFontName,   setting::kOsFontName,
+    setting::kZoomRatio,       setting::kPageRangeType,    setting::kPageFrom,
+    setting::kPageTo,          setting::kViewAfterConvert, setting::kJpgQuality,
+    setting::kDocumentType,    setting::kPlainInterchange, setting::kUseTextBox,
+    setting::kAutoSpace,       setting::kMergeRows,        setting::kDeleteLineBreaks,
+    setting::kLanguage,        setting::kDeleteGraphics,   setting::kDeletePictures,
+    setting::kDetectColumns,   setting::kDetectTables,     setting::kKeepGraphics,
+    setting::kWindowsTopMost,  setting::kLastOpenPath,     setting::kSaveDirectory,
+    setting::kCharSpaces,      setting::kCodePage,         setting::kFontCount,
+    setting::kDefaultFontName, setting::kPdfFontName,      setting::kOsFontName,
 };
 
 // ---- Reading several settings at one moment -----------------------------------------------------

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "config/codepage.h"
+#include "capture/figure_painter.h"
 #include "capture/os_fonts.h"
 #include "config/cores.h"
 #include "docmint/pdflib.h"
@@ -71,6 +72,7 @@ public:
         LayoutSettings layout = settings.layout;
         layout.jpegPictures = versioned;
         layout.linePitchRecords = versioned;
+        layout.figurePainter = paintFigure;
         layoutPage(pageLayout, &page, layoutScale, layout, *converter);
         textBoxes = settings.layout.useTextBox;
     }

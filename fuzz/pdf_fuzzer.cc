@@ -1,12 +1,13 @@
 // The library on any bytes: the input is opened as a PDF, and each of its first pages is captured
-// as a page object and laid out, exported as SVG, plain text and its links, and painted as a page
-// bitmap written as BMP; the outline is exported once. Every call must return its documented
-// result, whatever the file holds.
+// as a page object and laid out (its drawings painted as figures), exported as SVG, plain text
+// and its links, and painted as a page bitmap written as BMP; the outline is exported once. Every
+// call must return its documented result, whatever the file holds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "capture/figure_painter.h"
 #include "config/codepage.h"
 #include "docmint/pdflib.h"
 #include "fuzz/fuzz_support.h"
@@ -28,7 +29,9 @@ void capturePage(DocumentHandle *handle, int page, CodePageConverter &converter)
         ScopedPageObject object(PDF_GetPageObject(handle, page));
         if (object) {
             PageLayout layout;
-            layoutPage(layout, object.get(), 1.0f, effectiveSettings(LayoutSettings{}), converter);
+            LayoutSettings settings;
+            settings.figurePainter = paintFigure;  // the drawings painted as figures
+            layoutPage(layout, object.get(), 1.0f, effectiveSettings(settings), converter);
             PDF_WriteToSVGFile(object.get(), (base + ".svg").c_str());
         }
         PDF_WriteToTXTFile(handle, page, (base + ".txt").c_str());

@@ -193,4 +193,34 @@ inline constexpr unsigned char kGbRightDoubleQuote = 0xB1;
 inline constexpr int kLanguageEnglish = 1;
 inline constexpr unsigned char kFirstNonAsciiByte = 0x80;
 
+// ---- Vector figures -----------------------------------------------------------------------------
+
+// Page pixels by which drawings may stand apart and still be one figure: the capture rounds each
+// point to a whole pixel, and a stroke's half width reaches beyond the path it follows.
+inline constexpr int32_t kFigureTouchPixels = 2;
+
+// A filled area this many page pixels thin or less is a rule rather than a drawn area (the capture
+// outlines it, and the outline is its line): it seeds no figure, but joins one it touches.
+inline constexpr int32_t kHairlineFillPixels = 2;
+
+// The most figures a page gives; a page of more drawings apart (a sheet of icons, a map of
+// markers) gives one figure of them all.
+inline constexpr int32_t kMaxFiguresPerPage = 64;
+
+// Picture pixels per inch of a figure's painting: sharp on screen and paper at the sizes charts
+// and diagrams are shown, while a flat-coloured figure encodes to a few kilobytes.
+inline constexpr double kFigureDotsPerInch = 150.0;
+
+// Two text blocks of one line that both start inside figures are labels of their own, not parts of
+// one line, when the gap between them is wider than this many of their heights (em heights): a
+// line of text cut into blocks by a change of style has word gaps of a fraction of one.
+inline constexpr int64_t kLabelGapEms = 2;
+
+// Page pixels per inch (one per PDF point).
+inline constexpr double kPagePixelsPerInch = 72.0;
+
+// The longest side of a figure's picture in pixels; a larger figure is painted at a lower
+// resolution, so that a page-sized panel at a high zoom stays a bounded bitmap.
+inline constexpr int32_t kMaxFigurePixels = 4000;
+
 }  // namespace docmint::layout

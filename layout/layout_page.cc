@@ -54,27 +54,88 @@ int32_t outputPageHeight(const PageObject &pageObject, float layoutScale, bool u
     return height;
 }
 
-// Pictures pass: every picture item in drawing order, with no test of its place or size.
-EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
-                        bool jpegPictures) {
+namespace {
+
+// A picture item as its entry's record.
+std::unique_ptr<PictureRecord> pictureRecord(const PageObject &pageObject,
+                                             const PictureItem &picture, float layoutScale,
+                                             bool jpegPictures) {
+    auto record = std::make_unique<PictureRecord>();
+    record->x = scaleTrunc(picture.destX, layoutScale);
+    record->y = scaleTrunc(picture.destY, layoutScale);
+    record->width = scaleTrunc(picture.destWidth, layoutScale);
+    record->height = scaleTrunc(picture.destHeight, layoutScale);
+    const std::span<const uint8_t> jpeg =
+        jpegPictures ? pictureJpeg(pageObject, &picture) : std::span<const uint8_t>();
+    if (!jpeg.empty()) {
+        record->format = kPictureFormatJpeg;
+        record->data.assign(jpeg.begin(), jpeg.end());
+    } else {
+        record->data = pictureData(picture);
+    }
+    return record;
+}
+
+// A figure painted as a picture record over its box, at kFigureDotsPerInch or, for a figure
+// whose picture would exceed kMaxFigurePixels on a side, as many as that allows; null when the
+// painter made nothing.
+std::unique_ptr<PictureRecord> figureRecord(const PageObject &pageObject, const Figure &figure,
+                                            float layoutScale, const FigurePainter &painter) {
+    const double side =
+        std::max(figure.box.right - figure.box.left, figure.box.bottom - figure.box.top);
+    const double perPixel =
+        std::min(kFigureDotsPerInch / kPagePixelsPerInch, kMaxFigurePixels / side);
+    std::vector<uint8_t> data = painter(pageObject, figure.items, figure.box, perPixel);
+    if (data.empty()) return nullptr;
+    auto record = std::make_unique<PictureRecord>();
+    record->x = scaleTrunc(figure.box.left, layoutScale);
+    record->y = scaleTrunc(figure.box.top, layoutScale);
+    record->width = scaleTrunc(figure.box.right - figure.box.left, layoutScale);
+    record->height = scaleTrunc(figure.box.bottom - figure.box.top, layoutScale);
+    record->data = std::move(data);
+    return record;
+}
+
+// The figures of the page painted, each with the first item it holds; figures the painter could
+// not make are left out, so that their items give what they gave without figures.
+struct PaintedFigure {
+    int32_t firstItem = 0;
+    RegionRect box;  // page pixels
+    std::unique_ptr<PictureRecord> record;
+};
+
+std::vector<PaintedFigure> paintFigures(const PageObject &pageObject,
+                                        const std::vector<Figure> &figures, float layoutScale,
+                                        const FigurePainter &painter, std::vector<bool> &taken) {
+    std::vector<PaintedFigure> painted;
+    for (const Figure &figure : figures) {
+        std::unique_ptr<PictureRecord> record =
+            figureRecord(pageObject, figure, layoutScale, painter);
+        if (!record) continue;
+        for (const int32_t i : figure.items) taken[static_cast<size_t>(i)] = true;
+        for (const int32_t i : figure.taken) taken[static_cast<size_t>(i)] = true;
+        painted.push_back({figure.firstItem(), figure.box, std::move(record)});
+    }
+    return painted;
+}
+
+// Pictures (unless `withPictures` is false) and painted figures in drawing order: a figure takes
+// the place of its first item.
+EntryCursor addPicturesAndFigures(EntryCursor cursor, const PageObject &pageObject,
+                                  float layoutScale, bool withPictures, bool jpegPictures,
+                                  std::vector<PaintedFigure> figures) {
     const int32_t count = itemCountOf(pageObject);
     size_t filled = 0;
+    size_t nextFigure = 0;
     for (int32_t i = 0; i < count && filled < cursor.size(); ++i) {
         const PageItem *item = pageObject.items[i];
-        if (item->kind != ITEM_PICTURE || item->picture == nullptr) continue;
-        const PictureItem &picture = *item->picture;
-        auto record = std::make_unique<PictureRecord>();
-        record->x = scaleTrunc(picture.destX, layoutScale);
-        record->y = scaleTrunc(picture.destY, layoutScale);
-        record->width = scaleTrunc(picture.destWidth, layoutScale);
-        record->height = scaleTrunc(picture.destHeight, layoutScale);
-        const std::span<const uint8_t> jpeg =
-            jpegPictures ? pictureJpeg(pageObject, &picture) : std::span<const uint8_t>();
-        if (!jpeg.empty()) {
-            record->format = kPictureFormatJpeg;
-            record->data.assign(jpeg.begin(), jpeg.end());
+        std::unique_ptr<PictureRecord> record;
+        if (nextFigure < figures.size() && figures[nextFigure].firstItem == i) {
+            record = std::move(figures[nextFigure++].record);
+        } else if (withPictures && item->kind == ITEM_PICTURE && item->picture != nullptr) {
+            record = pictureRecord(pageObject, *item->picture, layoutScale, jpegPictures);
         } else {
-            record->data = pictureData(picture);
+            continue;
         }
         LayoutEntry &entry = cursor[filled++];
         entry.type = ENTRY_PICTURE;
@@ -83,11 +144,25 @@ EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float 
     return cursor.subspan(filled);
 }
 
-std::vector<LineItem> linesOnPage(const PageObject &pageObject) {
+// Takes the figures that reach into a table out of the list: the table shows its own rules and
+// shading, and the figures' items give what they give without figures.
+void leaveTablesOut(std::vector<Figure> &figures, const PageTables &tables) {
+    std::erase_if(figures, [&](const Figure &figure) {
+        return std::any_of(tables.tables.begin(), tables.tables.end(), [&](const PageTable &t) {
+            return figure.box.left < t.right() && t.left() < figure.box.right &&
+                   figure.box.top < t.bottom() && t.top() < figure.box.bottom;
+        });
+    });
+}
+
+}  // namespace
+
+std::vector<LineItem> linesOnPage(const PageObject &pageObject, const std::vector<bool> &leaveOut) {
     std::vector<LineItem> lines;
     const int32_t count = itemCountOf(pageObject);
     for (int32_t i = 0; i < count; ++i) {
         const PageItem *item = pageObject.items[i];
+        if (static_cast<size_t>(i) < leaveOut.size() && leaveOut[static_cast<size_t>(i)]) continue;
         if (item->kind == ITEM_LINE && item->line != nullptr && lineOnPage(*item->line, pageObject))
             lines.push_back(*item->line);
     }
@@ -121,9 +196,15 @@ EntryCursor addLines(EntryCursor cursor, const std::vector<LineItem> &lines,
     return cursor.subspan(filled);
 }
 
-// The page: its size in output units, one empty slot per item of any kind, then the pictures,
-// the lines and the text blocks from the first slot on; polygons and clips never give entries,
-// so the slots they count stay empty at the end.
+// Pictures pass: every picture item in drawing order, with no test of its place or size.
+EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
+                        bool jpegPictures) {
+    return addPicturesAndFigures(cursor, pageObject, layoutScale, true, jpegPictures, {});
+}
+
+// The page: its size in output units, one empty slot per item of any kind, then the pictures and
+// figures, the lines and the text blocks from the first slot on. Clips, polygons and the lines
+// of figures give no entries of their own, so the slots they count stay empty at the end.
 bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layoutScale,
                 const LayoutSettings &settings, CodePageConverter &converter) {
     if (pageObject == nullptr) return true;
@@ -134,29 +215,61 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         pageLayout.entries.clear();
         pageLayout.entries.resize(static_cast<size_t>(itemCountOf(*pageObject)));
         EntryCursor cursor(pageLayout.entries);
-        if (!settings.deletePictures)
-            cursor = addPictures(cursor, *pageObject, layoutScale, settings.jpegPictures);
+        // Figures are graphics: deleting graphics deletes them with the lines. A table's rules
+        // and shading are the table's: figures over a table are left to it.
+        std::vector<Figure> found;
+        if (!settings.deleteGraphics && settings.keepGraphics && settings.figurePainter)
+            found = findFigures(*pageObject);
+        // Text boxes keep every cell's text at its place on the page: tables are found for the
+        // flowing text only.
+        const auto tablesAmong = [&](const std::vector<LineItem> &rules) {
+            PageTables t;
+            if (settings.useTextBox)
+                t.consumedLines.assign(rules.size(), false);
+            else
+                t = findTables(*pageObject, GlyphLookup(*pageObject), rules);
+            return t;
+        };
+        std::vector<LineItem> lines;
+        PageTables tables;
+        if (settings.detectTables) {
+            lines = joinCollinearLines(linesOnPage(*pageObject));
+            tables = tablesAmong(lines);
+            if (!found.empty()) leaveTablesOut(found, tables);
+        }
+        std::vector<bool> taken;
+        std::vector<PaintedFigure> figures;
+        if (!found.empty()) {
+            taken.assign(pageLayout.entries.size(), false);
+            figures = paintFigures(*pageObject, found, layoutScale, settings.figurePainter, taken);
+        }
+        std::vector<RegionRect> figureBoxes;
+        for (const PaintedFigure &figure : figures) figureBoxes.push_back(figure.box);
+        if (!settings.deletePictures || !figures.empty())
+            cursor =
+                addPicturesAndFigures(cursor, *pageObject, layoutScale, !settings.deletePictures,
+                                      settings.jpegPictures, std::move(figures));
         if (!settings.detectTables) {
-            if (!settings.deleteGraphics) cursor = addLines(cursor, *pageObject, layoutScale);
-            buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter);
+            if (!settings.deleteGraphics)
+                cursor = addLines(cursor, linesOnPage(*pageObject, taken), {}, layoutScale);
+            buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, nullptr,
+                            figureBoxes);
             return true;
+        }
+        if (!figureBoxes.empty()) {
+            // The figures' lines are theirs: the tables are found again from the others.
+            lines = joinCollinearLines(linesOnPage(*pageObject, taken));
+            tables = tablesAmong(lines);
         }
         // Strokes joined into lines, the tables found from them and the text, the lines that
         // became borders left out. Every table takes a slot of its own besides its cells' blocks.
-        const std::vector<LineItem> lines = joinCollinearLines(linesOnPage(*pageObject));
-        // Text boxes keep every cell's text at its place on the page: tables are found for the
-        // flowing text only.
-        PageTables tables;
-        if (settings.useTextBox)
-            tables.consumedLines.assign(lines.size(), false);
-        else
-            tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
         const size_t used = static_cast<size_t>(cursor.data() - pageLayout.entries.data());
         pageLayout.entries.resize(pageLayout.entries.size() + tables.tables.size());
         cursor = EntryCursor(pageLayout.entries).subspan(used);
         if (!settings.deleteGraphics)
             cursor = addLines(cursor, lines, tables.consumedLines, layoutScale);
-        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &tables);
+        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &tables,
+                        figureBoxes);
     } catch (const std::bad_alloc &) {
         pageLayout.entries.clear();
         pageLayout.entries.shrink_to_fit();

@@ -1,6 +1,7 @@
-// The page layout: turns one captured page into the entries of its PageLayout: the pictures in
-// item order, then the straight lines in item order, then the text blocks top to bottom, then
-// empty slots up to one slot per page item.
+// The page layout: turns one captured page into the entries of its PageLayout: the pictures and
+// the figures (painted vector drawings, layout/figures.h) in item order, then the straight lines
+// that no figure took in item order, then the text blocks top to bottom, then empty slots up to
+// one slot per page item.
 #pragma once
 
 #include "docmint/pdflib.h"
@@ -39,8 +40,10 @@ EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float lay
 // `leaveOut`.
 EntryCursor addLines(EntryCursor cursor, const std::vector<LineItem> &lines,
                      const std::vector<bool> &leaveOut, float layoutScale);
-// The page's line items that addLines keeps, in item order.
-std::vector<LineItem> linesOnPage(const PageObject &pageObject);
+// The page's line items that addLines keeps, in item order, but those whose item is marked in
+// `leaveOut` (the lines of figures).
+std::vector<LineItem> linesOnPage(const PageObject &pageObject,
+                                  const std::vector<bool> &leaveOut = {});
 
 // The size of the laid-out page in output units: the page scaled, and stretched for flowing text
 // when text boxes are off.

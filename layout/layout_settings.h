@@ -4,13 +4,14 @@
 #pragma once
 
 #include "config/settings_table.h"
+#include "layout/figures.h"
 
 namespace docmint {
 
 // Effective values: the dependent switches are already cleared where their master is off
 // (merge rows needs text boxes, deleting line breaks needs merge rows).
 struct LayoutSettings {
-    bool deleteGraphics = false;  // line items give no entries
+    bool deleteGraphics = false;  // line items give no entries, and no figures are made
     bool deletePictures = false;  // picture items give no entries
     bool useTextBox = false;      // fixed frames: no page stretch, no same-top joining, no leading
                                   // line feeds, and the text-box flag on every text record
@@ -36,6 +37,11 @@ struct LayoutSettings {
     // (kEntryLinePitch); only the versioned form carries them, so the conversion sets this from
     // the form as well.
     bool linePitchRecords = false;
+    // Filled areas, curves and stroked paths are kept as figures (layout/figures.h), each a
+    // picture painted by `figurePainter`; off (or without a painter), every line item gives its
+    // line and nothing else is drawn.
+    bool keepGraphics = setting::kKeepGraphics.defaultNumber != 0;
+    FigurePainter figurePainter;
 };
 
 // Applies the dependency rules to raw switch values.

@@ -295,12 +295,35 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
     return out;
 }
 
+bool labelsApart(const TextBlock &a, const TextBlock &b) {
+    const TextBlock &left = a.x <= b.x ? a : b;
+    const TextBlock &right = a.x <= b.x ? b : a;
+    const int64_t gap = int64_t{right.x} - (int64_t{left.x} + left.width);
+    return gap > kLabelGapEms * std::max(a.height, b.height);
+}
+
+bool BlockList::inFigure(const TextBlock &block) const {
+    return std::any_of(figures_.begin(), figures_.end(), [&](const RegionRect &f) {
+        return block.x >= f.left && block.x < f.right && block.y >= f.top && block.y < f.bottom;
+    });
+}
+
 void BlockList::add(TextBlock block) {
     std::vector<TextBlock> &sameTop = byTop_[block.y];
     if (joinSameTop_) {
+        // Labels of a drawing that share a line (the branches of a flow chart, the categories
+        // of a chart) each keep their place, where joined they would all stand at the first.
+        const bool label = !figures_.empty() && inFigure(block);
+        bool apart = false;
         auto sameColumn = std::find_if(sameTop.begin(), sameTop.end(), [&](const TextBlock &b) {
-            return b.column == block.column;
+            if (b.column != block.column) return false;
+            if (label && inFigure(b) && labelsApart(b, block)) {
+                apart = true;
+                return false;
+            }
+            return true;
         });
+        block.ownBox = apart && sameColumn == sameTop.end();
         if (sameColumn != sameTop.end()) {
             sameColumn->text += ' ';
             sameColumn->text += block.text;
@@ -339,12 +362,14 @@ std::vector<TextBlock> BlockList::take() {
 //    (partsCells) ends the block, and the walk goes on from that item; otherwise it becomes the
 //    current glyph (behind a line separator when it starts a new line) and step 2 repeats.
 // 4. The finished block is scaled and put in the top-ordered block list, where blocks of one top
-//    edge in one column are joined when text boxes are off.
+//    edge in one column are joined when text boxes are off (but not labels of figures that stand
+//    apart: the later one is set in a text box of its own).
 // Columns are found before the walk when the settings ask for them; without them every glyph and
 // block is in column 0 and nothing of the above depends on them.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
-                                          CodePageConverter &converter, PageTables *tables) {
+                                          CodePageConverter &converter, PageTables *tables,
+                                          std::span<const RegionRect> figures) {
     const int32_t count = pageObject.items != nullptr ? std::max(pageObject.itemCount, 0) : 0;
     const GlyphLookup lookup(pageObject);
     const bool withTables = tables != nullptr && !tables->empty();
@@ -356,7 +381,12 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
     const CellDividers dividers =
         settings.useTextBox ? CellDividers::find(pageObject) : CellDividers();
     GlyphTaker taker(settings, converter, lookup, columns);
-    BlockList list(!settings.useTextBox);
+    std::vector<RegionRect> scaledFigures;
+    for (const RegionRect &f : figures)
+        scaledFigures.push_back({scaleTrunc(f.left, layoutScale), scaleTrunc(f.top, layoutScale),
+                                 scaleTrunc(f.right, layoutScale),
+                                 scaleTrunc(f.bottom, layoutScale)});
+    BlockList list(!settings.useTextBox, std::move(scaledFigures));
     const char *separator = settings.deleteLineBreaks ? " " : "\n";
 
     for (int32_t i = 0; i < count;) {
@@ -522,7 +552,7 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
         record->lineHeight = block.height;
         record->color = block.color == kWhite ? kWrittenWhite : block.color;
         record->flags = (block.bold != 0 ? kFlagBold : 0) | (block.italic != 0 ? kFlagItalic : 0) |
-                        (settings.useTextBox ? kFlagTextBox : 0);
+                        (settings.useTextBox || block.ownBox ? kFlagTextBox : 0);
         int32_t feeds =
             leadingLineFeeds(block.y, block.height, prevBottom, settings.useTextBox, pageBottom);
         if (feeds == 0) {
@@ -553,9 +583,9 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
 
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
-                            PageTables *tables) {
+                            PageTables *tables, std::span<const RegionRect> figures) {
     std::vector<TextBlock> blocks =
-        assembleTextBlocks(pageObject, layoutScale, settings, converter, tables);
+        assembleTextBlocks(pageObject, layoutScale, settings, converter, tables, figures);
     int32_t pageBottom = outputPageHeight(pageObject, layoutScale, settings.useTextBox);
     return writeTextBlocks(cursor, std::move(blocks), settings, pageBottom, tables, layoutScale);
 }

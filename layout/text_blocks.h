@@ -7,10 +7,12 @@
 #include "layout/glyph_lookup.h"
 #include "layout/layout_page.h"
 #include "layout/layout_settings.h"
+#include "model/region.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ struct TextBlock {
     // The distance from one line's baseline to the next, thousandths of an output unit; 0 for a
     // block of one line.
     int32_t linePitch = 0;
+    // A label of a figure that shares its line with another one apart from it: set as a text box
+    // at its place even in flowing text, where it would otherwise go on a line of its own below.
+    bool ownBox = false;
 };
 
 // A block while its glyphs are taken, in page pixels.
@@ -111,15 +116,21 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
 // The page's finished blocks ordered by top edge; blocks of equal top keep the order in which they
 // came. With `joinSameTop`, a block whose top equals that of an earlier block in the same column is
 // appended to that block's text behind a space instead, and the earlier block's width grows to
-// cover both.
+// cover both; unless both are labels of figures (they start inside `figures`, boxes in output
+// units) that stand apart (labelsApart): the later one then keeps its place in a box of its own
+// (TextBlock::ownBox).
 class BlockList {
 public:
-    explicit BlockList(bool joinSameTop) : joinSameTop_(joinSameTop) {}
+    explicit BlockList(bool joinSameTop, std::vector<RegionRect> figures = {})
+        : joinSameTop_(joinSameTop), figures_(std::move(figures)) {}
     void add(TextBlock block);
     std::vector<TextBlock> take();  // in order; the list is empty afterwards
 
 private:
+    bool inFigure(const TextBlock &block) const;
+
     bool joinSameTop_;
+    std::vector<RegionRect> figures_;
     std::map<int32_t, std::vector<TextBlock>> byTop_;
 };
 
@@ -129,13 +140,20 @@ private:
 // are, so a heading over the columns comes before them and a page's foot after them.
 void orderByColumns(std::vector<TextBlock> &blocks);
 
+// True when two blocks of one line stand more than kLabelGapEms of their height apart: the gap
+// from the right edge of the one on the left to the left edge of the other.
+bool labelsApart(const TextBlock &a, const TextBlock &b);
+
 // Walks the page's items and returns its blocks in list order (column by column with text boxes
 // on, see orderByColumns). With `tables`, no block joins glyphs of two cells or of a cell and the
 // text around the table, and the blocks of each cell go into its table instead of the list.
+// `figures` are the page's figure boxes in page pixels, whose labels are not joined when they
+// stand apart.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter,
-                                          PageTables *tables = nullptr);
+                                          PageTables *tables = nullptr,
+                                          std::span<const RegionRect> figures = {});
 
 // Line feeds put before a block's text to stand for the distance from the bottom of the block
 // above (prevBottom); never reaching below pageBottom, the output page's height.
@@ -152,6 +170,6 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
 // The whole text pass with settings and converter given.
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
-                            PageTables *tables = nullptr);
+                            PageTables *tables = nullptr, std::span<const RegionRect> figures = {});
 
 }  // namespace docmint

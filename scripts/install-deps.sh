@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qpdf
   python3  # the benchmarks generate their documents with it
+  python3-matplotlib  # the figures benchmark draws its charts with it
   libjpeg-turbo-progs  # cjpeg: the benchmark's figures are JPEG photographs
   python3-docx  # DOCX documents are read back by python-docx too
   clang-format  # the formatting check

@@ -369,28 +369,34 @@ CGraphicsDlg::CGraphicsDlg(WindowDialogs &dialogs, QWidget *parent) : OptionsPag
               units.rect(7, 9, 169, 10));
     deletePictures = place(new QCheckBox(QStringLiteral("Delete All Pictures"), this), "1042",
                            units.rect(7, 25, 169, 10));
+    keepGraphics = place(new QCheckBox(QStringLiteral("Keep drawings"), this), "1043",
+                         units.rect(7, 41, 169, 10));
 }
 
 void CGraphicsDlg::readSettings() {
     m_bDeleteGraphics = readFlag(setting::kDeleteGraphics);
     m_bDeletePictures = readFlag(setting::kDeletePictures);
+    m_bKeepGraphics = readFlag(setting::kKeepGraphics);
     showValues();
 }
 
 void CGraphicsDlg::showValues() {
     deleteGraphics->setChecked(m_bDeleteGraphics);
     deletePictures->setChecked(m_bDeletePictures);
+    keepGraphics->setChecked(m_bKeepGraphics);
 }
 
 std::optional<IntegerProblem> CGraphicsDlg::takeValues() {
     m_bDeleteGraphics = deleteGraphics->isChecked();
     m_bDeletePictures = deletePictures->isChecked();
+    m_bKeepGraphics = keepGraphics->isChecked();
     return std::nullopt;
 }
 
 void CGraphicsDlg::writeSettings() const {
     writeFlag(setting::kDeleteGraphics, m_bDeleteGraphics);
     writeFlag(setting::kDeletePictures, m_bDeletePictures);
+    writeFlag(setting::kKeepGraphics, m_bKeepGraphics);
 }
 
 // ---- The sheet ---------------------------------------------------------------------------------

@@ -169,8 +169,10 @@ protected:
 private:
     QCheckBox *deleteGraphics;
     QCheckBox *deletePictures;
+    QCheckBox *keepGraphics;
     bool m_bDeleteGraphics = false;
     bool m_bDeletePictures = false;
+    bool m_bKeepGraphics = true;
 };
 
 // The sheet.

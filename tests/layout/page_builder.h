@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/page_object.h"
+#include "model/region.h"
 #include "config/output_units.h"
 
 #include <cstdlib>
@@ -110,6 +111,36 @@ public:
         return add(item);
     }
 
+    // A filled polygon through the points (given without the closing copy of the first).
+    PageBuilder &polygon(const std::vector<DmPoint> &points, uint32_t color, int32_t fillMode = 2) {
+        PageItem *item = newPageItem(ITEM_POLYGON);
+        item->polygon = static_cast<PolygonItem *>(std::calloc(1, sizeof(PolygonItem)));
+        PolygonItem &p = *item->polygon;
+        p.pointCount = static_cast<int32_t>(points.size()) + 1;
+        p.points = static_cast<DmPoint *>(std::calloc(points.size() + 1, sizeof(DmPoint)));
+        std::memcpy(p.points, points.data(), points.size() * sizeof(DmPoint));
+        p.points[points.size()] = points[0];
+        p.fillMode = fillMode;
+        p.color = color;
+        p.reserved2 = 1;
+        return add(item);
+    }
+
+    // A filled rectangle as the capture records a path of one rectangle: the polygon, then its
+    // outline in width 1 and the fill's colour.
+    PageBuilder &filledRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            uint32_t color) {
+        const std::vector<DmPoint> corners{
+            {left, top}, {right, top}, {right, bottom}, {left, bottom}};
+        polygon(corners, color);
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const DmPoint &a = corners[k];
+            const DmPoint &b = corners[(k + 1) % corners.size()];
+            line(a.x, a.y, b.x, b.y, 1, color, 0);
+        }
+        return *this;
+    }
+
     // A filled upright rectangle from (x0, y0) to (x1, y1).
     PageBuilder &rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
         PageItem *item = newPageItem(ITEM_POLYGON);
@@ -125,6 +156,18 @@ public:
     }
 
     PageBuilder &clip() { return add(newPageItem(ITEM_CLIP)); }  // "no clip applies from here"
+
+    // A clip to one rectangle (right and bottom exclusive).
+    PageBuilder &clip(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        PageItem *item = newPageItem(ITEM_CLIP);
+        item->clip = static_cast<ClipItem *>(std::calloc(1, sizeof(ClipItem)));
+        const std::vector<uint8_t> data =
+            Region::rectangle(left, top, right, bottom).toRegionData();
+        item->clip->regionData = static_cast<uint8_t *>(std::malloc(data.size()));
+        std::memcpy(item->clip->regionData, data.data(), data.size());
+        item->clip->regionDataSize = static_cast<uint32_t>(data.size());
+        return add(item);
+    }
 
     const PageObject &page() const { return *page_; }
     PageObject *get() const { return page_.get(); }

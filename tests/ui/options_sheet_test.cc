@@ -390,7 +390,9 @@ TEST_F(OptionsSheetTest, OkWritesEveryShownPageInTheSheetsOrder) {
                               "m_idxLanguage=0",
                               "[CGraphicsDlg]",
                               "m_bDeleteGraphics=0",
-                              "m_bDeletePictures=0"}) {
+                              "m_bDeletePictures=0",
+                              "[m_bKeepGraphics]",
+                              "Flag=1"}) {
         const size_t found = written.find(entry, at);
         ASSERT_NE(found, std::string::npos) << entry << " after " << at << " in\n" << written;
         at = found + 1;
@@ -406,8 +408,9 @@ TEST_F(OptionsSheetTest, PagesNeverShownWriteNothing) {
     const std::string written = profile();
     EXPECT_NE(written.find("[ZoomRatio]"), std::string::npos);
     EXPECT_NE(written.find("Quality=60"), std::string::npos);  // written back unchanged
-    for (const char *section : {"[m_bUseTextBox]", "[CHtml2pdf]", "[m_bDetectColumns]",
-                                "[m_bDetectTables]", "[CLanguageDlg]", "[CGraphicsDlg]"})
+    for (const char *section :
+         {"[m_bUseTextBox]", "[CHtml2pdf]", "[m_bDetectColumns]", "[m_bDetectTables]",
+          "[CLanguageDlg]", "[CGraphicsDlg]", "[m_bKeepGraphics]"})
         EXPECT_EQ(written.find(section), std::string::npos) << section;
     EXPECT_FALSE(std::filesystem::exists(userConfigPath()));
 }
@@ -433,11 +436,15 @@ TEST_F(OptionsSheetTest, LanguagesAndGraphicsShowAndStoreTheirChoices) {
     EXPECT_EQ(box(Graphics, "1041")->text(), "Delete All Graphics (Line, Arc, etc.)");
     EXPECT_FALSE(box(Graphics, "1041")->isChecked());
     EXPECT_TRUE(box(Graphics, "1042")->isChecked());
+    EXPECT_EQ(box(Graphics, "1043")->text(), "Keep drawings");
+    EXPECT_TRUE(box(Graphics, "1043")->isChecked());
     box(Graphics, "1041")->setChecked(true);
+    box(Graphics, "1043")->setChecked(false);
     pressOk();
     EXPECT_EQ(readInteger(setting::kLanguage), 1);
     EXPECT_TRUE(readFlag(setting::kDeleteGraphics));
     EXPECT_TRUE(readFlag(setting::kDeletePictures));
+    EXPECT_FALSE(readFlag(setting::kKeepGraphics));
 }
 
 }  // namespace
