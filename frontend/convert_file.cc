@@ -26,6 +26,8 @@
 #include "interchange/interchange_file.h"
 #include "layout/layout_page.h"
 #include "pdflib/document.h"
+#include "pdflib/outline_export.h"
+#include "model/page_styles.h"
 #include "pdflib/scoped_handles.h"
 
 namespace docmint {
@@ -55,8 +57,8 @@ void tell(const ConversionContext &context, const std::string &text) {
 // converter is kept from page to page while the configured code page stays the same.
 class PageLayouter {
 public:
-    PageLayouter(float layoutScale, bool jpegPictures)
-        : layoutScale(layoutScale), jpegPictures(jpegPictures) {}
+    PageLayouter(float layoutScale, bool versioned)
+        : layoutScale(layoutScale), versioned(versioned) {}
 
     void layOut(PageLayout &pageLayout, const PageObject &page, const PageSettings &settings) {
         try {
@@ -69,7 +71,8 @@ public:
             return;  // the page keeps its defaults, as a page that ran out of memory does
         }
         LayoutSettings layout = settings.layout;
-        layout.jpegPictures = jpegPictures;
+        layout.jpegPictures = versioned;
+        layout.textRuns = versioned;
         layoutPage(pageLayout, &page, layoutScale, layout, *converter);
         textBoxes = settings.layout.useTextBox;
     }
@@ -79,7 +82,7 @@ public:
 
 private:
     const float layoutScale;
-    const bool jpegPictures;  // the file's form carries JPEG pictures
+    const bool versioned;  // the file's form carries JPEG pictures and text runs
     std::optional<CodePageConverter> converter;
     std::string converterPage;  // the name the converter was made for
 };
@@ -276,6 +279,11 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
                                    256 * 1024);
     }
     PagePipeline pipeline(layoutScale, *interchange);
+    // The outline's entries go with the pages they lead to, whose lines that read as their titles
+    // become headings; only the versioned form carries them.
+    const std::vector<OutlineEntry> outline = interchange->form() == InterchangeForm::Versioned
+                                                  ? documentOutline(document.get())
+                                                  : std::vector<OutlineEntry>();
     const int pages = last - first + 1;
     int handedOn = first - 1;  // the last page given to the pipeline
     for (int i = first; flags.running && i <= last; ++i) {
@@ -290,6 +298,10 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
 
         ScopedPageObject page(PDF_GetPageObject(document.get(), i));
         if (page) view.setField(Field::Version, versionText(page->pdfVersion));
+        if (page) {
+            for (const OutlineEntry &entry : outline)
+                if (entry.page == i) notePageHeading(page.get(), {entry.level + 1, entry.title});
+        }
         // The page is laid out with the settings of this moment.
         std::optional<PageSettings> settings;
         if (!flags.stopRequested && flags.running && page) settings = readPageSettings(context.job);

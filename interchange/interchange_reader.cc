@@ -232,6 +232,13 @@ bool InterchangeReader::passExtension(ReadEntry &entry) {
                     " runs past the end of its page");
     }
     entry.extension = FileBytes{pos_, bytes};
+    if (entry.type == kTextRunsType) {
+        // Damaged runs are dropped: the block keeps its record's one style.
+        std::vector<uint8_t> payload(bytes);
+        if (!read(payload.data(), payload.size(), "text runs")) return false;
+        entry.runs = decodeTextRuns(payload);
+        return true;
+    }
     return skip(bytes);
 }
 

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "interchange/page_layout.h"
+#include "interchange/text_runs.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,10 @@ struct ReadEntry {
     PictureData pictureData;
     LineRecord line;  // type 4
     // An extension slot of the versioned form (isExtensionType(type)): where its payload lies.
-    // No extension type is defined yet, so every one is passed over; a record defined later gets
-    // a field of its own here, decoded from the payload by nextEntry().
+    // Types this reader does not know are passed over; a known one is decoded into its field.
     FileBytes extension;
+    // kTextRunsType: the runs, or nothing when the payload was damaged.
+    std::optional<BlockRuns> runs;
 };
 
 class InterchangeReader {

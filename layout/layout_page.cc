@@ -6,6 +6,7 @@
 #include "config/codepage.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
+#include "interchange/text_runs.h"
 #include "layout/text_blocks.h"
 
 #include <algorithm>
@@ -123,7 +124,15 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         if (!settings.deletePictures)
             cursor = addPictures(cursor, *pageObject, layoutScale, settings.jpegPictures);
         if (!settings.deleteGraphics) cursor = addLines(cursor, *pageObject, layoutScale);
-        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter);
+        std::vector<BlockRuns> runs;
+        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &runs);
+        // The runs come after the slots of the items, which stay as the plain form has them.
+        for (const BlockRuns &block : runs) {
+            LayoutEntry &entry = pageLayout.entries.emplace_back();
+            entry.type = kTextRunsType;
+            entry.extension = std::make_unique<ExtensionRecord>();
+            entry.extension->payload = encodeTextRuns(block);
+        }
     } catch (const std::bad_alloc &) {
         pageLayout.entries.clear();
         pageLayout.entries.shrink_to_fit();

@@ -28,6 +28,10 @@ struct LayoutSettings {
     // instead of their bitmaps. Only the versioned interchange form carries them, so the
     // conversion sets this from the form it writes, not from a page's settings.
     bool jpegPictures = false;
+    // Each text block is followed by a record of its style runs (interchange/text_runs.h): where
+    // its font, size, colour, bold and italic change. Only the versioned form carries them; set
+    // like jpegPictures.
+    bool textRuns = false;
 };
 
 // Applies the dependency rules to raw switch values.

@@ -4,13 +4,16 @@
 #pragma once
 
 #include "docmint/pdflib.h"
+#include "interchange/text_runs.h"
 #include "layout/glyph_lookup.h"
 #include "layout/layout_page.h"
 #include "layout/layout_settings.h"
+#include "model/page_styles.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,8 +31,16 @@ struct TextBlock {
     int32_t italic = 0;
     uint32_t color = 0;
     std::string text;
-    int32_t column = 0;  // the text column of its first glyph, 0 on a page without columns
+    int32_t column = 0;          // the text column of its first glyph, 0 on a page without columns
+    std::vector<StyleRun> runs;  // where its style changes; empty unless the settings ask for runs
+    int32_t heading = 0;  // the outline level (from 1) of the entry whose title it is; 0: none
 };
+
+// Marks the first block whose text reads as the title of each of the page's outline entries
+// (model/page_styles.h), spaces aside, as a heading of the entry's level; a block is the heading
+// of one entry at most.
+void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> headings,
+                  CodePageConverter &converter);
 
 // A block while its glyphs are taken, in page pixels.
 struct BlockUnderAssembly {
@@ -42,7 +53,16 @@ struct BlockUnderAssembly {
     int64_t width = 0;     // sum of the advances taken
     int64_t height = 0;    // running height
     int64_t lineStep = 0;  // baseline distance from its first line to its second, 0 before that
+    std::vector<StyleRun> runs;  // with textRuns: the style of each glyph taken, run by run
 };
+
+// Notes the style of the glyph about to be appended to the block's text (at its current end):
+// a new run when it differs from the run before. A run that took no bytes yet takes the new style
+// instead, so that no two runs start at one byte. The glyph links where the first of `links`
+// whose rectangle holds its middle leads.
+void noteGlyphStyle(BlockUnderAssembly &block, const TextItem &glyph,
+                    const GlyphPlacement *placement, std::span<const PageFont> fonts,
+                    std::span<const PageLink> links, float layoutScale);
 
 // The block a glyph item starts: position and style from the item, nothing taken yet.
 BlockUnderAssembly startBlock(const TextItem &first);
@@ -125,12 +145,17 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
 int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool useTextBox,
                          int32_t pageBottom);
 
-// Writes the blocks as text entries from the cursor on.
+// Writes the blocks as text entries from the cursor on. With `runs`, the style runs of each block
+// written go there, their starts moved past the leading line feeds, numbered by the block's place
+// among the text entries, with its heading level.
 EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
-                            const LayoutSettings &settings, int32_t pageBottom);
+                            const LayoutSettings &settings, int32_t pageBottom,
+                            std::vector<BlockRuns> *runs = nullptr);
 
-// The whole text pass with settings and converter given.
+// The whole text pass with settings and converter given; the style runs to `runs` as
+// writeTextBlocks puts them (only with settings.textRuns).
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
-                            const LayoutSettings &settings, CodePageConverter &converter);
+                            const LayoutSettings &settings, CodePageConverter &converter,
+                            std::vector<BlockRuns> *runs = nullptr);
 
 }  // namespace docmint

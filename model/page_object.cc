@@ -350,6 +350,7 @@ void destroyPageObject(PageObject *page) {
     PageObjectBody &body = bodyOf(*page);
     std::free(body.placements);
     releasePictureJpegs(body.jpegs);
+    releasePageStyles(body.styles);
     std::free(&body);
 }
 

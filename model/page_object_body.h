@@ -13,6 +13,9 @@ namespace docmint {
 struct PictureJpegs;
 // Releases what notePictureJpeg made (model/picture_jpeg.h); null is ignored.
 void releasePictureJpegs(PictureJpegs *jpegs);
+struct PageStyles;
+// Releases what notePageFont and notePageLink made (model/page_styles.h); null is ignored.
+void releasePageStyles(PageStyles *styles);
 
 struct PageObjectBody {
     PageObject page;  // first, so that the public record's address is the body's
@@ -20,6 +23,7 @@ struct PageObjectBody {
     int32_t placementCount;
     int32_t placementCapacity;
     PictureJpegs *jpegs;  // the JPEG bytes of pictures (model/picture_jpeg.h), null when none
+    PageStyles *styles;   // fonts and links of its text (model/page_styles.h), null when none
 };
 static_assert(std::is_standard_layout_v<PageObjectBody>);
 

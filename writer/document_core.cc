@@ -12,6 +12,8 @@ namespace {
 // Distinct text colours the facts list; text in further colours takes the default colour of a
 // format that numbers its colours.
 constexpr size_t kMaxColours = 4096;
+// Distinct font families the facts list; text in further families takes the face its widths tell.
+constexpr size_t kMaxFonts = 1024;
 // Bytes of a JPEG copied from the interchange file at a time.
 constexpr size_t kJpegPiece = size_t{1} << 16;
 
@@ -151,11 +153,23 @@ void DocumentCore::survey(const DocumentPage &page) {
         if (const auto *p = std::get_if<Picture>(&item)) {
             pictures_->encodeAhead(*p);
         } else if (const auto *t = std::get_if<TextRecord>(&item)) {
-            const uint32_t colour = t->color & 0x00FFFFFF;
-            if (facts_.colours.size() < kMaxColours && listedColours_.insert(colour).second)
-                facts_.colours.push_back(colour);
+            listColour(t->color);
         }
     }
+    for (const std::vector<StyleRun> &runs : page.runs) {
+        for (const StyleRun &run : runs) {
+            listColour(run.color);
+            if (!run.family.empty() && facts_.fonts.size() < kMaxFonts &&
+                listedFonts_.insert(run.family).second)
+                facts_.fonts.push_back(run.family);
+        }
+    }
+}
+
+void DocumentCore::listColour(uint32_t color) {
+    const uint32_t colour = color & 0x00FFFFFF;
+    if (facts_.colours.size() < kMaxColours && listedColours_.insert(colour).second)
+        facts_.colours.push_back(colour);
 }
 
 // The page as page() would write it, into the drafts file: what it takes of the facts of the

@@ -61,7 +61,10 @@ private:
     PageArranger arranger_;
     CoreOptions options_;
     DocumentFacts facts_;
-    std::unordered_set<uint32_t> listedColours_;  // those of facts_.colours
+    std::unordered_set<uint32_t> listedColours_;   // those of facts_.colours
+    std::unordered_set<std::string> listedFonts_;  // those of facts_.fonts
+    // Lists a text colour in the facts, once.
+    void listColour(uint32_t color);
     std::unique_ptr<Pictures> pictures_;
     std::optional<Drafts> drafts_;   // pages written while the survey ran
     std::FILE *document_ = nullptr;  // from beginDocument()
