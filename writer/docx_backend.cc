@@ -477,12 +477,17 @@ private:
         }
     }
 
-    // The spans of the text from `from` up to `to` as runs, those that link inside a hyperlink
-    // field each: to a URI, or to the bookmark at the top of a page of the document.
+    // The spans of the text from `from` up to `to` as runs, those that link inside a hyperlink:
+    // a field to a URI, or a hyperlink to the bookmark at the top of a page of the document.
     static void linkedRuns(Xml &x, std::u16string_view text, const std::vector<StyledSpan> &spans,
                            const TextStyle &whole, size_t from, size_t to) {
-        const TextStyle *linked = nullptr;  // the link of the field open
-        const auto end = [&] { x.put("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"); };
+        const TextStyle *linked = nullptr;  // the link open
+        const auto end = [&] {
+            if (linked->linkUri.empty())
+                x.put("</w:hyperlink>");
+            else
+                x.put("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+        };
         forEachSpan(text, spans, whole, from, to,
                     [&](std::u16string_view piece, const TextStyle &style) {
                         if (linked != nullptr && !linked->sameLink(style)) {
@@ -490,16 +495,17 @@ private:
                             linked = nullptr;
                         }
                         if (linked == nullptr && style.links()) {
-                            x.put("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>");
-                            x.put("<w:instrText xml:space=\"preserve\"> HYPERLINK ");
                             if (style.linkUri.empty()) {
-                                x.put("\\l \"").put(pageBookmark(style.linkPage));
+                                x.put("<w:hyperlink")
+                                    .attr("w:anchor", pageBookmark(style.linkPage))
+                                    .put(">");
                             } else {
-                                x.put("\"");
+                                x.put("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>");
+                                x.put("<w:instrText xml:space=\"preserve\"> HYPERLINK \"");
                                 x.escaped(std::string_view(style.linkUri));
+                                x.put("\" </w:instrText></w:r>");
+                                x.put("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>");
                             }
-                            x.put("\" </w:instrText></w:r>");
-                            x.put("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>");
                             linked = &style;
                         }
                         runs(x, piece, style);
