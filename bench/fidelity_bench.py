@@ -2,7 +2,8 @@
 """fidelity_bench.py - how closely converted documents look like their PDFs.
 
     bench/fidelity_bench.py [-B BUILD-DIR] [--fidelity PATH] [--work DIR] [--jobs N]
-                            [--modes flowing,textbox] [--extra-args ARGS] [NAME ...] [FILE.pdf ...]
+                            [--modes flowing,textbox] [--extra-args ARGS] [--set SECTION.KEY=VALUE]
+                            [NAME ...] [FILE.pdf ...]
 
 Writes the fidelity set (bench/fidelity_set.py: one, two and three columns, a table with rules,
 pictures with transparent parts, small print, headers and footers, a landscape page, A4 and
@@ -93,12 +94,15 @@ def make_pdfs(work, names):
                   for p in sources)
 
 
-def convert(docmint, pdf, doc, mode, work, extra):
-    """Converts pdf to doc with docmint in a profile of its own; an error text or None."""
+def convert(docmint, pdf, doc, mode, work, extra, settings=()):
+    """Converts pdf to doc with docmint in a profile of its own; an error text or None.
+    settings: (section, key, value) entries written into the profile besides the mode's."""
     profile = os.path.join(work, "profile-" + mode)
     os.makedirs(profile, exist_ok=True)
     with open(os.path.join(profile, "docmint.INI"), "w") as fh:
         fh.write("[m_bUseTextBox]\nFlag=%d\n" % MODES[mode])
+        for section, key, value in settings:
+            fh.write("[%s]\n%s=%s\n" % (section, key, value))
     if os.path.exists(doc):
         os.unlink(doc)
     env = dict(os.environ, DOCMINT_PROFILE_DIR=profile)
@@ -126,12 +130,12 @@ SLOTS = queue.Queue()
 
 
 def one(args):
-    docmint, scorer, pdf, mode, work, extra = args
+    docmint, scorer, pdf, mode, work, extra, settings = args
     name = os.path.splitext(os.path.basename(pdf))[0]
     folder = os.path.join(work, mode)
     os.makedirs(folder, exist_ok=True)
     doc = os.path.join(folder, name + ".doc")
-    error = convert(docmint, pdf, doc, mode, work, extra)
+    error = convert(docmint, pdf, doc, mode, work, extra, settings)
     if error:
         return name, mode, {"ok": False, "note": error}
     slot = SLOTS.get()  # each slot scores with a LibreOffice profile of its own
@@ -183,6 +187,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=1, help="documents scored at once (default 1)")
     ap.add_argument("--modes", default="flowing,textbox")
     ap.add_argument("--extra-args", default="", help="further docmint arguments")
+    ap.add_argument("--set", action="append", default=[], metavar="SECTION.KEY=VALUE",
+                    help="a setting of the profile the documents are converted with "
+                         "(m_bDetectTables.Flag=0), repeatable")
     ap.add_argument("items", nargs="*", help="names of set members, or further PDF files")
     a = ap.parse_args()
 
@@ -212,7 +219,14 @@ def main():
             sys.exit("unknown mode %s (flowing, textbox)" % m)
     extra = a.extra_args.split()
 
-    jobs = [(docmint, scorer, pdf, mode, work, extra) for mode in modes for pdf in pdfs]
+    settings = []
+    for entry in a.set:
+        name, _, value = entry.partition("=")
+        section, _, key = name.rpartition(".")
+        if not section or not key or not value:
+            ap.error("--set takes SECTION.KEY=VALUE, not %r" % entry)
+        settings.append((section, key, value))
+    jobs = [(docmint, scorer, pdf, mode, work, extra, settings) for mode in modes for pdf in pdfs]
     results = {m: {} for m in modes}
     for slot in range(max(1, a.jobs)):
         SLOTS.put(slot)

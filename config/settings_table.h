@@ -125,6 +125,8 @@ inline constexpr Setting kDeleteGraphics = profileFlag("CGraphicsDlg", "m_bDelet
 inline constexpr Setting kDeletePictures = profileFlag("CGraphicsDlg", "m_bDeletePictures", false);
 // Text set in columns: lines are never joined across the gutter between two columns.
 inline constexpr Setting kDetectColumns = profileFlag("m_bDetectColumns", "Flag", true);
+// Tables become tables of the document, and collinear strokes that touch become one line.
+inline constexpr Setting kDetectTables = profileFlag("m_bDetectTables", "Flag", true);
 
 // The main window: kept on top (read once at start), the folder of the PDF opened last (empty:
 // the user's home folder), and the output folder chosen for several files.
@@ -160,10 +162,10 @@ inline constexpr std::array kEverySetting = {
     setting::kDocumentType,  setting::kPlainInterchange, setting::kUseTextBox,
     setting::kAutoSpace,     setting::kMergeRows,        setting::kDeleteLineBreaks,
     setting::kLanguage,      setting::kDeleteGraphics,   setting::kDeletePictures,
-    setting::kDetectColumns, setting::kWindowsTopMost,   setting::kLastOpenPath,
-    setting::kSaveDirectory, setting::kCharSpaces,       setting::kCodePage,
-    setting::kFontCount,     setting::kDefaultFontName,  setting::kPdfFontName,
-    setting::kOsFontName,
+    setting::kDetectColumns, setting::kDetectTables,     setting::kWindowsTopMost,
+    setting::kLastOpenPath,  setting::kSaveDirectory,    setting::kCharSpaces,
+    setting::kCodePage,      setting::kFontCount,        setting::kDefaultFontName,
+    setting::kPdfFontName,   setting::kOsFontName,
 };
 
 // ---- Reading several settings at one moment -----------------------------------------------------

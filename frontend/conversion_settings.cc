@@ -19,6 +19,7 @@ LayoutSettings layoutSettingsFrom(const SettingsSnapshot &settings, const JobSet
     raw.deleteLineBreaks = settings.readFlag(setting::kDeleteLineBreaks);
     raw.charSpaces = job.charSpaces ? *job.charSpaces : settings.readInteger(setting::kCharSpaces);
     raw.detectColumns = settings.readFlag(setting::kDetectColumns);
+    raw.detectTables = settings.readFlag(setting::kDetectTables);
     return effectiveSettings(raw);
 }
 

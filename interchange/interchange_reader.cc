@@ -232,6 +232,13 @@ bool InterchangeReader::passExtension(ReadEntry &entry) {
                     " runs past the end of its page");
     }
     entry.extension = FileBytes{pos_, bytes};
+    entry.table.reset();
+    if (entry.type == kTableRecordType) {
+        std::vector<uint8_t> payload(bytes);
+        if (!read(payload.data(), bytes, "table record")) return false;
+        entry.table = decodeTableRecord(payload);
+        return true;
+    }
     if (entry.type == kTextRunsType) {
         // Damaged runs are dropped: the block keeps its record's one style.
         std::vector<uint8_t> payload(bytes);

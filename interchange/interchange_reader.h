@@ -7,6 +7,7 @@
 
 #include "interchange/page_layout.h"
 #include "interchange/text_runs.h"
+#include "interchange/table_record.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -43,8 +44,11 @@ struct ReadEntry {
     PictureData pictureData;
     LineRecord line;  // type 4
     // An extension slot of the versioned form (isExtensionType(type)): where its payload lies.
-    // Types this reader does not know are passed over; a known one is decoded into its field.
+    // A type this reader does not know is passed over; a known one is decoded into its field.
     FileBytes extension;
+    // kTableRecordType: the table, or nothing when its payload is damaged (the slot is then
+    // passed over like an unknown one, and the text slots after it stay ordinary text).
+    std::optional<TableRecord> table;
     // kTextRunsType: the runs, or nothing when the payload was damaged.
     std::optional<BlockRuns> runs;
 };

@@ -28,14 +28,17 @@ enum LayoutEntryType : int32_t {
     ENTRY_LINE = 4,
 };
 
-// The first extension slot type.
+// The first extension slot type. Defined so far:
+//   64 (kTableRecordType, interchange/table_record.h): a table; the text slots after it that its
+//      payload counts are its cells' paragraphs.
+//   65 (kTextRunsType, interchange/text_runs.h): the style runs of a text block.
 inline constexpr int32_t kFirstExtensionType = 64;
 
 // The style runs of one text block (interchange/text_runs.h): which text slot of the page it
 // belongs to, and where in that slot's text its font, size, colour, bold or italic change. The
 // layout puts these slots after the page's one slot per item, so that the slots before them are
 // those of the plain form.
-inline constexpr int32_t kTextRunsType = 64;
+inline constexpr int32_t kTextRunsType = 65;
 
 inline constexpr bool isExtensionType(int32_t type) { return type >= kFirstExtensionType; }
 

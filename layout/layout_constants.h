@@ -95,6 +95,52 @@ inline constexpr double kDividerMinHeight = 4;
 // their word gaps to about one em at most).
 inline constexpr double kCellGapEms = 2.0;
 
+// ---- Tables -------------------------------------------------------------------------------------
+
+// Touching collinear strokes of one pen are joined across a gap of at most this many pixels: the
+// capture rounds both ends to whole pixels.
+inline constexpr int32_t kJoinGapPixels = 1;
+// Rule positions and ends this close (pixels) are one grid edge; also the slack with which rules
+// meet and cover a cell's side.
+inline constexpr double kTableEdgeGap = 2.5;
+// A filled rectangle at most this thick (pixels) and kRuleAspect times as long is a rule.
+inline constexpr double kRuleMaxThickness = 3.0;
+inline constexpr double kRuleAspect = 4.0;
+// Shortest rule (pixels): shorter strokes are marks, ticks or parts of glyphs.
+inline constexpr double kMinRuleLength = 4.0;
+// A grid is a table when at least this many of its cells hold text.
+inline constexpr long kMinTextCells = 2;
+// Pages of more rules than this are drawings (maps, plans, charts), not tables.
+inline constexpr size_t kMaxTableRules = 4000;
+// A fill wider and taller than this many times a cell lies behind more than the cell.
+inline constexpr double kMaxFillOverCell = 3.0;
+// Tables without rules: a gap wider than kStreamGapEms em heights parts a line into segments; a run
+// of at least kMinStreamRows lines of two segments or more, each at most kStreamRowPitchEms below
+// the one before, is a table when its segments line up into two columns or more. The gutters
+// between its columns are at least kMinGutterShare of that gap, and running text (a median of
+// kProseWords words a segment in two columns) is no table.
+inline constexpr double kStreamGapEms = 1.2;
+inline constexpr size_t kMinStreamRows = 3;
+inline constexpr double kStreamRowPitchEms = 2.5;
+inline constexpr double kMinGutterShare = 0.75;
+inline constexpr int kProseWords = 5;
+// A row's text reaches this many em heights above and below its baseline; the table reaches
+// kStreamPadEms beyond its text.
+inline constexpr double kStreamAscentEms = 0.8;
+inline constexpr double kStreamDescentEms = 0.25;
+inline constexpr double kStreamPadEms = 0.2;
+// A level rule at most kStreamRuleReachEms above or below such a table that spans kStreamRuleShare
+// of its width is one of its borders.
+inline constexpr double kStreamRuleReachEms = 1.5;
+inline constexpr double kStreamRuleShare = 0.9;
+// Glyphs closer than this (pixels) belong to one word.
+inline constexpr double kWordGapPixels = 1.0;
+// A glyph belongs to the cell that holds the point this share of its em height above its baseline.
+inline constexpr double kGlyphMiddleEms = 0.3;
+// A single line whose distances from the cell's sides differ by at most an em or this share of the
+// cell's width is centred.
+inline constexpr double kCentreShare = 0.1;
+
 // ---- Finishing a block --------------------------------------------------------------------------
 
 // The block's left edge is moved right by its running height divided by this (pixels, integer

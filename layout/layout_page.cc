@@ -7,6 +7,7 @@
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
 #include "interchange/text_runs.h"
+#include "layout/tables.h"
 #include "layout/text_blocks.h"
 
 #include <algorithm>
@@ -83,16 +84,29 @@ EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float 
     return cursor.subspan(filled);
 }
 
+std::vector<LineItem> linesOnPage(const PageObject &pageObject) {
+    std::vector<LineItem> lines;
+    const int32_t count = itemCountOf(pageObject);
+    for (int32_t i = 0; i < count; ++i) {
+        const PageItem *item = pageObject.items[i];
+        if (item->kind == ITEM_LINE && item->line != nullptr && lineOnPage(*item->line, pageObject))
+            lines.push_back(*item->line);
+    }
+    return lines;
+}
+
 // Lines pass: every line item in drawing order that starts inside the page; its offsets are
 // taken in page pixels before scaling, so the end point keeps its exact place.
 EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale) {
-    const int32_t count = itemCountOf(pageObject);
+    return addLines(cursor, linesOnPage(pageObject), {}, layoutScale);
+}
+
+EntryCursor addLines(EntryCursor cursor, const std::vector<LineItem> &lines,
+                     const std::vector<bool> &leaveOut, float layoutScale) {
     size_t filled = 0;
-    for (int32_t i = 0; i < count && filled < cursor.size(); ++i) {
-        const PageItem *item = pageObject.items[i];
-        if (item->kind != ITEM_LINE || item->line == nullptr) continue;
-        const LineItem &line = *item->line;
-        if (!lineOnPage(line, pageObject)) continue;
+    for (size_t i = 0; i < lines.size() && filled < cursor.size(); ++i) {
+        if (i < leaveOut.size() && leaveOut[i]) continue;
+        const LineItem &line = lines[i];
         auto record = std::make_unique<LineRecord>();
         record->x = scaleTrunc(line.x1, layoutScale);
         record->y = scaleTrunc(line.y1, layoutScale);
@@ -123,9 +137,23 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         EntryCursor cursor(pageLayout.entries);
         if (!settings.deletePictures)
             cursor = addPictures(cursor, *pageObject, layoutScale, settings.jpegPictures);
-        if (!settings.deleteGraphics) cursor = addLines(cursor, *pageObject, layoutScale);
         std::vector<BlockRuns> runs;
-        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &runs);
+        if (!settings.detectTables) {
+            if (!settings.deleteGraphics) cursor = addLines(cursor, *pageObject, layoutScale);
+            buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, nullptr, &runs);
+        } else {
+            // Strokes joined into lines, the tables found from them and the text, the lines that
+            // became borders left out. Every table takes a slot of its own besides its cells'
+            // blocks.
+            const std::vector<LineItem> lines = joinCollinearLines(linesOnPage(*pageObject));
+            PageTables tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
+            const size_t used = static_cast<size_t>(cursor.data() - pageLayout.entries.data());
+            pageLayout.entries.resize(pageLayout.entries.size() + tables.tables.size());
+            cursor = EntryCursor(pageLayout.entries).subspan(used);
+            if (!settings.deleteGraphics)
+                cursor = addLines(cursor, lines, tables.consumedLines, layoutScale);
+            buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &tables, &runs);
+        }
         // The runs come after the slots of the items, which stay as the plain form has them.
         for (const BlockRuns &block : runs) {
             LayoutEntry &entry = pageLayout.entries.emplace_back();

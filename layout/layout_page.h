@@ -8,6 +8,7 @@
 #include "layout/layout_settings.h"
 
 #include <span>
+#include <vector>
 
 namespace docmint {
 
@@ -34,6 +35,12 @@ EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float 
 // Every line item that starts strictly inside the page and ends left of its right and above its
 // bottom edge, as a line entry.
 EntryCursor addLines(EntryCursor cursor, const PageObject &pageObject, float layoutScale);
+// The same for lines already taken from the page (linesOnPage), leaving out those marked in
+// `leaveOut`.
+EntryCursor addLines(EntryCursor cursor, const std::vector<LineItem> &lines,
+                     const std::vector<bool> &leaveOut, float layoutScale);
+// The page's line items that addLines keeps, in item order.
+std::vector<LineItem> linesOnPage(const PageObject &pageObject);
 
 // The size of the laid-out page in output units: the page scaled, and stretched for flowing text
 // when text boxes are off.

@@ -24,6 +24,10 @@ struct LayoutSettings {
     // Text columns are found on the page, and no line or block is joined across the gutter
     // between two of them; off, lines sharing a top edge are joined wherever they stand.
     bool detectColumns = setting::kDetectColumns.defaultNumber != 0;
+    // Tables are found from their rules and from rows of text whose cells line up, and are laid
+    // out as table records; touching collinear strokes of one pen are joined into one line. Off,
+    // the page is laid out as if no table were on it.
+    bool detectTables = setting::kDetectTables.defaultNumber != 0;
     // Pictures that the PDF stores as plain JPEGs give records of the JPEG's bytes (format 5)
     // instead of their bitmaps. Only the versioned interchange form carries them, so the
     // conversion sets this from the form it writes, not from a page's settings.

@@ -3,6 +3,7 @@
 #include "config/codepage.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
+#include "layout/tables.h"
 #include "layout/text_columns.h"
 
 #include <algorithm>
@@ -386,9 +387,13 @@ std::vector<TextBlock> BlockList::take() {
 // block is in column 0 and nothing of the above depends on them.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
-                                          CodePageConverter &converter) {
+                                          CodePageConverter &converter, PageTables *tables) {
     const int32_t count = pageObject.items != nullptr ? std::max(pageObject.itemCount, 0) : 0;
     const GlyphLookup lookup(pageObject);
+    const bool withTables = tables != nullptr && !tables->empty();
+    auto cellOf = [&](const TextItem &glyph, int32_t index) {
+        return withTables ? tables->cellOf(glyph, lookup.spanAt(glyph, index)) : int64_t{-1};
+    };
     const TextColumns columns =
         settings.detectColumns ? TextColumns::find(pageObject, lookup) : TextColumns();
     const CellDividers dividers =
@@ -407,8 +412,13 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
         BlockUnderAssembly block = startBlock(*glyph);
         int32_t current = i;
         int32_t resumeAt = -1;
+        const int64_t cell = cellOf(*glyph, i);
+        const double startX = lookup.spanAt(*glyph, i).x;
+        double endX = startX;
         while (resumeAt < 0) {
             taker.take(block, *glyph, current);
+            const GlyphSpan span = lookup.spanAt(*glyph, current);
+            endX = std::max(endX, span.x + span.advance);
             int32_t j = settings.charSpaces == 0 ? -1 : nextTextIndex(pageObject, current, count);
             if (j < 0) {
                 resumeAt = current + 1;
@@ -428,6 +438,8 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
                 relation = NextGlyph::EndsBlock;
             if (relation == NextGlyph::NextLine && !keepsLinePitch(block, *glyph, next))
                 relation = NextGlyph::EndsBlock;
+            if (relation != NextGlyph::EndsBlock && withTables && cellOf(next, j) != cell)
+                relation = NextGlyph::EndsBlock;
             if (relation == NextGlyph::EndsBlock) {
                 resumeAt = j;
                 break;
@@ -441,9 +453,15 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             glyph = &next;
         }
         const int32_t column = columns.columnOf(block.x, block.baseline);
+        const double em = static_cast<double>(std::max<int64_t>(block.height, 0));
         if (std::optional<TextBlock> done = finishBlock(std::move(block), layoutScale)) {
             done->column = column;
-            list.add(std::move(*done));
+            if (cell >= 0)
+                tables->tables[static_cast<size_t>(cell / kCellsPerTable)].take(
+                    static_cast<int32_t>(cell % kCellsPerTable), std::move(*done), startX, endX,
+                    em);
+            else
+                list.add(std::move(*done));
         }
         i = resumeAt;
     }
@@ -486,14 +504,69 @@ int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool use
     return n < 0 ? 0 : static_cast<int32_t>(n);
 }
 
+namespace {
+
+std::unique_ptr<TextRecord> textRecordOf(TextBlock &block, const LayoutSettings &settings) {
+    auto record = std::make_unique<TextRecord>();
+    record->x = block.x;
+    record->y = block.y;
+    record->width = block.width;
+    record->height = block.height;
+    record->lineHeight = block.height;
+    record->color = block.color == kWhite ? kWrittenWhite : block.color;
+    record->flags = (block.bold != 0 ? kFlagBold : 0) | (block.italic != 0 ? kFlagItalic : 0) |
+                    (settings.useTextBox ? kFlagTextBox : 0);
+    record->text = std::move(block.text);
+    return record;
+}
+
+// The table slot and its cells' text slots from `cursor` on; how many slots it filled. A table
+// that does not fit is left out whole.
+size_t writeTable(EntryCursor cursor, const PageTable &table, const LayoutSettings &settings,
+                  float layoutScale) {
+    TableRecord record = table.record(layoutScale);
+    if (settings.deleteGraphics) {
+        for (TableCell &cell : record.cells) cell.top = cell.left = cell.bottom = cell.right = {};
+    }
+    if (cursor.size() < 1 + record.paragraphCount()) return 0;
+    size_t filled = 0;
+    LayoutEntry &head = cursor[filled++];
+    head.type = kTableRecordType;
+    head.extension = std::make_unique<ExtensionRecord>();
+    head.extension->payload = encodeTableRecord(record);
+    for (const std::vector<TextBlock> &blocks : table.content) {
+        for (TextBlock block : blocks) {
+            LayoutEntry &entry = cursor[filled++];
+            entry.type = ENTRY_TEXT;
+            entry.text = textRecordOf(block, settings);
+        }
+    }
+    return filled;
+}
+
+}  // namespace
+
 // Writes one text entry per block in list order; each block's leading line feeds stand for its
 // distance from the bottom of the block written before it.
 EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
                             const LayoutSettings &settings, int32_t pageBottom,
+                            const PageTables *tables, float layoutScale,
                             std::vector<BlockRuns> *runs) {
     int64_t prevBottom = 0;
     size_t filled = 0;
+    size_t counted = 0, texts = 0;  // text slots among the first `counted` slots filled
+    size_t nextTable = 0;
+    const size_t tableCount = tables != nullptr ? tables->tables.size() : 0;
+    auto tablesAbove = [&](int64_t y) {
+        while (nextTable < tableCount &&
+               scaleTrunc(tables->tables[nextTable].top(), layoutScale) <= y) {
+            const PageTable &table = tables->tables[nextTable++];
+            filled += writeTable(cursor.subspan(filled), table, settings, layoutScale);
+            prevBottom = std::max<int64_t>(prevBottom, scaleTrunc(table.bottom(), layoutScale));
+        }
+    };
     for (TextBlock &block : blocks) {
+        tablesAbove(block.y);
         if (filled == cursor.size()) break;
         auto record = std::make_unique<TextRecord>();
         record->x = block.x;
@@ -515,9 +588,12 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
         }
         prevBottom = int64_t{block.y} + block.height;
         if (runs != nullptr && !block.runs.empty()) {
+            // The block's place among the text slots, tables' cells included.
+            for (; counted < filled; ++counted)
+                if (cursor[counted].type == ENTRY_TEXT) ++texts;
             for (size_t k = 1; k < block.runs.size(); ++k)
                 block.runs[k].start += static_cast<uint32_t>(feeds);
-            runs->push_back(BlockRuns{static_cast<uint32_t>(filled),
+            runs->push_back(BlockRuns{static_cast<uint32_t>(texts),
                                       static_cast<uint32_t>(block.heading), std::move(block.runs)});
         }
 
@@ -525,16 +601,17 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
         entry.type = ENTRY_TEXT;
         entry.text = std::move(record);
     }
+    tablesAbove(INT64_MAX);
     return cursor.subspan(filled);
 }
 
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
-                            std::vector<BlockRuns> *runs) {
+                            PageTables *tables, std::vector<BlockRuns> *runs) {
     std::vector<TextBlock> blocks =
-        assembleTextBlocks(pageObject, layoutScale, settings, converter);
+        assembleTextBlocks(pageObject, layoutScale, settings, converter, tables);
     int32_t pageBottom = outputPageHeight(pageObject, layoutScale, settings.useTextBox);
-    return writeTextBlocks(cursor, std::move(blocks), settings, pageBottom,
+    return writeTextBlocks(cursor, std::move(blocks), settings, pageBottom, tables, layoutScale,
                            settings.textRuns ? runs : nullptr);
 }
 

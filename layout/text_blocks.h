@@ -20,6 +20,7 @@
 namespace docmint {
 
 class CodePageConverter;
+struct PageTables;
 
 // A finished block in output units, text in the code page.
 struct TextBlock {
@@ -135,27 +136,33 @@ private:
     std::map<int32_t, std::vector<TextBlock>> byTop_;
 };
 
-// Walks the page's items and returns its blocks in list order.
+// Walks the page's items and returns its blocks in list order. With `tables`, no block joins
+// glyphs of two cells or of a cell and the text around the table, and the blocks of each cell go
+// into its table instead of the list.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
-                                          CodePageConverter &converter);
+                                          CodePageConverter &converter,
+                                          PageTables *tables = nullptr);
 
 // Line feeds put before a block's text to stand for the distance from the bottom of the block
 // above (prevBottom); never reaching below pageBottom, the output page's height.
 int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool useTextBox,
                          int32_t pageBottom);
 
-// Writes the blocks as text entries from the cursor on. With `runs`, the style runs of each block
-// written go there, their starts moved past the leading line feeds, numbered by the block's place
-// among the text entries, with its heading level.
+// Writes the blocks as text entries from the cursor on; each table goes before the first block
+// whose top lies below its top, as a table slot followed by its cells' blocks, and counts as a
+// block from its top to its bottom for the leading line feeds of the block after it. With `runs`,
+// the style runs of each block written go there, their starts moved past the leading line feeds,
+// numbered by the block's place among the text entries, with its heading level.
 EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
                             const LayoutSettings &settings, int32_t pageBottom,
+                            const PageTables *tables = nullptr, float layoutScale = 1,
                             std::vector<BlockRuns> *runs = nullptr);
 
 // The whole text pass with settings and converter given; the style runs to `runs` as
 // writeTextBlocks puts them (only with settings.textRuns).
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
-                            std::vector<BlockRuns> *runs = nullptr);
+                            PageTables *tables = nullptr, std::vector<BlockRuns> *runs = nullptr);
 
 }  // namespace docmint

@@ -34,6 +34,8 @@ if [ "${DOCMINT_WITH_OFFICE:-1}" = 1 ]; then
   # The end-to-end tests read the documents back with real word processors, and pandoc reads
   # their text.
   packages+=(libreoffice-writer-nogui abiword pandoc)
+  # The table set (bench/table_set.py) is made by pdfTeX, groff's tbl and ReportLab as well.
+  packages+=(texlive-latex-base texlive-latex-recommended groff python3-reportlab)
 fi
 
 sudo=""

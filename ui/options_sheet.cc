@@ -246,7 +246,9 @@ CHtml2pdf::CHtml2pdf(WindowDialogs &dialogs, QWidget *parent) : OptionsPage(dial
     // Always enabled: it does not depend on the text boxes.
     detectColumns = place(new QCheckBox(QStringLiteral("Detect text columns"), this), "1047",
                           units.rect(14, 110, 170, 10));
-    // Further check boxes of this page go below, from y = 126 on, each 16 units lower than the
+    detectTables = place(new QCheckBox(QStringLiteral("Detect tables"), this), "1048",
+                         units.rect(14, 126, 170, 10));
+    // Further check boxes of this page go below, from y = 142 on, each 16 units lower than the
     // one before; their settings are written after those above.
 
     connect(useTextBox, &QCheckBox::clicked, this, &CHtml2pdf::textBoxClicked);
@@ -259,6 +261,7 @@ void CHtml2pdf::readSettings() {
     m_bDeleteLineBreaks = readFlag(setting::kDeleteLineBreaks);
     m_bAutoSpace = readFlag(setting::kAutoSpace);
     m_bDetectColumns = readFlag(setting::kDetectColumns);
+    m_bDetectTables = readFlag(setting::kDetectTables);
     // Without text boxes the two options that refine them show unchecked.
     if (!m_bUseTextBox) m_bMergeRows = m_bDeleteLineBreaks = false;
     showValues();
@@ -273,6 +276,7 @@ void CHtml2pdf::showValues() {
     deleteLineBreaks->setChecked(m_bDeleteLineBreaks);
     autoSpace->setChecked(m_bAutoSpace);
     detectColumns->setChecked(m_bDetectColumns);
+    detectTables->setChecked(m_bDetectTables);
 }
 
 std::optional<IntegerProblem> CHtml2pdf::takeValues() {
@@ -287,6 +291,7 @@ std::optional<IntegerProblem> CHtml2pdf::takeValues() {
     m_bDeleteLineBreaks = deleteLineBreaks->isChecked();
     m_bAutoSpace = autoSpace->isChecked();
     m_bDetectColumns = detectColumns->isChecked();
+    m_bDetectTables = detectTables->isChecked();
     return std::nullopt;
 }
 
@@ -297,6 +302,7 @@ void CHtml2pdf::writeSettings() const {
     writeFlag(setting::kMergeRows, m_bMergeRows);
     writeFlag(setting::kDeleteLineBreaks, m_bDeleteLineBreaks);
     writeFlag(setting::kDetectColumns, m_bDetectColumns);
+    writeFlag(setting::kDetectTables, m_bDetectTables);
 }
 
 void CHtml2pdf::textBoxClicked() {

@@ -126,6 +126,7 @@ private:
     QCheckBox *deleteLineBreaks;
     QCheckBox *autoSpace;
     QCheckBox *detectColumns;
+    QCheckBox *detectTables;
 
     int m_nCharSpaces = 100;
     bool m_bUseTextBox = false;
@@ -133,6 +134,7 @@ private:
     bool m_bDeleteLineBreaks = false;
     bool m_bAutoSpace = true;
     bool m_bDetectColumns = true;
+    bool m_bDetectTables = true;
 };
 
 // "Languages": the language of the documents.

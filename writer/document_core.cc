@@ -154,6 +154,13 @@ void DocumentCore::survey(const DocumentPage &page) {
             pictures_->encodeAhead(*p);
         } else if (const auto *t = std::get_if<TextRecord>(&item)) {
             listColour(t->color);
+        } else if (const auto *table = std::get_if<TableRecord>(&item)) {
+            // Borders and shading are coloured like text.
+            for (const TableCell &cell : table->cells) {
+                if (cell.shading) listColour(*cell.shading);
+                for (const CellBorder *b : {&cell.top, &cell.left, &cell.bottom, &cell.right})
+                    if (b->width > 0) listColour(b->color);
+            }
         }
     }
     for (const std::vector<StyleRun> &runs : page.runs) {
@@ -166,8 +173,8 @@ void DocumentCore::survey(const DocumentPage &page) {
     }
 }
 
-void DocumentCore::listColour(uint32_t color) {
-    const uint32_t colour = color & 0x00FFFFFF;
+void DocumentCore::listColour(uint32_t colour) {
+    colour &= 0x00FFFFFF;
     if (facts_.colours.size() < kMaxColours && listedColours_.insert(colour).second)
         facts_.colours.push_back(colour);
 }

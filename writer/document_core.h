@@ -56,6 +56,8 @@ private:
     class Pictures;
     // Writes page `index`, arranged, to `out` through the backend.
     bool write(std::FILE *out, uint32_t index, const PlacedPage &placed);
+    // Lists a colour of the page in the facts, once.
+    void listColour(uint32_t colour);
 
     std::unique_ptr<DocumentBackend> backend_;
     PageArranger arranger_;
@@ -63,8 +65,7 @@ private:
     DocumentFacts facts_;
     std::unordered_set<uint32_t> listedColours_;   // those of facts_.colours
     std::unordered_set<std::string> listedFonts_;  // those of facts_.fonts
-    // Lists a text colour in the facts, once.
-    void listColour(uint32_t color);
+
     std::unique_ptr<Pictures> pictures_;
     std::optional<Drafts> drafts_;   // pages written while the survey ran
     std::FILE *document_ = nullptr;  // from beginDocument()

@@ -10,6 +10,7 @@
 #include "interchange/interchange_reader.h"
 #include "interchange/page_layout.h"
 #include "interchange/text_runs.h"
+#include "interchange/table_record.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,8 +80,9 @@ struct Picture {
     }
 };
 
-// One slot: a text block (its record and its code-page bytes), a picture, a line, or nothing.
-using PageItem = std::variant<EmptySlot, TextRecord, Picture, LineRecord>;
+// One slot: a text block (its record and its code-page bytes), a picture, a line, a table (whose
+// cells' text blocks are the text slots after it), or nothing.
+using PageItem = std::variant<EmptySlot, TextRecord, Picture, LineRecord, TableRecord>;
 
 struct DocumentPage {
     PageHead head;                // size, resolution and the link fields

@@ -307,6 +307,10 @@ public:
             crc32_combine(crc, crcOf(ending), static_cast<z_off_t>(ending.size())));
         size += ending.size();
         bool whole = zip_->end(crc, size);
+        if (!deflater_.ok()) {
+            failure_ = "cannot compress the document's text";
+            return false;
+        }
 
         std::string relationships = std::string(kXmlDeclaration) + std::string(kRelationshipsStart);
         relationships += "<Relationship Id=\"rIdStyles\" Type=\"" +
@@ -603,8 +607,97 @@ private:
         }
     }
 
+    static void cellBorder(Xml &x, std::string_view side, const CellBorderShape &b) {
+        x.put("<w:").put(side);
+        if (b.width <= 0) {
+            x.put(" w:val=\"nil\"/>");
+            return;
+        }
+        // Eighths of a point, within what the format allows.
+        x.put(" w:val=\"single\"").attr("w:sz", std::clamp<int64_t>(b.width * 8 / 20, 2, 96));
+        x.put(" w:space=\"0\" w:color=\"").colour(b.colour).put("\"/>");
+    }
+
+    // A table, row by row; `origin` is the left edge of the column it stands in (twips from the
+    // page's left edge). A cell merged over several columns spans their grid columns; one merged
+    // over several rows starts in its first row and continues in the others.
+    static void table(Xml &x, const TableShape &t, int64_t origin) {
+        const std::vector<int64_t> &edges = t.columnEdges;
+        x.put("<w:tbl><w:tblPr>");
+        if (t.positioned) {
+            x.put(
+                "<w:tblpPr w:leftFromText=\"0\" w:rightFromText=\"0\" w:topFromText=\"0\" "
+                "w:bottomFromText=\"0\" w:vertAnchor=\"page\" w:horzAnchor=\"page\"");
+            x.attr("w:tblpX", edges.front()).attr("w:tblpY", t.rowEdges.front()).put("/>");
+            x.put("<w:tblOverlap w:val=\"overlap\"/>");
+        }
+        x.put("<w:tblW w:type=\"dxa\"").attr("w:w", t.width()).put("/>");
+        if (!t.positioned)
+            x.put("<w:tblInd w:type=\"dxa\"").attr("w:w", edges.front() - origin).put("/>");
+        x.put("<w:tblLayout w:type=\"fixed\"/><w:tblCellMar>");
+        x.put("<w:top w:w=\"0\" w:type=\"dxa\"/>");
+        x.put("<w:left w:type=\"dxa\"").attr("w:w", kCellPaddingTwips).put("/>");
+        x.put("<w:bottom w:w=\"0\" w:type=\"dxa\"/>");
+        x.put("<w:right w:type=\"dxa\"").attr("w:w", kCellPaddingTwips).put("/>");
+        x.put("</w:tblCellMar></w:tblPr><w:tblGrid>");
+        for (size_t c = 0; c < t.columns(); ++c)
+            x.put("<w:gridCol")
+                .attr("w:w", std::max<int64_t>(edges[c + 1] - edges[c], 1))
+                .put("/>");
+        x.put("</w:tblGrid>");
+        for (size_t r = 0; r < t.rows(); ++r) {
+            x.put("<w:tr><w:trPr><w:trHeight w:hRule=\"atLeast\"");
+            x.attr("w:val", std::max<int64_t>(t.rowEdges[r + 1] - t.rowEdges[r], 1)).put("/>");
+            x.put("</w:trPr>");
+            for (size_t c = 0; c < t.columns();) {
+                const int32_t k = t.cellAt(r, c);
+                if (k < 0) break;
+                const CellShape &cell = t.cells[static_cast<size_t>(k)];
+                const size_t end = static_cast<size_t>(cell.column + cell.columnSpan);
+                x.put("<w:tc><w:tcPr><w:tcW w:type=\"dxa\"").attr("w:w", edges[end] - edges[c]);
+                x.put("/>");
+                if (cell.columnSpan > 1)
+                    x.put("<w:gridSpan").attr("w:val", cell.columnSpan).put("/>");
+                if (cell.rowSpan > 1)
+                    x.put(static_cast<size_t>(cell.row) == r ? "<w:vMerge w:val=\"restart\"/>"
+                                                             : "<w:vMerge/>");
+                x.put("<w:tcBorders>");
+                cellBorder(x, "top", cell.top);
+                cellBorder(x, "left", cell.left);
+                cellBorder(x, "bottom", cell.bottom);
+                cellBorder(x, "right", cell.right);
+                x.put("</w:tcBorders>");
+                if (cell.shading)
+                    x.put("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"")
+                        .colour(*cell.shading)
+                        .put("\"/>");
+                x.put("</w:tcPr>");
+                // Every cell holds a paragraph; a continued cell an empty one.
+                if (static_cast<size_t>(cell.row) != r || cell.paragraphs.empty()) {
+                    x.put("<w:p/>");
+                } else {
+                    for (const CellParagraph &p : cell.paragraphs) {
+                        x.put("<w:p><w:pPr><w:spacing w:lineRule=\"exact\"");
+                        x.attr("w:line", p.lineHeight).put("/>");
+                        if (p.align != TableAlign::Left)
+                            x.put(p.align == TableAlign::Right ? "<w:jc w:val=\"right\"/>"
+                                                               : "<w:jc w:val=\"center\"/>");
+                        x.put("</w:pPr>");
+                        runs(x, p.text, p.style);
+                        x.put("</w:p>");
+                    }
+                }
+                x.put("</w:tc>");
+                c = end;
+            }
+            x.put("</w:tr>");
+        }
+        x.put("</w:tbl>");
+    }
+
     // Writes a band below `cursor` (twips from the page's top); returns its bottom.
-    static int64_t flowBand(Xml &x, const FlowBand &band, int64_t cursor) {
+    static int64_t flowBand(Xml &x, const PlacedPage &placed, const FlowBand &band,
+                            int64_t cursor) {
         const int64_t start = cursor;
         int64_t bottom = cursor;
         const bool columns = band.columns.size() > 1;
@@ -624,6 +717,23 @@ private:
             }
             for (const FlowParagraph &p : column.paragraphs) {
                 const int64_t before = std::max<int64_t>(p.top - at, 0);
+                if (p.table >= 0) {
+                    // A row takes no space before it: a one-point paragraph above the table
+                    // moves it down to its place, and one below it ends it (and may end the
+                    // section).
+                    const int64_t spacer = std::max<int64_t>(before - kAnchorTwips, 0);
+                    x.put("<w:p><w:pPr><w:spacing").attr("w:before", spacer);
+                    x.put(" w:lineRule=\"exact\"").attr("w:line", kAnchorTwips).put("/><w:rPr>");
+                    x.put("<w:sz").attr("w:val", kTinyHalfPoints).put("/></w:rPr></w:pPr></w:p>");
+                    const TableShape &shape = placed.tables[static_cast<size_t>(p.table)];
+                    table(x, shape, column.left);
+                    x.put("<w:p><w:pPr>");
+                    tinyParagraphProperties(x);
+                    x.markProperties();
+                    x.put("</w:pPr></w:p>");
+                    at += spacer + 2 * kAnchorTwips + shape.height();
+                    continue;
+                }
                 x.put("<w:p><w:pPr>");
                 if (p.heading > 0) x.put("<w:pStyle w:val=\"Heading").num(p.heading).put("\"/>");
                 x.put("<w:spacing").attr("w:before", before);
@@ -659,6 +769,10 @@ private:
             tinyParagraphProperties(x);
             x.put("</w:pPr></w:p>");
         }
+        // Tables of a page of text boxes stand at their places, before the drawings' paragraph,
+        // which ends them.
+        for (const TableShape &t : placed.tables)
+            if (t.positioned) table(x, t, 0);
         // Then the paragraph that holds the page's drawings. The section's break starts the new
         // page: a break before the paragraph as well would give an empty page in AbiWord.
         x.put("<w:p><w:pPr>");
@@ -694,7 +808,7 @@ private:
                 current = Section{&placed, &band, false};
             }
             inFirstSection = false;
-            cursor = flowBand(x, band, cursor);
+            cursor = flowBand(x, placed, band, cursor);
         }
         lastBand_ = current.band;
         lastNewPage_ = current.newPage;

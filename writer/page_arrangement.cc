@@ -449,12 +449,134 @@ std::vector<FlowBand> PageArranger::columns(std::vector<FlowLine> flow, int64_t 
     return bands;
 }
 
+int32_t TableShape::cellAt(size_t row, size_t column) const {
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const CellShape &c = cells[k];
+        if (row >= static_cast<size_t>(c.row) && row < static_cast<size_t>(c.row + c.rowSpan) &&
+            column >= static_cast<size_t>(c.column) &&
+            column < static_cast<size_t>(c.column + c.columnSpan))
+            return static_cast<int32_t>(k);
+    }
+    return -1;
+}
+
+struct PageArranger::OpenTable {
+    TableShape shape;
+    std::vector<size_t> wanted;                   // each cell's text records
+    size_t cell = 0;                              // the cell the next text record goes to
+    size_t inCell = 0;                            // text records that cell has taken
+    std::vector<std::vector<TableAlign>> aligns;  // of each cell's text records
+    size_t left = 0;                              // text records still to come
+    bool textBoxes = false;                       // its text was laid out in text boxes
+};
+
+PageArranger::OpenTable PageArranger::openTable(const TableRecord &record,
+                                                const PageUnits &units) const {
+    OpenTable table;
+    for (int32_t edge : record.columnEdges) table.shape.columnEdges.push_back(units.twips(edge));
+    for (int32_t edge : record.rowEdges) table.shape.rowEdges.push_back(units.twips(edge));
+    const auto border = [&](const CellBorder &b) {
+        return CellBorderShape{b.width > 0 ? std::max<int64_t>(units.twips(b.width), 1) : 0,
+                               b.color & 0x00FFFFFF};
+    };
+    for (const TableCell &c : record.cells) {
+        CellShape cell;
+        cell.row = c.row;
+        cell.column = c.column;
+        cell.rowSpan = c.rowSpan;
+        cell.columnSpan = c.columnSpan;
+        cell.shading = c.shading;
+        cell.top = border(c.top);
+        cell.left = border(c.left);
+        cell.bottom = border(c.bottom);
+        cell.right = border(c.right);
+        table.shape.cells.push_back(std::move(cell));
+        table.wanted.push_back(c.paragraphs.size());
+        table.aligns.push_back(c.paragraphs);
+    }
+    table.left = record.paragraphCount();
+    while (table.cell < table.wanted.size() && table.wanted[table.cell] == 0) ++table.cell;
+    return table;
+}
+
+void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16string text,
+                                 const RecordMeasure &m, const PageUnits &units) const {
+    --table.left;
+    if (table.cell >= table.shape.cells.size()) return;
+    CellShape &cell = table.shape.cells[table.cell];
+    if (!text.empty()) {
+        const double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t.height;
+        CellParagraph paragraph;
+        paragraph.style = fittedStyle(t, text, m, fontUnits, units);
+        paragraph.lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
+        paragraph.align = table.aligns[table.cell][table.inCell];
+        const std::vector<int64_t> &edges = table.shape.columnEdges;
+        const int64_t width = edges[static_cast<size_t>(cell.column + cell.columnSpan)] -
+                              edges[static_cast<size_t>(cell.column)];
+        fitWithin(text, paragraph.style, width - 2 * kCellPaddingTwips - kLineEndSlack);
+        paragraph.text = std::move(text);
+        cell.paragraphs.push_back(std::move(paragraph));
+        table.textBoxes = table.textBoxes || (t.flags & kFlagTextBox) != 0;
+    }
+    ++table.inCell;
+    while (table.cell < table.wanted.size() && table.inCell >= table.wanted[table.cell]) {
+        ++table.cell;
+        table.inCell = 0;
+    }
+}
+
+void PageArranger::placeTable(OpenTable &&table, PlacedPage &placed, std::vector<FlowLine> &flow) {
+    TableShape &shape = table.shape;
+    // Never past the page's edges: a table wider than the page is narrowed, one that runs past an
+    // edge is moved in.
+    std::vector<int64_t> &edges = shape.columnEdges;
+    if (shape.width() > placed.width && shape.width() > 0) {
+        const double factor =
+            static_cast<double>(placed.width) / static_cast<double>(shape.width());
+        const int64_t left = edges.front();
+        for (int64_t &e : edges) e = static_cast<int64_t>((e - left) * factor);
+    }
+    const int64_t shift =
+        std::max<int64_t>(std::min<int64_t>(placed.width - edges.back(), 0), -edges.front());
+    for (int64_t &e : edges) e += shift;
+    shape.positioned = table.textBoxes;
+    const auto index = static_cast<int32_t>(placed.tables.size());
+    if (!shape.positioned) {
+        FlowLine line;
+        line.paragraph.top = shape.rowEdges.front();
+        line.paragraph.left = edges.front();
+        line.paragraph.lineHeight = std::max<int64_t>(shape.height(), 1);
+        line.paragraph.table = index;
+        line.right = edges.back();
+        flow.push_back(std::move(line));
+    }
+    placed.tables.push_back(std::move(shape));
+}
+
 PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &prepared) const {
     PlacedPage placed;
     const PageUnits units = paper(page.head, textBoxesOn(page), placed);
     std::vector<FlowLine> flow;
     size_t next = 0;  // the next text record
+    std::optional<OpenTable> table;
+    auto closeTable = [&] {
+        if (table) placeTable(std::move(*table), placed, flow);
+        table.reset();
+    };
     for (const PageItem &item : page.items) {
+        if (const auto *record = std::get_if<TableRecord>(&item)) {
+            closeTable();
+            table = openTable(*record, units);
+            if (table->left == 0) closeTable();
+            continue;
+        }
+        if (table && std::holds_alternative<TextRecord>(item)) {
+            const size_t index = next++;
+            takeIntoTable(*table, std::get<TextRecord>(item), prepared.texts[index],
+                          prepared.measures[index], units);
+            if (table->left == 0) closeTable();
+            continue;
+        }
         if (const auto *p = std::get_if<Picture>(&item)) {
             const PictureRecord &r = p->record;
             if (r.width <= 0 || r.height <= 0) continue;
@@ -474,6 +596,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
                 flow.back().paragraph.heading = static_cast<int32_t>(page.headings[index]);
         }
     }
+    closeTable();
     placed.bands = columns(std::move(flow), placed.width);
     return placed;
 }

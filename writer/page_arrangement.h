@@ -126,6 +126,14 @@ private:
     TextStyle fittedStyle(const TextRecord &record, std::u16string_view text,
                           const RecordMeasure &measure, double fontUnits,
                           const PageUnits &units) const;
+    // A table whose cells' text records follow it, while they are taken.
+    struct OpenTable;
+    OpenTable openTable(const TableRecord &record, const PageUnits &units) const;
+    // Takes the next text record into the open table's cells.
+    void takeIntoTable(OpenTable &table, const TextRecord &record, std::u16string text,
+                       const RecordMeasure &measure, const PageUnits &units) const;
+    // The table at its place: positioned on a page of text boxes, else a line of the flow.
+    static void placeTable(OpenTable &&table, PlacedPage &placed, std::vector<FlowLine> &flow);
     // A text record as a text box of the page, or as a line of the flow.
     void placeText(const TextRecord &record, std::u16string text,
                    const std::vector<RecordPlace> &places, size_t index,

@@ -8,8 +8,11 @@
 #include "writer/document_page.h"
 #include "writer/font_widths.h"
 
+#include "interchange/table_record.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +79,8 @@ void forEachSpan(std::u16string_view text, const std::vector<StyledSpan> &spans,
 }
 
 // One line of flowing text (line feeds in `text` are line breaks within it).
+// One line of flowing text (line feeds in `text` are line breaks within it), or a table of the
+// flow (`table` is its index in PlacedPage::tables; `lineHeight` is then the table's height).
 struct FlowParagraph {
     int64_t top = 0;         // the top of its first line on the page
     int64_t left = 0;        // its left edge on the page
@@ -86,6 +91,7 @@ struct FlowParagraph {
     std::vector<StyledSpan> spans;  // empty: the whole text in `style`
     // The level of the heading it is (1 to 9: the heading of an outline entry), 0 for none.
     int32_t heading = 0;
+    int32_t table = -1;
 };
 
 // A column of a band: its edges on the page and its lines, top to bottom.
@@ -118,6 +124,46 @@ struct PictureShape {
     const Picture *picture = nullptr;  // valid while its DocumentPage lives
 };
 
+// Space kept between a cell's side and its text (twips: a point and a half).
+inline constexpr int64_t kCellPaddingTwips = 30;
+
+// A paragraph of a table cell.
+struct CellParagraph {
+    int64_t lineHeight = 0;  // exact
+    TextStyle style;
+    TableAlign align = TableAlign::Left;
+    std::u16string text;
+};
+
+struct CellBorderShape {
+    int64_t width = 0;  // twips; 0: none
+    uint32_t colour = 0;
+};
+
+struct CellShape {
+    int32_t row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+    std::optional<uint32_t> shading;  // 0x00BBGGRR
+    CellBorderShape top, left, bottom, right;
+    std::vector<CellParagraph> paragraphs;
+};
+
+// A table: its grid's edges on the page (twips, left to right and top to bottom) and its cells,
+// row by row, each grid place covered by one cell. A table of the flow is written where its
+// FlowParagraph stands; one of a page of text boxes (`positioned`) at its place on the page.
+struct TableShape {
+    std::vector<int64_t> columnEdges;
+    std::vector<int64_t> rowEdges;
+    std::vector<CellShape> cells;
+    bool positioned = false;
+
+    size_t columns() const { return columnEdges.size() - 1; }
+    size_t rows() const { return rowEdges.size() - 1; }
+    int64_t width() const { return columnEdges.back() - columnEdges.front(); }
+    int64_t height() const { return rowEdges.back() - rowEdges.front(); }
+    // The cell covering the grid place, -1 when there is none.
+    int32_t cellAt(size_t row, size_t column) const;
+};
+
 struct LineShape {
     int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int64_t width = 0;  // twips
@@ -132,6 +178,7 @@ struct PlacedPage {
     std::vector<PictureShape> pictures;  // in the order they come, the first one lowest
     std::vector<LineShape> lines;
     std::vector<TextBoxShape> textBoxes;
+    std::vector<TableShape> tables;
 };
 
 }  // namespace docmint

@@ -89,6 +89,13 @@ bool PageReader::next(DocumentPage &page, bool withText) {
             case ENTRY_LINE:
                 page.items.emplace_back(entry.line);
                 break;
+            case kTableRecordType:
+                // A damaged table is passed over: its cells' text stays text of the page.
+                if (reader_.versioned() && entry.table)
+                    page.items.emplace_back(std::move(*entry.table));
+                else
+                    page.items.emplace_back(EmptySlot{entry.type});
+                break;
             default:
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;

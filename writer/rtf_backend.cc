@@ -51,6 +51,9 @@ std::optional<Face> faceNamed(std::string_view family) {
     return std::nullopt;
 }
 
+// Widest cell border RTF has (twips).
+constexpr int64_t kMaxBorderTwips = 75;
+
 // The paragraph that holds shapes or a column break: one point high, in a one-point font.
 constexpr std::string_view kTinyParagraph = "\\pard\\plain\\nowidctlpar\\sl-20\\slmult0\\fs2 ";
 
@@ -156,6 +159,13 @@ private:
             for (const TextBoxShape &t : placed.textBoxes) textBox(t);
         }
         out().put("\\par\n");
+        for (const TableShape &t : placed.tables)
+            if (t.positioned) {
+                table(t, 0);
+                out().put(kTinyParagraph);
+                out().put("\\par\n");
+            }
+        page_ = &placed;
         int64_t cursor = kAnchorTwips;
         bool inFirstSection = true;
         for (const FlowBand &band : placed.bands) {
@@ -210,6 +220,18 @@ private:
             }
             for (const FlowParagraph &p : column.paragraphs) {
                 const int64_t before = std::max<int64_t>(p.top - at, 0);
+                if (p.table >= 0) {
+                    // A row takes no space before it: a one-point paragraph above the table
+                    // moves it down to its place.
+                    const int64_t spacer = std::max<int64_t>(before - kAnchorTwips, 0);
+                    out().put("\\pard\\plain\\nowidctlpar");
+                    out().word("sb", spacer);
+                    out().put("\\sa0\\sl-20\\slmult0\\fs2\\par\n");
+                    const TableShape &shape = page_->tables[static_cast<size_t>(p.table)];
+                    table(shape, column.left);
+                    at += spacer + kAnchorTwips + shape.height();
+                    continue;
+                }
                 out().put("\\pard\\plain");
                 if (p.heading > 0) {
                     out().word("s", p.heading);
@@ -276,6 +298,84 @@ private:
         for (char c : name) {
             if (c < ' ' || c > '~' || c == '\\' || c == '{' || c == '}' || c == ';') continue;
             out().put(c);
+        }
+    }
+
+    int colourNumber(uint32_t colour) const {
+        auto found = colourIndex_.find(colour);
+        return found == colourIndex_.end() ? 0 : found->second;
+    }
+
+    void cellBorder(std::string_view side, const CellBorderShape &b) {
+        out().put(side);
+        if (b.width <= 0) {
+            out().put("\\brdrnone");
+            return;
+        }
+        out().put("\\brdrs");
+        out().word("brdrw", std::clamp<int64_t>(b.width, 1, kMaxBorderTwips));
+        out().word("brdrcf", colourNumber(b.colour));
+    }
+
+    // A table, row by row; `origin` is the left edge of the column it stands in (twips from the
+    // page's left edge). A cell merged over several rows starts in its first row and continues in
+    // the others; one merged over several columns is one cell as wide as they are.
+    void table(const TableShape &t, int64_t origin) {
+        const std::vector<int64_t> &edges = t.columnEdges;
+        for (size_t r = 0; r < t.rows(); ++r) {
+            out().put("\\trowd");
+            out().word("trgaph", kCellPaddingTwips);
+            out().word("trleft", edges.front() - origin);
+            out().word("trrh", std::max<int64_t>(t.rowEdges[r + 1] - t.rowEdges[r], 1));
+            out().put("\\trpaddl");
+            out().num(kCellPaddingTwips);
+            out().put("\\trpaddr");
+            out().num(kCellPaddingTwips);
+            out().put("\\trpaddt0\\trpaddb0\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3");
+            if (t.positioned) {
+                out().put("\\tphpg\\tpvpg");
+                out().word("tposx", edges.front());
+                out().word("tposy", t.rowEdges.front());
+                out().put("\\tdfrmtxtLeft0\\tdfrmtxtRight0\\tdfrmtxtTop0\\tdfrmtxtBottom0");
+            }
+            std::vector<const CellShape *> cells;
+            for (size_t c = 0; c < t.columns();) {
+                const int32_t k = t.cellAt(r, c);
+                if (k < 0) break;
+                const CellShape &cell = t.cells[static_cast<size_t>(k)];
+                if (cell.rowSpan > 1)
+                    out().put(static_cast<size_t>(cell.row) == r ? "\\clvmgf" : "\\clvmrg");
+                out().put("\\clvertalt");
+                cellBorder("\\clbrdrt", cell.top);
+                cellBorder("\\clbrdrl", cell.left);
+                cellBorder("\\clbrdrb", cell.bottom);
+                cellBorder("\\clbrdrr", cell.right);
+                if (cell.shading) out().word("clcbpat", colourNumber(*cell.shading));
+                c = static_cast<size_t>(cell.column + cell.columnSpan);
+                out().word("cellx", edges[c] - origin);
+                cells.push_back(&cell);
+            }
+            out().put('\n');
+            for (const CellShape *cell : cells) {
+                if (static_cast<size_t>(cell->row) != r || cell->paragraphs.empty()) {
+                    out().put("\\pard\\plain\\intbl\\cell\n");
+                    continue;
+                }
+                for (size_t k = 0; k < cell->paragraphs.size(); ++k) {
+                    const CellParagraph &p = cell->paragraphs[k];
+                    out().put("\\pard\\plain\\intbl\\nowidctlpar");
+                    out().put(p.align == TableAlign::Right    ? "\\qr"
+                              : p.align == TableAlign::Centre ? "\\qc"
+                                                              : "\\ql");
+                    out().put("\\sb0\\sa0");
+                    out().word("sl", -p.lineHeight);
+                    out().put("\\slmult0 ");
+                    characterFormat(p.style);
+                    putRtfText(out(), p.text, p.style.spacing, p.style.spaceSpacing);
+                    out().put(k + 1 < cell->paragraphs.size() ? "\\par\n" : "\\cell\n");
+                }
+            }
+            out().put("\\row\n");
         }
     }
 
@@ -393,6 +493,7 @@ private:
     std::optional<RtfOut> out_;  // while a call writes
     int64_t sections_ = 0;       // sections begun in the document before
     int64_t shapeCount_ = 0;
+    const PlacedPage *page_ = nullptr;  // the page being written
 };
 
 }  // namespace

@@ -43,9 +43,13 @@ DeflatePieces::~DeflatePieces() {
     if (ready_) deflateEnd(&stream_);
 }
 
-void DeflatePieces::piece(std::string_view text, std::string &out, bool last) {
-    if (!ready_) return;
-    deflateReset(&stream_);  // nothing of the pieces before: each one stands alone
+bool DeflatePieces::piece(std::string_view text, std::string &out, bool last) {
+    if (!ok()) return false;
+    // Nothing of the pieces before: each one stands alone.
+    if (deflateReset(&stream_) != Z_OK) {
+        failed_ = true;
+        return false;
+    }
     stream_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
     stream_.avail_in = static_cast<uInt>(text.size());
     unsigned char buffer[16384];
@@ -56,6 +60,11 @@ void DeflatePieces::piece(std::string_view text, std::string &out, bool last) {
         status = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
         out.append(reinterpret_cast<const char *>(buffer), sizeof buffer - stream_.avail_out);
     } while (status == Z_OK && (stream_.avail_out == 0 || last));
+    // A flush ends with Z_OK, or Z_BUF_ERROR once there is nothing left to do; the last piece
+    // with the stream's end.
+    const bool done = last ? status == Z_STREAM_END : (status == Z_OK || status == Z_BUF_ERROR);
+    if (!done || stream_.avail_in != 0) failed_ = true;
+    return !failed_;
 }
 
 std::string ZipPackage::localHeader(const Entry &e) const {
@@ -106,7 +115,7 @@ bool ZipPackage::end(uint32_t crc, uint64_t size) {
 bool ZipPackage::add(std::string_view name, std::string_view data) {
     DeflatePieces deflater;
     std::string packed;
-    deflater.piece(data, packed, true);
+    if (!deflater.piece(data, packed, true)) return ok_ = false;
     begin(name, kDeflated);
     std::fwrite(packed.data(), 1, packed.size(), out_);
     const uint32_t crc = static_cast<uint32_t>(

@@ -26,11 +26,15 @@ public:
     DeflatePieces &operator=(const DeflatePieces &) = delete;
 
     // `text` deflated as one piece, appended to `out`; with `last`, the piece ends the stream.
-    void piece(std::string_view text, std::string &out, bool last = false);
+    // False when zlib could not be set up or failed: nothing usable was appended, and every
+    // later piece fails too (ok() stays false).
+    bool piece(std::string_view text, std::string &out, bool last = false);
+    bool ok() const { return ready_ && !failed_; }
 
 private:
     z_stream stream_{};
     bool ready_ = false;
+    bool failed_ = false;
 };
 
 class ZipPackage {

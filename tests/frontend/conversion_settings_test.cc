@@ -165,11 +165,16 @@ TEST(PageSettings, SettingsChangedBetweenPagesApplyToTheNextPage) {
     EXPECT_EQ(second.entries[0].type, ENTRY_EMPTY);
 }
 
-TEST(PageSettings, ColumnDetectionIsOnUnlessTheProfileTurnsItOff) {
+TEST(PageSettings, ColumnAndTableDetectionAreOnUnlessTheProfileTurnsThemOff) {
     test::IsolatedSettings isolated;
     EXPECT_TRUE(readLayoutSettings().detectColumns);
+    EXPECT_TRUE(readLayoutSettings().detectTables);
     test::writeFile(profilePath(), "[m_bDetectColumns]\nFlag=0\n");
     EXPECT_FALSE(readLayoutSettings().detectColumns);
+    EXPECT_TRUE(readLayoutSettings().detectTables);
+    test::writeFile(profilePath(), "[m_bDetectTables]\nFlag=0\n");
+    EXPECT_TRUE(readLayoutSettings().detectColumns);
+    EXPECT_FALSE(readLayoutSettings().detectTables);
 }
 
 TEST(PageSettings, TheJobsCharacterSpacingComesBeforeConfigIni) {

@@ -110,6 +110,20 @@ public:
         return add(item);
     }
 
+    // A filled upright rectangle from (x0, y0) to (x1, y1).
+    PageBuilder &rectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t color) {
+        PageItem *item = newPageItem(ITEM_POLYGON);
+        item->polygon = static_cast<PolygonItem *>(std::calloc(1, sizeof(PolygonItem)));
+        item->polygon->points = static_cast<DmPoint *>(std::calloc(4, sizeof(DmPoint)));
+        const DmPoint corners[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        std::memcpy(item->polygon->points, corners, sizeof corners);
+        item->polygon->pointCount = 4;
+        item->polygon->fillMode = 2;
+        item->polygon->color = color;
+        item->polygon->reserved2 = 1;
+        return add(item);
+    }
+
     PageBuilder &clip() { return add(newPageItem(ITEM_CLIP)); }  // "no clip applies from here"
 
     const PageObject &page() const { return *page_; }

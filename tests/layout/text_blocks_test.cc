@@ -448,7 +448,7 @@ TEST(TextBlocks, RunsFollowJoinsAndLeadingFeeds) {
 
     std::vector<LayoutEntry> entries(2);
     std::vector<BlockRuns> runs;
-    writeTextBlocks(entries, blocks, plainRules(), 3483, &runs);
+    writeTextBlocks(entries, blocks, plainRules(), 3483, nullptr, 1, &runs);
     ASSERT_EQ(runs.size(), 2u);
     const std::string &second = entries[1].text->text;
     const size_t feeds = second.find_first_not_of('\n');

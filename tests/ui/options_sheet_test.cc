@@ -316,6 +316,20 @@ TEST_F(OptionsSheetTest, DetectTextColumnsShowsItsSettingIsAlwaysEnabledAndIsSto
     EXPECT_FALSE(readFlag(setting::kDetectColumns));
 }
 
+TEST_F(OptionsSheetTest, DetectTablesShowsItsSettingAndIsStored) {
+    writeFlag(setting::kDetectTables, false);
+    open();
+    show(CharacterPosition);
+    QCheckBox *tables = box(CharacterPosition, "1048");
+    EXPECT_EQ(tables->text(), "Detect tables");
+    EXPECT_FALSE(tables->isChecked());
+    EXPECT_TRUE(tables->isEnabled());
+    QTest::mouseClick(tables, Qt::LeftButton, {}, onItsBox(tables));
+    pressOk();
+    ASSERT_TRUE(closedWithOk());
+    EXPECT_TRUE(readFlag(setting::kDetectTables));
+}
+
 TEST_F(OptionsSheetTest, TheUpDownControlStaysWithinItsRange) {
     open();
     show(CharacterPosition);
@@ -370,6 +384,8 @@ TEST_F(OptionsSheetTest, OkWritesEveryShownPageInTheSheetsOrder) {
                               "m_bDeleteLineBreaks=0",
                               "[m_bDetectColumns]",
                               "Flag=1",
+                              "[m_bDetectTables]",
+                              "Flag=1",
                               "[CLanguageDlg]",
                               "m_idxLanguage=0",
                               "[CGraphicsDlg]",
@@ -391,7 +407,7 @@ TEST_F(OptionsSheetTest, PagesNeverShownWriteNothing) {
     EXPECT_NE(written.find("[ZoomRatio]"), std::string::npos);
     EXPECT_NE(written.find("Quality=60"), std::string::npos);  // written back unchanged
     for (const char *section : {"[m_bUseTextBox]", "[CHtml2pdf]", "[m_bDetectColumns]",
-                                "[CLanguageDlg]", "[CGraphicsDlg]"})
+                                "[m_bDetectTables]", "[CLanguageDlg]", "[CGraphicsDlg]"})
         EXPECT_EQ(written.find(section), std::string::npos) << section;
     EXPECT_FALSE(std::filesystem::exists(userConfigPath()));
 }
