@@ -7,7 +7,8 @@ Each document is one .fodt file, made the same way every time (a fixed seed per 
 that the PDFs LibreOffice exports from them are comparable from run to run. The set covers what
 everyday PDFs hold: one, two and three columns, a table with rules, pictures with transparent
 parts (an alpha channel, a transparent palette colour, a picture behind the text), small print
-from 6 to 9 pt, headers and footers, a landscape page, A4 and Letter paper.
+from 6 to 9 pt, headers and footers, a landscape page, A4 and Letter paper, and text of mixed
+styles (inline bold, italic and colour, three families, links, footnotes, headings).
 
 Python's standard library only. fidelity_bench.py exports the documents to PDF and scores them.
 """
@@ -183,6 +184,49 @@ class Document:
     def p(self, text, style):
         self.body.append('<text:p text:style-name="%s">%s</text:p>' % (style, escape(text)))
 
+    def span_style(self, bold=False, italic=False, color=None, font=None, size=None):
+        props = []
+        if bold:
+            props.append('fo:font-weight="bold"')
+        if italic:
+            props.append('fo:font-style="italic"')
+        if color:
+            props.append('fo:color="%s"' % color)
+        if font:
+            props.append('style:font-name="%s"' % font)
+        if size:
+            props.append('fo:font-size="%s"' % size)
+        return self.style('<style:style style:name="NAME" style:family="text">'
+                          '<style:text-properties %s/></style:style>' % " ".join(props))
+
+    def rich(self, parts, style):
+        """A paragraph of parts: plain strings, (text, span style), ("link", text, target)
+        where a target starting with "#" is a bookmark of the document, ("bookmark", name) and
+        ("note", text) for a footnote."""
+        out = []
+        for part in parts:
+            if isinstance(part, str):
+                out.append(escape(part))
+            elif part[0] == "link":
+                out.append('<text:a xlink:type="simple" xlink:href="%s">%s</text:a>'
+                           % (escape(part[2], {'"': "&quot;"}), escape(part[1])))
+            elif part[0] == "bookmark":
+                out.append('<text:bookmark text:name="%s"/>' % part[1])
+            elif part[0] == "note":
+                self.count += 1
+                out.append('<text:note text:id="n%d" text:note-class="footnote"><text:note-citation>'
+                           '%d</text:note-citation><text:note-body><text:p>%s</text:p>'
+                           '</text:note-body></text:note>' % (self.count, self.count,
+                                                              escape(part[1])))
+            else:
+                out.append('<text:span text:style-name="%s">%s</text:span>'
+                           % (part[1], escape(part[0])))
+        self.body.append('<text:p text:style-name="%s">%s</text:p>' % (style, "".join(out)))
+
+    def h(self, level, text, style):
+        self.body.append('<text:h text:style-name="%s" text:outline-level="%d">%s</text:h>'
+                         % (style, level, escape(text)))
+
     def columns(self, count, content, gap="0.8cm"):
         name = self.style(
             '<style:style style:name="NAME" style:family="section"><style:section-properties>'
@@ -262,6 +306,9 @@ class Document:
             'style:font-family-generic="roman" style:font-pitch="variable"/>'
             '<style:font-face style:name="Liberation Sans" svg:font-family="\'Liberation Sans\'" '
             'style:font-family-generic="swiss" style:font-pitch="variable"/>'
+            '<style:font-face style:name="DejaVu Sans Mono" '
+            'svg:font-family="\'DejaVu Sans Mono\'" style:font-family-generic="modern" '
+            'style:font-pitch="fixed"/>'
             '</office:font-face-decls>\n'
             '<office:styles>'
             '<style:default-style style:family="paragraph"><style:paragraph-properties '
@@ -419,6 +466,46 @@ def letter_memo(rng):
     return d
 
 
+def mixed_styles(rng):
+    """Inline bold, italic and colour, a second family and fixed-pitch code, sizes from 9 to
+    20 pt, links to the web and into the document, footnotes and headings on three levels."""
+    d = Document("A4")
+    heads = [d.para_style(size, bold=True, before="0.3cm", after="0.2cm", font=font)
+             for size, font in (("20pt", "Liberation Sans"), ("15pt", "Liberation Sans"),
+                                ("12pt", None))]
+    body = d.para_style()
+    small = d.para_style("9pt")
+    bold = d.span_style(bold=True)
+    italic = d.span_style(italic=True)
+    red = d.span_style(color="#c00000")
+    blue_bold = d.span_style(bold=True, color="#1f4e9a")
+    sans = d.span_style(font="Liberation Sans")
+    code = d.span_style(font="DejaVu Sans Mono", size="10pt")
+    big = d.span_style(size="14pt")
+    d.h(1, title(rng, 4), heads[0])
+    sections = []
+    for k in range(2):
+        sections.append("Section " + title(rng, 2))
+        d.h(2, sections[-1], heads[1])
+        d.rich([("bookmark", "part%d" % k), sentence(rng) + " ",
+                (" ".join(sentence(rng, 2, 3).split()[:2]), bold), " " + sentence(rng, 4, 6) + " ",
+                (rng.choice(CAPITALS), italic), " and ",
+                (rng.choice(CAPITALS).lower() + " " + rng.choice(VOCABULARY), red), ". ",
+                sentence(rng, 5, 8) + " ", ("link", "the project page",
+                                            "https://example.org/%s" % rng.choice(CAPITALS).lower()),
+                " " + sentence(rng, 4, 7), ("note", sentence(rng, 5, 9))], body)
+        d.rich([sentence(rng) + " Call ", ("run_%s()" % rng.choice(VOCABULARY), code),
+                " in ", (rng.choice(CAPITALS) + " " + rng.choice(VOCABULARY), sans), " with ",
+                (rng.choice(CAPITALS), blue_bold), " and a ", ("larger word", big), ". ",
+                sentence(rng)], body)
+        d.h(3, "About " + title(rng, 2), heads[2])
+        d.rich([paragraph(rng, (2, 3)) + " ", ("link", "back to " + sections[0].lower(),
+                                                "#part0"), "."], body)
+    d.rich([sentence(rng, 10, 14) + " ", ("link", "Contact",
+                                          "mailto:office@example.org"), "."], small)
+    return d
+
+
 SET = [
     ("one-column", one_column),
     ("two-columns", two_columns),
@@ -429,6 +516,7 @@ SET = [
     ("header-footer", headers_footers),
     ("landscape", landscape),
     ("letter-memo", letter_memo),
+    ("mixed-styles", mixed_styles),
 ]
 
 

@@ -227,6 +227,8 @@ private:
         double emHeight = 0;  // the length of the matrix's second row
     };
     Placement lastPlacement_;
+    // The page font (model/page_styles.h) of the glyph recorded last: most glyphs share it.
+    int32_t lastPageFont_ = -1;
     // The fill colour of the text drawn last, and the graphics state's colour it came from: most
     // glyphs of a page share it.
     struct LastFill {

@@ -2,6 +2,8 @@
 // one, and leaves a record with its device rectangle and a text naming its target.
 #include "capture/device_links.h"
 
+#include "model/page_styles.h"
+
 #include "capture/rendering_device.h"
 
 #include <poppler/Annot.h>
@@ -11,9 +13,11 @@
 #include <poppler/PDFDoc.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace docmint {
 
@@ -126,6 +130,28 @@ std::optional<std::string> linkTargetText(AnnotLink *link, Catalog *catalog) {
     }
 }
 
+void RenderingDevice::noteLinkOnPage(const HtmLink &record) {
+    PageObject *page = surface().currentPageObject();
+    if (page == nullptr) return;
+    constexpr std::string_view kUri = "actionURI:";
+    constexpr std::string_view kGoTo = "actionGoTo:";
+    PageLink link{record.xMin, record.yMin, record.xMax, record.yMax, {}, 0};
+    const std::string_view target = record.target;
+    if (target.starts_with(kUri) && target.size() > kUri.size()) {
+        link.uri = target.substr(kUri.size());
+    } else if (target.starts_with(kGoTo)) {
+        const std::string_view number = target.substr(kGoTo.size());
+        int32_t page = 0;
+        const auto [end, error] =
+            std::from_chars(number.data(), number.data() + number.size(), page);
+        if (error != std::errc() || page <= 0) return;
+        link.page = page;
+    } else {
+        return;  // links to other files and programs lead nowhere in the document
+    }
+    notePageLink(page, std::move(link));
+}
+
 void RenderingDevice::processLink(AnnotLink *link) {
     if (link == nullptr) return;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -152,6 +178,7 @@ void RenderingDevice::processLink(AnnotLink *link) {
     record.yMin = std::min(a.y, b.y);
     record.yMax = std::max(a.y, b.y);
     record.target = target->substr(0, target->find('\0'));
+    noteLinkOnPage(record);
     pageLinks.push_back(std::move(record));
 }
 

@@ -102,6 +102,9 @@ public:
     void startPage(int pageNum, GfxState *state, XRef *xrefA) override;
     void endPage() override;
     void processLink(AnnotLink *link) override;  // device_links.cc
+    // Notes a link with a target in the document or on the web on the page object being
+    // recorded, for the conversion's layout (model/page_styles.h).
+    void noteLinkOnPage(const HtmLink &record);
 
     // ---- Graphics state
     void saveState(GfxState *state) override;

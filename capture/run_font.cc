@@ -1,5 +1,6 @@
 #include "capture/run_font.h"
 
+#include "capture/font_family.h"
 #include "capture/font_name_map.h"
 
 // Object.h first: the engine's Dict.h compiles only after it.
@@ -93,6 +94,15 @@ const std::string &RunFonts::CachedFont::mapped() {
     if (mappedAt != generation) {
         mappedFace = mapFaceName(run.face);
         mappedAt = generation;
+        // The user's pairs win over the family the name tells.
+        run.document.family = family;
+        const FontNameMap &table = fontNameMap();
+        for (size_t i = 0; i < table.pdfNames.size() && i < table.osNames.size(); ++i) {
+            if (table.pdfNames[i] == pdfName || table.pdfNames[i] == run.face) {
+                run.document.family = table.osNames[i];
+                break;
+            }
+        }
     }
     return mappedFace;
 }
@@ -127,6 +137,14 @@ RunFonts::CachedFont &RunFonts::add(const std::shared_ptr<GfxFont> &font, XRef *
     run.vertical = font->getWMode() == 1;
     run.charset = fontCharset(*font, xref);
     entry.charsetRead = xref != nullptr;
+    // The document's family: none for Type 3 fonts, whose glyphs are drawings of the PDF's own.
+    FamilyName named;
+    if (font->getType() != fontType3 && name) named = familyOfFontName(*name);
+    entry.pdfName = name ? *name : std::string();
+    entry.family = named.family;
+    run.document.family = named.family;
+    run.document.bold = named.bold || run.bold != 0 || font->getWeight() >= GfxFont::W600;
+    run.document.italic = named.italic || run.italic != 0;
     run.face = applyFontNameRules(std::move(run.face), run.bold, run.italic);
     entries_.push_back(std::move(entry));
     last_ = entries_.size() - 1;

@@ -6,6 +6,7 @@
 
 #include "capture/os_fonts.h"
 #include "model/bytes.h"
+#include "model/page_styles.h"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +35,10 @@ struct RunFont {
     bool vertical = false;         // vertical writing mode or a vertical "PointText" sequence
     bool hasFont = false;          // the state had a font (the charset below applies only then)
     uint8_t charset = kDefaultCharset;
+    // The family and style the document names for the font (capture/font_family.h), bold and
+    // italic also from the font's flags and weight; a pair of the user's font name table whose
+    // PDF name is the font's name or its candidate gives the family instead.
+    PageFont document;
 };
 
 // The font-name rules on their own: strips the style words (italic first, then bold, each cut off
@@ -165,6 +170,8 @@ private:
         RunFont run;
         bool charsetRead = false;  // the cross-reference table was available for "WinCharSet"
         std::string mappedFace;    // mapFaceName(run.face) as of mapping generation mappedAt
+        std::string pdfName;       // the font's own name
+        std::string family;        // the family its name tells, before the user's table
         uint64_t mappedAt = 0;     // 0: not mapped yet
 
         const std::string &mapped();

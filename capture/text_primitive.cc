@@ -6,6 +6,7 @@
 #include "capture/font_name_map.h"
 #include "capture/os_fonts.h"
 #include "model/glyph_placement.h"
+#include "model/page_styles.h"
 #include "model/page_object.h"
 #include "capture/run_font.h"
 
@@ -302,7 +303,12 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
         if (text && exact) {
             // The item's x may carry a whole-pixel offset for vertical faces; the exact start
             // carries the same offset. The em height is the same matrix length, untruncated.
-            noteGlyphPlacement(page_, {text, exact->x + (placed.x - x), exact->advance, emHeight});
+            const std::span<const PageFont> fonts = pageFonts(*page_);
+            if (lastPageFont_ < 0 || static_cast<size_t>(lastPageFont_) >= fonts.size() ||
+                !(fonts[static_cast<size_t>(lastPageFont_)] == run->document))
+                lastPageFont_ = notePageFont(page_, run->document);
+            noteGlyphPlacement(
+                page_, {text, exact->x + (placed.x - x), exact->advance, emHeight, lastPageFont_});
         }
         return 0;
     }

@@ -36,6 +36,12 @@ objects, SVG, bitmaps and plain text, with their outline and links.")
 set(CPACK_DEBIAN_DOCMINT_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_DOCMINT_PACKAGE_DEPENDS
   "poppler-data, qt6-qpa-plugins, fonts-liberation, fonts-dejavu-core")
+# The documents name the PDF's own font families; these give word processors on this machine the
+# same families or ones of the same metrics (Latin Modern for TeX's Computer Modern, URW for the
+# PostScript fonts, Carlito and Caladea for Calibri and Cambria, Liberation for Arial, Times New
+# Roman and Courier New).
+set(CPACK_DEBIAN_DOCMINT_PACKAGE_RECOMMENDS
+  "fonts-lmodern, fonts-urw-base35, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2")
 # A shlibs file for libdocmint.so.0 (the window module, which has no soname, is left out of it
 # with a warning), and ldconfig run at the end of every installation and removal through the
 # ldconfig trigger.

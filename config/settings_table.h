@@ -110,7 +110,8 @@ inline constexpr Setting kJpgQuality = profileInteger("JpgQuality", "Quality", 7
 inline constexpr Setting kDocumentType =
     profileInteger("COptionsDlg", "m_idxDocumentType", 0, 0, 1);
 // The conversion, once per file: 1 writes the interchange file in its plain form (page sections
-// only, every picture a bitmap), 0 in its versioned form (interchange/interchange_file.h).
+// only, every picture a bitmap, one style a text block), 0 in its versioned form
+// (interchange/interchange_file.h), with JPEG pictures and the text blocks' style runs.
 inline constexpr Setting kPlainInterchange = profileFlag("Settings", "m_bPlainInterchange", false);
 
 // The layout, once per page.

@@ -27,6 +27,8 @@
 #include "interchange/interchange_file.h"
 #include "layout/layout_page.h"
 #include "pdflib/document.h"
+#include "pdflib/outline_export.h"
+#include "model/page_styles.h"
 #include "pdflib/scoped_handles.h"
 
 namespace docmint {
@@ -73,6 +75,7 @@ public:
         layout.jpegPictures = versioned;
         layout.linePitchRecords = versioned;
         layout.figurePainter = paintFigure;
+        layout.textRuns = versioned;
         layoutPage(pageLayout, &page, layoutScale, layout, *converter);
         textBoxes = settings.layout.useTextBox;
     }
@@ -279,6 +282,11 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
                                    256 * 1024);
     }
     PagePipeline pipeline(layoutScale, *interchange);
+    // The outline's entries go with the pages they lead to, whose lines that read as their titles
+    // become headings; only the versioned form carries them.
+    const std::vector<OutlineEntry> outline = interchange->form() == InterchangeForm::Versioned
+                                                  ? documentOutline(document.get())
+                                                  : std::vector<OutlineEntry>();
     const int pages = last - first + 1;
     int handedOn = first - 1;  // the last page given to the pipeline
     for (int i = first; flags.running && i <= last; ++i) {
@@ -293,6 +301,10 @@ FileOutcome convertFile(const ConversionContext &context, const std::string &pdf
 
         ScopedPageObject page(PDF_GetPageObject(document.get(), i));
         if (page) view.setField(Field::Version, versionText(page->pdfVersion));
+        if (page) {
+            for (const OutlineEntry &entry : outline)
+                if (entry.page == i) notePageHeading(page.get(), {entry.level + 1, entry.title});
+        }
         // The page is laid out with the settings of this moment.
         std::optional<PageSettings> settings;
         if (!flags.stopRequested && flags.running && page) settings = readPageSettings(context.job);

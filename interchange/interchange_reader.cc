@@ -239,6 +239,13 @@ bool InterchangeReader::readExtension(ReadEntry &entry) {
         entry.table = decodeTableRecord(payload);
         return true;
     }
+    if (entry.type == kTextRunsType) {
+        // Damaged runs are dropped: the block keeps its record's one style.
+        std::vector<uint8_t> payload(bytes);
+        if (!read(payload.data(), payload.size(), "text runs")) return false;
+        entry.runs = decodeTextRuns(payload);
+        return true;
+    }
     if (entry.type == kEntryLinePitch) {
         entry.linePitch = 0;
         if (bytes == kLinePitchPayloadSize) {

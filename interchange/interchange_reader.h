@@ -6,6 +6,7 @@
 #pragma once
 
 #include "interchange/page_layout.h"
+#include "interchange/text_runs.h"
 #include "interchange/table_record.h"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ struct ReadEntry {
     // kEntryLinePitch: the line distance of the text slot before it (thousandths of an output
     // unit); 0 when the payload was not one word or held no distance above 0.
     int32_t linePitch = 0;
+    // kTextRunsType: the runs, or nothing when the payload was damaged.
+    std::optional<BlockRuns> runs;
 };
 
 class InterchangeReader {

@@ -32,6 +32,7 @@ enum LayoutEntryType : int32_t {
 //   64 (kTableRecordType, interchange/table_record.h): a table; the text slots after it that its
 //      payload counts are its cells' paragraphs.
 //   65 (kEntryLinePitch, below): the line distance of the text slot before it.
+//   66 (kTextRunsType, interchange/text_runs.h): the style runs of a text block.
 inline constexpr int32_t kFirstExtensionType = 64;
 
 // Qualifies the text slot before it, a block of several lines: its payload is one 32-bit word, the
@@ -40,6 +41,12 @@ inline constexpr int32_t kFirstExtensionType = 64;
 // the distance from the blocks around.
 inline constexpr int32_t kEntryLinePitch = 65;
 inline constexpr uint32_t kLinePitchPayloadSize = 4;
+
+// The style runs of one text block (interchange/text_runs.h): which text slot of the page it
+// belongs to, and where in that slot's text its font, size, colour, bold or italic change. The
+// layout puts these slots after the page's one slot per item, so that the slots before them are
+// those of the plain form.
+inline constexpr int32_t kTextRunsType = 66;
 
 inline constexpr bool isExtensionType(int32_t type) { return type >= kFirstExtensionType; }
 

@@ -172,6 +172,12 @@ inline constexpr int64_t kLinePitchDivisor = 3;
 inline constexpr uint32_t kWhite = 0x00FFFFFF;
 inline constexpr uint32_t kWrittenWhite = 0;
 
+// ---- Style runs ---------------------------------------------------------------------------------
+
+// A glyph lies in a link's rectangle when its middle does: half its advance right of its start and
+// a third of its em height above its baseline (about the middle of a lower-case letter).
+inline constexpr int64_t kLinkMiddleDivisor = 3;
+
 // ---- Glyph text in the code page ----------------------------------------------------------------
 
 // Bytes of one glyph's converted text that count (a 16-byte area read as a terminated string).

@@ -6,6 +6,7 @@
 #include "config/codepage.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
+#include "interchange/text_runs.h"
 #include "layout/tables.h"
 #include "layout/text_blocks.h"
 
@@ -249,27 +250,36 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
             cursor =
                 addPicturesAndFigures(cursor, *pageObject, layoutScale, !settings.deletePictures,
                                       settings.jpegPictures, std::move(figures));
+        std::vector<BlockRuns> runs;
         if (!settings.detectTables) {
             if (!settings.deleteGraphics)
                 cursor = addLines(cursor, linesOnPage(*pageObject, taken), {}, layoutScale);
             buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, nullptr,
-                            figureBoxes);
-            return true;
+                            figureBoxes, &runs);
+        } else {
+            if (!figureBoxes.empty()) {
+                // The figures' lines are theirs: the tables are found again from the others.
+                lines = joinCollinearLines(linesOnPage(*pageObject, taken));
+                tables = tablesAmong(lines);
+            }
+            // Strokes joined into lines, the tables found from them and the text, the lines that
+            // became borders left out. Every table takes a slot of its own besides its cells'
+            // blocks.
+            const size_t used = static_cast<size_t>(cursor.data() - pageLayout.entries.data());
+            pageLayout.entries.resize(pageLayout.entries.size() + tables.tables.size());
+            cursor = EntryCursor(pageLayout.entries).subspan(used);
+            if (!settings.deleteGraphics)
+                cursor = addLines(cursor, lines, tables.consumedLines, layoutScale);
+            buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &tables,
+                            figureBoxes, &runs);
         }
-        if (!figureBoxes.empty()) {
-            // The figures' lines are theirs: the tables are found again from the others.
-            lines = joinCollinearLines(linesOnPage(*pageObject, taken));
-            tables = tablesAmong(lines);
+        // The runs come after the slots of the items, which stay as the plain form has them.
+        for (const BlockRuns &block : runs) {
+            LayoutEntry &entry = pageLayout.entries.emplace_back();
+            entry.type = kTextRunsType;
+            entry.extension = std::make_unique<ExtensionRecord>();
+            entry.extension->payload = encodeTextRuns(block);
         }
-        // Strokes joined into lines, the tables found from them and the text, the lines that
-        // became borders left out. Every table takes a slot of its own besides its cells' blocks.
-        const size_t used = static_cast<size_t>(cursor.data() - pageLayout.entries.data());
-        pageLayout.entries.resize(pageLayout.entries.size() + tables.tables.size());
-        cursor = EntryCursor(pageLayout.entries).subspan(used);
-        if (!settings.deleteGraphics)
-            cursor = addLines(cursor, lines, tables.consumedLines, layoutScale);
-        buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &tables,
-                        figureBoxes);
     } catch (const std::bad_alloc &) {
         pageLayout.entries.clear();
         pageLayout.entries.shrink_to_fit();

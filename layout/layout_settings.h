@@ -42,6 +42,10 @@ struct LayoutSettings {
     // line and nothing else is drawn.
     bool keepGraphics = setting::kKeepGraphics.defaultNumber != 0;
     FigurePainter figurePainter;
+    // Each text block is followed by a record of its style runs (interchange/text_runs.h): where
+    // its font, size, colour, bold and italic change. Only the versioned form carries them; set
+    // like jpegPictures.
+    bool textRuns = false;
 };
 
 // Applies the dependency rules to raw switch values.

@@ -7,6 +7,7 @@
 #include "layout/text_columns.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -77,8 +78,12 @@ int64_t glyphTop(const TextItem &glyph) {
 class GlyphTaker {
 public:
     GlyphTaker(const LayoutSettings &settings, CodePageConverter &converter,
-               const GlyphLookup &lookup, const TextColumns &columns)
+               const GlyphLookup &lookup, const TextColumns &columns,
+               std::span<const PageFont> fonts, std::span<const PageLink> links, float layoutScale)
         : settings_(settings),
+          fonts_(fonts),
+          links_(links),
+          layoutScale_(layoutScale),
           converter_(converter),
           asciiIsItself_(converter.isUtf8()),
           lookup_(lookup),
@@ -95,6 +100,8 @@ public:
         previous_ = &glyph;
         previousPlacement_ = placement;
         if (settings_.autoSpace && space) block.text += ' ';
+        if (settings_.textRuns)
+            noteGlyphStyle(block, glyph, placement, fonts_, links_, layoutScale_);
         // Printable ASCII in UTF-8 is its own byte, whatever the language: most glyphs are.
         const auto unit = glyph.chars != nullptr && glyph.charCount == 1
                               ? static_cast<char16_t>(glyph.chars[0] | (glyph.chars[1] << 8))
@@ -110,6 +117,9 @@ public:
 private:
     static constexpr TextItem kNothingTaken{};  // all numbers 0, both texts empty
     const LayoutSettings &settings_;
+    const std::span<const PageFont> fonts_;
+    const std::span<const PageLink> links_;
+    const float layoutScale_;
     CodePageConverter &converter_;
     const bool asciiIsItself_;  // the code page writes printable ASCII as itself
     const GlyphLookup &lookup_;
@@ -131,6 +141,48 @@ BlockUnderAssembly startBlock(const TextItem &first) {
     block.color = first.color;
     block.lastBaseline = first.y;
     return block;
+}
+
+void noteGlyphStyle(BlockUnderAssembly &block, const TextItem &glyph,
+                    const GlyphPlacement *placement, std::span<const PageFont> fonts,
+                    std::span<const PageLink> links, float layoutScale) {
+    const PageFont *font = nullptr;
+    if (placement != nullptr && placement->font >= 0 &&
+        static_cast<size_t>(placement->font) < fonts.size())
+        font = &fonts[static_cast<size_t>(placement->font)];
+    const bool bold = glyph.bold != 0 || (font != nullptr && font->bold);
+    const bool italic = glyph.italic != 0 || (font != nullptr && font->italic);
+    const uint32_t style = (bold ? kRunBold : 0) | (italic ? kRunItalic : 0);
+    const uint32_t color = glyph.color == kWhite ? kWrittenWhite : glyph.color;
+    const double em = placement != nullptr ? placement->fontHeight : glyph.fontHeight;
+    const auto size = static_cast<int32_t>(
+        std::clamp<int64_t>(std::llround(em * layoutScale * kRunSizeScale), 0, INT32_MAX));
+    static const std::string kNothing;
+    const std::string &family = font != nullptr ? font->family : kNothing;
+    const PageLink *link = nullptr;
+    const int64_t middleX = int64_t{glyph.x} + glyph.advance / 2;
+    const int64_t middleY = int64_t{glyph.y} - glyph.fontHeight / kLinkMiddleDivisor;
+    for (const PageLink &l : links) {
+        if (middleX >= l.xMin && middleX <= l.xMax && middleY >= l.yMin && middleY <= l.yMax) {
+            link = &l;
+            break;
+        }
+    }
+    const uint32_t linkPage = link != nullptr ? static_cast<uint32_t>(link->page) : 0;
+    const std::string &linkUri = link != nullptr ? link->uri : kNothing;
+    const auto same = [&](const StyleRun &run) {
+        return run.color == color && run.style == style && run.size == size &&
+               run.family == family && run.linkPage == linkPage && run.linkUri == linkUri;
+    };
+    std::vector<StyleRun> &runs = block.runs;
+    if (!runs.empty() && same(runs.back())) return;
+    const auto start = static_cast<uint32_t>(runs.empty() ? 0 : block.text.size());
+    if (!runs.empty() && runs.back().start == start) {
+        runs.pop_back();  // took no bytes: the new style replaces it
+        if (!runs.empty() && same(runs.back())) return;
+    }
+    runs.push_back(
+        StyleRun{runs.empty() ? 0 : start, color, style, size, family, linkPage, linkUri});
 }
 
 bool repeatsGlyph(const TextItem &previous, const TextItem &current) {
@@ -292,6 +344,9 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
         if (pitch > 0 && pitch < kMaxLinePitchUnits)
             out.linePitch = static_cast<int32_t>(std::lround(pitch * 1000));
     }
+    out.runs = std::move(block.runs);
+    // A glyph at the end that gave no text leaves a run of no bytes.
+    while (out.runs.size() > 1 && out.runs.back().start >= out.text.size()) out.runs.pop_back();
     return out;
 }
 
@@ -326,6 +381,7 @@ void BlockList::add(TextBlock block) {
         block.ownBox = apart && sameColumn == sameTop.end();
         if (sameColumn != sameTop.end()) {
             sameColumn->text += ' ';
+            const auto offset = static_cast<uint32_t>(sameColumn->text.size());
             sameColumn->text += block.text;
             // The joined text reaches from the left edge of the first block to the right edge of
             // the one further right: the width of the first block alone would squeeze a line of
@@ -335,6 +391,11 @@ void BlockList::add(TextBlock block) {
             const int64_t left = std::min(sameColumn->x, block.x);
             sameColumn->width = static_cast<int32_t>(
                 std::min<int64_t>(right - left, std::numeric_limits<int32_t>::max()));
+            for (StyleRun &run : block.runs) {
+                if (!sameColumn->runs.empty() && sameColumn->runs.back().sameStyle(run)) continue;
+                run.start += offset;
+                sameColumn->runs.push_back(std::move(run));
+            }
             return;
         }
     }
@@ -380,7 +441,8 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
         settings.detectColumns ? TextColumns::find(pageObject, lookup) : TextColumns();
     const CellDividers dividers =
         settings.useTextBox ? CellDividers::find(pageObject) : CellDividers();
-    GlyphTaker taker(settings, converter, lookup, columns);
+    GlyphTaker taker(settings, converter, lookup, columns, pageFonts(pageObject),
+                     pageLinks(pageObject), layoutScale);
     std::vector<RegionRect> scaledFigures;
     for (const RegionRect &f : figures)
         scaledFigures.push_back({scaleTrunc(f.left, layoutScale), scaleTrunc(f.top, layoutScale),
@@ -456,6 +518,7 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
         i = resumeAt;
     }
     std::vector<TextBlock> blocks = list.take();
+    if (settings.textRuns) markHeadings(blocks, pageHeadings(pageObject), converter);
     if (settings.useTextBox) orderByColumns(blocks);
     return blocks;
 }
@@ -468,6 +531,29 @@ void orderByColumns(std::vector<TextBlock> &blocks) {
         std::stable_sort(
             from, to, [](const TextBlock &a, const TextBlock &b) { return a.column < b.column; });
         from = to;
+    }
+}
+
+void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> headings,
+                  CodePageConverter &converter) {
+    const auto visible = [](std::string_view text) {
+        std::string kept;
+        for (char c : text)
+            if (static_cast<unsigned char>(c) > ' ') kept += c;
+        return kept;
+    };
+    std::vector<std::string> texts;  // of the blocks, made when the page has headings
+    for (const PageHeading &heading : headings) {
+        const std::string title = visible(converter.fromUtf16(heading.title));
+        if (title.empty()) continue;
+        if (texts.empty())
+            for (const TextBlock &block : blocks) texts.push_back(visible(block.text));
+        for (size_t k = 0; k < blocks.size(); ++k) {
+            if (blocks[k].heading == 0 && texts[k] == title) {
+                blocks[k].heading = std::clamp(heading.level, 1, kMaxHeadingLevel);
+                break;
+            }
+        }
     }
 }
 
@@ -528,9 +614,11 @@ size_t writeTable(EntryCursor cursor, const PageTable &table, const LayoutSettin
 // distance from the bottom of the block written before it.
 EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
                             const LayoutSettings &settings, int32_t pageBottom,
-                            const PageTables *tables, float layoutScale) {
+                            const PageTables *tables, float layoutScale,
+                            std::vector<BlockRuns> *runs) {
     int64_t prevBottom = 0;
     size_t filled = 0;
+    size_t counted = 0, texts = 0;  // text slots among the first `counted` slots filled
     size_t nextTable = 0;
     const size_t tableCount = tables != nullptr ? tables->tables.size() : 0;
     auto tablesAbove = [&](int64_t y) {
@@ -563,6 +651,15 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
             record->text += block.text;
         }
         prevBottom = int64_t{block.y} + block.height;
+        if (runs != nullptr && !block.runs.empty()) {
+            // The block's place among the text slots, tables' cells included.
+            for (; counted < filled; ++counted)
+                if (cursor[counted].type == ENTRY_TEXT) ++texts;
+            for (size_t k = 1; k < block.runs.size(); ++k)
+                block.runs[k].start += static_cast<uint32_t>(feeds);
+            runs->push_back(BlockRuns{static_cast<uint32_t>(texts),
+                                      static_cast<uint32_t>(block.heading), std::move(block.runs)});
+        }
 
         LayoutEntry &entry = cursor[filled++];
         entry.type = ENTRY_TEXT;
@@ -583,11 +680,13 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
 
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
-                            PageTables *tables, std::span<const RegionRect> figures) {
+                            PageTables *tables, std::span<const RegionRect> figures,
+                            std::vector<BlockRuns> *runs) {
     std::vector<TextBlock> blocks =
         assembleTextBlocks(pageObject, layoutScale, settings, converter, tables, figures);
     int32_t pageBottom = outputPageHeight(pageObject, layoutScale, settings.useTextBox);
-    return writeTextBlocks(cursor, std::move(blocks), settings, pageBottom, tables, layoutScale);
+    return writeTextBlocks(cursor, std::move(blocks), settings, pageBottom, tables, layoutScale,
+                           settings.textRuns ? runs : nullptr);
 }
 
 }  // namespace docmint

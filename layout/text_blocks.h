@@ -4,10 +4,12 @@
 #pragma once
 
 #include "docmint/pdflib.h"
+#include "interchange/text_runs.h"
 #include "layout/glyph_lookup.h"
 #include "layout/layout_page.h"
 #include "layout/layout_settings.h"
 #include "model/region.h"
+#include "model/page_styles.h"
 
 #include <cstdint>
 #include <map>
@@ -31,7 +33,9 @@ struct TextBlock {
     int32_t italic = 0;
     uint32_t color = 0;
     std::string text;
-    int32_t column = 0;    // the text column of its first glyph, 0 on a page without columns
+    int32_t column = 0;          // the text column of its first glyph, 0 on a page without columns
+    std::vector<StyleRun> runs;  // where its style changes; empty unless the settings ask for runs
+    int32_t heading = 0;   // the outline level (from 1) of the entry whose title it is; 0: none
     int32_t stretch = -1;  // TextColumns::stretchOf its first baseline
     // The distance from one line's baseline to the next, thousandths of an output unit; 0 for a
     // block of one line.
@@ -40,6 +44,12 @@ struct TextBlock {
     // at its place even in flowing text, where it would otherwise go on a line of its own below.
     bool ownBox = false;
 };
+
+// Marks the first block whose text reads as the title of each of the page's outline entries
+// (model/page_styles.h), spaces aside, as a heading of the entry's level; a block is the heading
+// of one entry at most.
+void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> headings,
+                  CodePageConverter &converter);
 
 // A block while its glyphs are taken, in page pixels.
 struct BlockUnderAssembly {
@@ -53,8 +63,17 @@ struct BlockUnderAssembly {
     int64_t height = 0;    // running height
     int64_t lineStep = 0;  // baseline distance from its first line to its second, 0 before that
     int64_t lines = 1;
-    int32_t lastBaseline = 0;  // of its last line
+    int32_t lastBaseline = 0;    // of its last line
+    std::vector<StyleRun> runs;  // with textRuns: the style of each glyph taken, run by run
 };
+
+// Notes the style of the glyph about to be appended to the block's text (at its current end):
+// a new run when it differs from the run before. A run that took no bytes yet takes the new style
+// instead, so that no two runs start at one byte. The glyph links where the first of `links`
+// whose rectangle holds its middle leads.
+void noteGlyphStyle(BlockUnderAssembly &block, const TextItem &glyph,
+                    const GlyphPlacement *placement, std::span<const PageFont> fonts,
+                    std::span<const PageLink> links, float layoutScale);
 
 // The block a glyph item starts: position and style from the item, nothing taken yet.
 BlockUnderAssembly startBlock(const TextItem &first);
@@ -162,14 +181,19 @@ int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool use
 
 // Writes the blocks as text entries from the cursor on; each table goes before the first block
 // whose top lies below its top, as a table slot followed by its cells' blocks, and counts as a
-// block from its top to its bottom for the leading line feeds of the block after it.
+// block from its top to its bottom for the leading line feeds of the block after it. With `runs`,
+// the style runs of each block written go there, their starts moved past the leading line feeds,
+// numbered by the block's place among the text entries, with its heading level.
 EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
                             const LayoutSettings &settings, int32_t pageBottom,
-                            const PageTables *tables = nullptr, float layoutScale = 1);
+                            const PageTables *tables = nullptr, float layoutScale = 1,
+                            std::vector<BlockRuns> *runs = nullptr);
 
-// The whole text pass with settings and converter given.
+// The whole text pass with settings and converter given; the style runs to `runs` as
+// writeTextBlocks puts them (only with settings.textRuns).
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
-                            PageTables *tables = nullptr, std::span<const RegionRect> figures = {});
+                            PageTables *tables = nullptr, std::span<const RegionRect> figures = {},
+                            std::vector<BlockRuns> *runs = nullptr);
 
 }  // namespace docmint

@@ -16,6 +16,7 @@ struct GlyphPlacement {
     double x = 0;                    // start of the baseline, device pixels, unrounded
     double advance = 0;              // horizontal advance, device pixels, untruncated
     double fontHeight = 0;           // em height, device pixels, untruncated
+    int32_t font = -1;               // its index among pageFonts (model/page_styles.h), -1: none
 };
 
 // Notes the placement of a text item just appended to `page`, which must come from

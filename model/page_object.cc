@@ -351,6 +351,7 @@ void destroyPageObject(PageObject *page) {
     std::free(body.placements);
     releasePictureJpegs(body.jpegs);
     releasePaintedPaths(body.paths);
+    releasePageStyles(body.styles);
     std::free(&body);
 }
 

@@ -16,6 +16,9 @@ void releasePictureJpegs(PictureJpegs *jpegs);
 struct PaintedPaths;
 // Releases what notePaintedPath made (model/painted_path.h); null is ignored.
 void releasePaintedPaths(PaintedPaths *paths);
+struct PageStyles;
+// Releases what notePageFont and notePageLink made (model/page_styles.h); null is ignored.
+void releasePageStyles(PageStyles *styles);
 
 struct PageObjectBody {
     PageObject page;  // first, so that the public record's address is the body's
@@ -24,6 +27,7 @@ struct PageObjectBody {
     int32_t placementCapacity;
     PictureJpegs *jpegs;  // the JPEG bytes of pictures (model/picture_jpeg.h), null when none
     PaintedPaths *paths;  // the exact curved paths (model/painted_path.h), null when none
+    PageStyles *styles;   // fonts and links of its text (model/page_styles.h), null when none
 };
 static_assert(std::is_standard_layout_v<PageObjectBody>);
 

@@ -10,11 +10,14 @@
 #include <poppler/Link.h>
 #include <poppler/Object.h>
 #include <poppler/PDFDoc.h>
+#include <poppler/UTF.h>
+#include <goo/gmem.h>
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 
@@ -33,18 +36,41 @@ int wholePart(double value) {
     return static_cast<int>(value);
 }
 
+// A PDF text string (PDFDocEncoding, or UTF-16 with its byte order mark) as UTF-16.
+std::u16string unicodeTitle(const GooString &title) {
+    Unicode *ucs4 = nullptr;
+    const int length = TextStringToUCS4(title.toStr(), &ucs4);
+    std::u16string units;
+    for (int i = 0; i < length; ++i) {
+        const Unicode c = ucs4[i];
+        if (c == 0) break;
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else if (c < 0x10000) {
+            units.push_back(static_cast<char16_t>(c));
+        }
+    }
+    gfree(ucs4);
+    return units;
+}
+
 // The walk over the items, with the nesting level being written and the items seen so far.
 class OutlineWalk {
 public:
     OutlineWalk(PDFDoc *doc, std::FILE *file, const std::string &codePage)
         : doc_(doc), file_(file), codePage_(codePage) {}
+    // A walk that collects the items into `entries` instead of writing them.
+    OutlineWalk(PDFDoc *doc, std::vector<OutlineEntry> &entries)
+        : doc_(doc), file_(nullptr), codePage_(kNoCodePage), entries_(&entries) {}
 
     void writeLevel(Dict *node);
 
 private:
     void writeItem(Dict *item);
     // The destination of an item, or null when it has none.
-    void writeDestination(Dict *item);
+    // Returns the page it lies on (0 when it has none or it is not in the document).
+    int writeDestination(Dict *item);
     void writeDest(int page, const LinkDest &dest);
     // True the first time an item object is reached; items given directly (not by reference)
     // cannot form a cycle.
@@ -57,9 +83,11 @@ private:
     // its raw bytes would hold nothing of the title before the first zero byte.
     std::string titleBytes(const GooString *title);
 
+    static inline const std::string kNoCodePage;
     PDFDoc *doc_;
     std::FILE *file_;
     const std::string &codePage_;
+    std::vector<OutlineEntry> *entries_ = nullptr;
     std::unique_ptr<CodePageConverter> converter_;  // made for the first UTF-16 title
     int depth_ = -1;                                // top-level items are at level 0
     std::set<Ref> visited_;
@@ -108,24 +136,27 @@ void OutlineWalk::writeItem(Dict *item) {
         const std::string bytes = titleBytes(title.getString());
         std::fwrite(bytes.data(), 1, bytes.size(), file_);
     }
-    writeDestination(item);
+    const int page = writeDestination(item);
     if (file_ != nullptr) std::fputc('\n', file_);
+    if (entries_ != nullptr && entries_->size() < kMaxOutlineEntries) {
+        OutlineEntry entry{depth_, title.isString() ? unicodeTitle(*title.getString()) : u"", page};
+        entries_->push_back(std::move(entry));
+    }
     if (item->hasKey("First") && item->hasKey("Last")) writeLevel(item);
 }
 
-void OutlineWalk::writeDestination(Dict *item) {
+int OutlineWalk::writeDestination(Dict *item) {
     Catalog *catalog = doc_->getCatalog();
     Object dest = item->lookup("Dest");
     const Array *array = nullptr;
     Object inner;
     if (dest.isString()) {
         std::unique_ptr<LinkDest> named = findNamedDestination(catalog, dest.getString());
-        if (named) {
-            writeDest(
-                named->isPageRef() ? catalog->findPage(named->getPageRef()) : named->getPageNum(),
-                *named);
-        }
-        return;
+        if (!named) return 0;
+        const int page =
+            named->isPageRef() ? catalog->findPage(named->getPageRef()) : named->getPageNum();
+        writeDest(page, *named);
+        return page;
     } else if (dest.isArray()) {
         array = dest.getArray();
     } else if (dest.isDict()) {
@@ -138,7 +169,7 @@ void OutlineWalk::writeDestination(Dict *item) {
             if (inner.isArray()) array = inner.getArray();
         }
     }
-    if (array == nullptr) return;
+    if (array == nullptr) return 0;
     // The engine's parse gives the position, zoom and flags (zero and false where the array does
     // not say); the page is taken from the array here, since the engine leaves it unset when
     // the array's first element is neither a page reference nor a number.
@@ -153,6 +184,7 @@ void OutlineWalk::writeDestination(Dict *item) {
         }
     }
     writeDest(page, parsed);
+    return page;
 }
 
 void OutlineWalk::writeDest(int page, const LinkDest &dest) {
@@ -164,6 +196,23 @@ void OutlineWalk::writeDest(int page, const LinkDest &dest) {
 }
 
 }  // namespace
+
+std::vector<OutlineEntry> documentOutline(DocumentHandle *handle) {
+    std::vector<OutlineEntry> entries;
+    if (!isLiveHandle(handle) || !handle->document) return entries;
+    PDFDoc *doc = &handle->document->engine();
+    if (doc->getCatalog() == nullptr || !doc->getCatalog()->isOk() || doc->getXRef() == nullptr)
+        return entries;
+    try {
+        Object root = doc->getXRef()->getCatalog();
+        if (!root.isDict()) return entries;
+        Object outlines = root.dictLookup("Outlines");
+        if (outlines.isDict()) OutlineWalk(doc, entries).writeLevel(outlines.getDict());
+    } catch (const std::bad_alloc &) {
+        entries.clear();
+    }
+    return entries;
+}
 
 std::optional<std::filesystem::path> outlineFilePath() {
     std::optional<std::filesystem::path> folder = privateCacheDirectory();

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Dict;
 class PDFDoc;
@@ -50,5 +51,21 @@ int32_t writeOutlineFile(PDFDoc *doc, char *buffer, int32_t size, const std::str
 void writeOutlineItems(PDFDoc *doc, Dict *node, std::FILE *file, const std::string &codePage);
 
 constexpr int kMaxOutlineDepth = 256;
+
+// One item of the document's outline as the conversion takes it: its nesting level (0 at the top),
+// its title and the page its destination lies on (from 1; 0 when it has none or the page is not
+// in the document).
+struct OutlineEntry {
+    int level = 0;
+    std::u16string title;
+    int page = 0;
+};
+
+// Items collected at most: an outline longer than this is cut.
+constexpr size_t kMaxOutlineEntries = 100000;
+
+// The outline of the handle's document, depth first as the file lists it; empty when the handle
+// is not live or the document has none.
+std::vector<OutlineEntry> documentOutline(DocumentHandle *handle);
 
 }  // namespace docmint

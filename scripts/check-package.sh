@@ -53,6 +53,15 @@ echo "== libraries"
 dpkg-deb -x "$deb" "$work/unpacked"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
+# The font families the documents name are recommended.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for font in fonts-lmodern fonts-urw-base35 fonts-crosextra-carlito fonts-crosextra-caladea \
+    fonts-liberation2; do
+  case ", $recommends," in
+    *", $font,"*) ;;
+    *) fail "Recommends does not name $font: $recommends" ;;
+  esac
+done
 # Package names of the Depends field (versions and alternatives' bars dropped), then everything
 # they depend on in turn.
 mapfile -t named < <(tr ',|' '\n\n' <<<"$depends" | sed -e 's/(.*)//' -e 's/:any//' | tr -d ' ' |

@@ -18,6 +18,10 @@ packages=(
   clang-format  # the formatting check
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
   fonts-dejavu-core fonts-liberation
+  # The families the documents name, or ones of the same metrics, for the scoring and the
+  # read-back tests (and recommended by the package): TeX's, the PostScript fonts', Calibri's,
+  # Cambria's and the Office core fonts'.
+  fonts-lmodern fonts-urw-base35 fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2
   librsvg2-bin  # rsvg-convert: the SVG export is checked by rendering it
   groff-base man-db  # the manual pages are checked with groff, man and lexgrog
   # The window's tests: the program under a virtual X server, found with xdotool and photographed

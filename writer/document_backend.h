@@ -30,6 +30,9 @@ struct DocumentFacts {
     // The text colours (0x00BBGGRR) in the order the survey met them; a page's own colours are
     // listed by the time the page is written.
     std::vector<uint32_t> colours;
+    // The font families the PDF named, in the order the survey met them; listed by the time a
+    // page that uses them is written, like the colours.
+    std::vector<std::string> fonts;
 };
 
 // Takes bytes as they are made.

@@ -12,6 +12,8 @@ namespace {
 // Distinct text colours the facts list; text in further colours takes the default colour of a
 // format that numbers its colours.
 constexpr size_t kMaxColours = 4096;
+// Distinct font families the facts list; text in further families takes the face its widths tell.
+constexpr size_t kMaxFonts = 1024;
 // Bytes of a JPEG copied from the interchange file at a time.
 constexpr size_t kJpegPiece = size_t{1} << 16;
 
@@ -159,6 +161,14 @@ void DocumentCore::survey(const DocumentPage &page) {
                 for (const CellBorder *b : {&cell.top, &cell.left, &cell.bottom, &cell.right})
                     if (b->width > 0) listColour(b->color);
             }
+        }
+    }
+    for (const std::vector<StyleRun> &runs : page.runs) {
+        for (const StyleRun &run : runs) {
+            listColour(run.color);
+            if (!run.family.empty() && facts_.fonts.size() < kMaxFonts &&
+                listedFonts_.insert(run.family).second)
+                facts_.fonts.push_back(run.family);
         }
     }
 }

@@ -63,7 +63,9 @@ private:
     PageArranger arranger_;
     CoreOptions options_;
     DocumentFacts facts_;
-    std::unordered_set<uint32_t> listedColours_;  // those of facts_.colours
+    std::unordered_set<uint32_t> listedColours_;   // those of facts_.colours
+    std::unordered_set<std::string> listedFonts_;  // those of facts_.fonts
+
     std::unique_ptr<Pictures> pictures_;
     std::optional<Drafts> drafts_;   // pages written while the survey ran
     std::FILE *document_ = nullptr;  // from beginDocument()

@@ -9,6 +9,7 @@
 
 #include "interchange/interchange_reader.h"
 #include "interchange/page_layout.h"
+#include "interchange/text_runs.h"
 #include "interchange/table_record.h"
 
 #include <cstddef>
@@ -86,6 +87,11 @@ using PageItem = std::variant<EmptySlot, TextRecord, Picture, LineRecord, TableR
 struct DocumentPage {
     PageHead head;                // size, resolution and the link fields
     std::vector<PageItem> items;  // every slot, in the file's order (runs of empty ones as one)
+    // The style runs of the text records, by the record's place among the page's text records;
+    // empty for a record without runs (it is one run of its record's style).
+    std::vector<std::vector<StyleRun>> runs;
+    // The heading level of each text record, by the same place (0, or missing: no heading).
+    std::vector<uint32_t> headings;
     // What the backend's prepare() made of the page, for its page(); empty until then.
     std::shared_ptr<const void> prepared;
 };

@@ -1,5 +1,7 @@
 #include "writer/docx_backend.h"
 
+#include "interchange/text_runs.h"
+
 #include "writer/font_widths.h"
 #include "writer/page_units.h"
 #include "writer/zip_package.h"
@@ -42,6 +44,8 @@ constexpr std::string_view kContentTypes =
     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
     "<Override PartName=\"/word/settings.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>"
+    "<Override PartName=\"/word/fontTable.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml\"/>"
     "</Types>";
 
 constexpr std::string_view kRelationshipsStart =
@@ -75,7 +79,22 @@ constexpr std::string_view kStyles =
     "<w:qFormat/><w:pPr><w:widowControl w:val=\"0\"/></w:pPr></w:style>"
     "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\">"
     "<w:name w:val=\"Default Paragraph Font\"/><w:uiPriority w:val=\"1\"/><w:semiHidden/>"
-    "</w:style></w:styles>";
+    "</w:style>";
+
+// The heading styles, named as word processors know them: each gives a paragraph its outline
+// level and nothing of its look (each paragraph says that itself).
+std::string headingStyles() {
+    std::string styles;
+    for (int level = 1; level <= kMaxHeadingLevel; ++level) {
+        const std::string n = std::to_string(level);
+        styles += "<w:style w:type=\"paragraph\" w:styleId=\"Heading" + n +
+                  "\"><w:name w:val=\"heading " + n +
+                  "\"/><w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/><w:qFormat/>"
+                  "<w:pPr><w:outlineLvl w:val=\"" +
+                  std::to_string(level - 1) + "\"/></w:pPr></w:style>";
+    }
+    return styles + "</w:styles>";
+}
 
 constexpr std::string_view kSettings =
     "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -224,6 +243,7 @@ public:
         record.firstPicture =
             index == 0 ? 1 : pages_[index - 1].firstPicture + pages_[index - 1].pictures;
         Xml page;
+        pageIndex_ = index;
         const bool whole = write(page, placed, pictures, record);
 
         // The page's last section ends with its last paragraph, whose properties take the
@@ -295,6 +315,8 @@ public:
                          std::string(kRelationshipTypes) + "styles\" Target=\"styles.xml\"/>";
         relationships += "<Relationship Id=\"rIdSettings\" Type=\"" +
                          std::string(kRelationshipTypes) + "settings\" Target=\"settings.xml\"/>";
+        relationships += "<Relationship Id=\"rIdFonts\" Type=\"" + std::string(kRelationshipTypes) +
+                         "fontTable\" Target=\"fontTable.xml\"/>";
         for (const auto &[number, media] : media_) {
             relationships += "<Relationship Id=\"" + pictureId(number) + "\" Type=\"" +
                              std::string(kRelationshipTypes) + "image\" Target=\"media/" +
@@ -302,11 +324,13 @@ public:
         }
         relationships += "</Relationships>";
         whole = zip_->add("word/_rels/document.xml.rels", relationships) && whole;
-        whole = zip_->add("word/styles.xml", std::string(kXmlDeclaration) + std::string(kStyles)) &&
+        whole = zip_->add("word/styles.xml",
+                          std::string(kXmlDeclaration) + std::string(kStyles) + headingStyles()) &&
                 whole;
         whole =
             zip_->add("word/settings.xml", std::string(kXmlDeclaration) + std::string(kSettings)) &&
             whole;
+        whole = zip_->add("word/fontTable.xml", fontTable(facts)) && whole;
         // The pictures are stored as they are: PNG and JPEG are compressed already.
         for (const auto &[number, media] : media_) {
             zip_->begin("word/media/" + mediaName(number, media.format), ZipPackage::kStored);
@@ -381,11 +405,35 @@ private:
         x.put("</w:sectPr>");
     }
 
+    // The font table: the three faces, then the families the PDF named, each with the kind of
+    // face it is where the name tells (word processors substitute by it).
+    static std::string fontTable(const DocumentFacts &facts) {
+        Xml x;
+        x.put(kXmlDeclaration);
+        x.put("<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">");
+        const auto font = [&](std::string_view name, std::string_view family, bool fixed) {
+            x.put("<w:font").attr("w:name", name).put("><w:family w:val=\"").put(family);
+            x.put("\"/><w:pitch w:val=\"").put(fixed ? "fixed" : "variable").put("\"/></w:font>");
+        };
+        font(faceName(Face::Sans), "swiss", false);
+        font(faceName(Face::Serif), "roman", false);
+        font(faceName(Face::Fixed), "modern", true);
+        for (const std::string &name : facts.fonts) {
+            if (name == faceName(Face::Sans) || name == faceName(Face::Serif) ||
+                name == faceName(Face::Fixed))
+                continue;
+            font(name, "auto", false);
+        }
+        x.put("</w:fonts>");
+        return std::move(x.text());
+    }
+
     // What differs from the defaults of the styles part.
     static void runProperties(Xml &x, const TextStyle &style, int64_t spacing) {
         x.put("<w:rPr>");
-        if (style.face != Face::Sans) {
-            const char *face = faceName(style.face);
+        if (!style.family.empty() || style.face != Face::Sans) {
+            const std::string_view face =
+                style.family.empty() ? std::string_view(faceName(style.face)) : style.family;
             x.put("<w:rFonts").attr("w:ascii", face).attr("w:hAnsi", face).attr("w:cs", face);
             x.put("/>");
         }
@@ -429,6 +477,42 @@ private:
             x.put("</w:r>");
             start = end;
         }
+    }
+
+    // The spans of the text from `from` up to `to` as runs, those that link inside a hyperlink:
+    // a field to a URI, or a hyperlink to the bookmark at the top of a page of the document.
+    static void linkedRuns(Xml &x, std::u16string_view text, const std::vector<StyledSpan> &spans,
+                           const TextStyle &whole, size_t from, size_t to) {
+        const TextStyle *linked = nullptr;  // the link open
+        const auto end = [&] {
+            if (linked->linkUri.empty())
+                x.put("</w:hyperlink>");
+            else
+                x.put("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+        };
+        forEachSpan(text, spans, whole, from, to,
+                    [&](std::u16string_view piece, const TextStyle &style) {
+                        if (linked != nullptr && !linked->sameLink(style)) {
+                            end();
+                            linked = nullptr;
+                        }
+                        if (linked == nullptr && style.links()) {
+                            if (style.linkUri.empty()) {
+                                x.put("<w:hyperlink")
+                                    .attr("w:anchor", pageBookmark(style.linkPage))
+                                    .put(">");
+                            } else {
+                                x.put("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>");
+                                x.put("<w:instrText xml:space=\"preserve\"> HYPERLINK \"");
+                                x.escaped(std::string_view(style.linkUri));
+                                x.put("\" </w:instrText></w:r>");
+                                x.put("<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>");
+                            }
+                            linked = &style;
+                        }
+                        runs(x, piece, style);
+                    });
+        if (linked != nullptr) end();
     }
 
     // The start of a drawing anchored against the page.
@@ -515,7 +599,7 @@ private:
             x.put(" w:vAnchor=\"page\" w:hAnchor=\"page\"").attr("w:x", t.left).attr("w:y", t.top);
             x.put("/><w:spacing w:lineRule=\"exact\"").attr("w:line", t.lineHeight).put("/>");
             x.put("</w:pPr>");
-            runs(x, text.substr(start, end - start), t.style);
+            linkedRuns(x, text, t.spans, t.style, start, end);
             x.put("</w:p>");
             start = end + 1;
         }
@@ -648,13 +732,15 @@ private:
                     at += spacer + 2 * kAnchorTwips + shape.height();
                     continue;
                 }
-                x.put("<w:p><w:pPr><w:spacing").attr("w:before", before);
+                x.put("<w:p><w:pPr>");
+                if (p.heading > 0) x.put("<w:pStyle w:val=\"Heading").num(p.heading).put("\"/>");
+                x.put("<w:spacing").attr("w:before", before);
                 x.put(" w:lineRule=\"exact\"").attr("w:line", p.lineHeight).put("/>");
                 x.put("<w:ind").attr("w:left", std::max<int64_t>(p.left - column.left, 0));
                 x.put("/>");
                 x.markProperties();
                 x.put("</w:pPr>");
-                runs(x, p.text, p.style);
+                linkedRuns(x, p.text, p.spans, p.style, 0, p.text.size());
                 x.put("</w:p>");
                 at += before + p.lineHeight * p.lines;
             }
@@ -691,6 +777,10 @@ private:
         tinyParagraphProperties(x);
         x.markProperties();
         x.put("</w:pPr>");
+        // The bookmark that links into the document lead to.
+        const int64_t page = static_cast<int64_t>(pageIndex_) + 1;
+        x.put("<w:bookmarkStart").attr("w:id", page).attr("w:name", pageBookmark(page));
+        x.put("/><w:bookmarkEnd").attr("w:id", page).put("/>");
         bool readable = true;
         for (const PictureShape &p : placed.pictures) {
             readable = picture(x, p, pictures, record);
@@ -732,6 +822,7 @@ private:
     const FlowBand *lastBand_ = nullptr;  // the columns of the last section of the page written
     bool lastNewPage_ = true;
     std::string failure_;
+    uint32_t pageIndex_ = 0;  // of the page being written
 };
 
 }  // namespace

@@ -354,13 +354,54 @@ TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view tex
     return style;
 }
 
+std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
+                                              const std::vector<StyleRun> &runs,
+                                              size_t preparedLength, const TextStyle &style,
+                                              const PageUnits &units) const {
+    const size_t whole = decode_(t.text).size();
+    const size_t lead = whole - std::min(whole, preparedLength);
+    std::vector<StyledSpan> spans;
+    spans.reserve(runs.size());
+    size_t at = 0;  // decoded units before the run
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const StyleRun &run = runs[k];
+        if (k > 0) {
+            const size_t from = runs[k - 1].start;
+            at += decode_(std::string_view(t.text).substr(from, run.start - from)).size();
+        }
+        StyledSpan span;
+        span.start = at > lead ? at - lead : 0;
+        span.style = style;
+        span.style.family = run.family;
+        span.style.bold = (run.style & kRunBold) != 0;
+        span.style.italic = (run.style & kRunItalic) != 0;
+        span.style.colour = run.color & 0x00FFFFFF;
+        if (run.size > 0) span.style.halfPoints = units.halfPoints(run.size / kRunSizeScale);
+        span.style.linkPage = run.linkPage;
+        span.style.linkUri = run.linkUri;
+        // A span the lead swallowed whole gives way to the one after it.
+        if (!spans.empty() && spans.back().start == span.start) spans.pop_back();
+        spans.push_back(std::move(span));
+    }
+    if (!spans.empty()) spans.front().start = 0;
+    return spans;
+}
+
 void PageArranger::placeText(const TextRecord &t, std::u16string text,
                              const std::vector<RecordPlace> &places, size_t index,
-                             const RecordMeasure &m, const PageUnits &units, PlacedPage &placed,
+                             const RecordMeasure &m, const std::vector<StyleRun> *runs,
+                             const PageUnits &units, PlacedPage &placed,
                              std::vector<FlowLine> &flow) const {
     const RecordPlace &place = places[index];
-    const double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t.height;
+    double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t.height;
+    // The runs carry the size the PDF set, which the widths only estimate.
+    if (runs != nullptr && runs->front().size > 0) fontUnits = runs->front().size / kRunSizeScale;
     TextStyle style = fittedStyle(t, text, m, fontUnits, units);
+    std::vector<StyledSpan> spans;
+    if (runs != nullptr) {
+        spans = spansOf(t, *runs, text.size(), style, units);
+        if (!spans.empty()) style = spans.front().style;
+    }
     const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
     const double baseline = place.baseline * scale_;
     const double left = t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_;
@@ -375,8 +416,13 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
         // The box ends at the page's right edge; its text is condensed to fit in it.
         fitWithin(text, style, placed.width - x - kLineEndSlack);
         box.width = std::min(widestLine(text, style).first + kLineEndSlack, placed.width - x);
+        for (StyledSpan &span : spans) {
+            span.style.spacing = style.spacing;
+            span.style.spaceSpacing = style.spaceSpacing;
+        }
         box.style = style;
         box.text = std::move(text);
+        box.spans = std::move(spans);
         placed.textBoxes.push_back(std::move(box));
         return;
     }
@@ -388,6 +434,7 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
     line.paragraph.style = style;
     line.right = x + widestLine(text, style).first;
     line.paragraph.text = std::move(text);
+    line.paragraph.spans = std::move(spans);
     flow.push_back(std::move(line));
 }
 
@@ -395,8 +442,13 @@ std::vector<FlowBand> PageArranger::columns(std::vector<FlowLine> flow, int64_t 
     std::vector<FlowBand> bands = arrangeInColumns(std::move(flow), pageWidth);
     for (FlowBand &band : bands) {
         for (FlowColumn &column : band.columns) {
-            for (FlowParagraph &p : column.paragraphs)
+            for (FlowParagraph &p : column.paragraphs) {
                 fitWithin(p.text, p.style, column.right - p.left - kLineEndSlack);
+                for (StyledSpan &span : p.spans) {
+                    span.style.spacing = p.style.spacing;
+                    span.style.spaceSpacing = p.style.spaceSpacing;
+                }
+            }
         }
     }
     return bands;
@@ -540,8 +592,13 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
         } else if (const auto *t = std::get_if<TextRecord>(&item)) {
             const size_t index = next++;
             if (prepared.texts[index].empty()) continue;
+            const std::vector<StyleRun> *runs =
+                index < page.runs.size() && !page.runs[index].empty() ? &page.runs[index] : nullptr;
+            const size_t flowed = flow.size();
             placeText(*t, prepared.texts[index], prepared.places, index, prepared.measures[index],
-                      units, placed, flow);
+                      runs, units, placed, flow);
+            if (flow.size() > flowed && index < page.headings.size())
+                flow.back().paragraph.heading = static_cast<int32_t>(page.headings[index]);
         }
     }
     closeTable();

@@ -139,8 +139,13 @@ private:
     // A text record as a text box of the page, or as a line of the flow.
     void placeText(const TextRecord &record, std::u16string text,
                    const std::vector<RecordPlace> &places, size_t index,
-                   const RecordMeasure &measure, const PageUnits &units, PlacedPage &placed,
-                   std::vector<FlowLine> &flow) const;
+                   const RecordMeasure &measure, const std::vector<StyleRun> *runs,
+                   const PageUnits &units, PlacedPage &placed, std::vector<FlowLine> &flow) const;
+    // The record's style runs as spans of its text as prepared (without its lead), each in the
+    // block's fitted style with the run's family, size, colour, bold and italic.
+    std::vector<StyledSpan> spansOf(const TextRecord &record, const std::vector<StyleRun> &runs,
+                                    size_t preparedLength, const TextStyle &style,
+                                    const PageUnits &units) const;
     // The lines of the flow in bands of columns, each fitted to its column.
     static std::vector<FlowBand> columns(std::vector<FlowLine> flow, int64_t pageWidth);
 

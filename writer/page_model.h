@@ -10,9 +10,11 @@
 
 #include "interchange/table_record.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace docmint {
@@ -33,8 +35,54 @@ struct TextStyle {
     uint32_t colour = 0;       // 0x00BBGGRR
     int64_t spacing = 0;       // twips added after each character (negative: condensed)
     int64_t spaceSpacing = 0;  // twips added after each space beyond `spacing`
+    // The family the PDF named, which the document names; empty: the face's own name.
+    std::string family;
+    // Where the text links to: a page of the document (from 1; 0 for none), or a URI (empty for
+    // none). Not a look of the text but a part of it: text that links is one hyperlink.
+    uint32_t linkPage = 0;
+    std::string linkUri;
+
+    bool links() const { return linkPage != 0 || !linkUri.empty(); }
+    bool sameLink(const TextStyle &other) const {
+        return linkPage == other.linkPage && linkUri == other.linkUri;
+    }
 };
 
+// The name of the bookmark at the top of page `page` (from 1), which links into the document lead
+// to. Hidden from word processors' lists of bookmarks by its leading underscore.
+inline std::string pageBookmark(uint32_t page) { return "_Page" + std::to_string(page); }
+
+// A part of a paragraph's or text box's text in a style of its own: from `start` (an index into
+// the text) up to the next span's start. The first span starts at 0.
+struct StyledSpan {
+    size_t start = 0;
+    TextStyle style;
+};
+
+// Calls put(piece, style) for each part of `text` from `from` up to `to` in one style, in order:
+// the spans' parts, or the whole range in `style` when there are no spans.
+template <class Put>
+void forEachSpan(std::u16string_view text, const std::vector<StyledSpan> &spans,
+                 const TextStyle &style, size_t from, size_t to, Put put) {
+    to = std::min(to, text.size());
+    if (from >= to) return;
+    if (spans.empty()) {
+        put(text.substr(from, to - from), style);
+        return;
+    }
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const size_t start = std::max(spans[k].start, from);
+        const size_t end = k + 1 < spans.size() ? std::min(spans[k + 1].start, to) : to;
+        if (end > start) put(text.substr(start, end - start), spans[k].style);
+    }
+}
+template <class Put>
+void forEachSpan(std::u16string_view text, const std::vector<StyledSpan> &spans,
+                 const TextStyle &style, Put put) {
+    forEachSpan(text, spans, style, 0, text.size(), put);
+}
+
+// One line of flowing text (line feeds in `text` are line breaks within it).
 // One line of flowing text (line feeds in `text` are line breaks within it), or a table of the
 // flow (`table` is its index in PlacedPage::tables; `lineHeight` is then the table's height).
 struct FlowParagraph {
@@ -44,6 +92,9 @@ struct FlowParagraph {
     int64_t lines = 1;
     TextStyle style;
     std::u16string text;
+    std::vector<StyledSpan> spans;  // empty: the whole text in `style`
+    // The level of the heading it is (1 to 9: the heading of an outline entry), 0 for none.
+    int32_t heading = 0;
     int32_t table = -1;
 };
 
@@ -67,6 +118,7 @@ struct TextBoxShape {
     int64_t lineHeight = 0;  // exact
     TextStyle style;
     std::u16string text;
+    std::vector<StyledSpan> spans;  // empty: the whole text in `style`
 };
 
 // A picture shown in the box given; it lies behind the text and the lines. The capture's pure

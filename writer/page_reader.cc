@@ -16,12 +16,46 @@ std::optional<JpegSize> PageReader::jpegSize(PictureData where) {
     return JpegSize{frame->width, frame->height};
 }
 
+void PageReader::attachRuns(DocumentPage &page, BlockRuns runs,
+                            const std::vector<size_t> &textLengths, bool withText) {
+    if (runs.text >= textLengths.size()) return;
+    // Without the text its length is unknown here; a survey reads only the styles.
+    if (withText && !runsFitText(runs, textLengths[runs.text])) return;
+    // A family name is ASCII; anything else in it would be no name a document can hold.
+    // A URI's bytes beyond printable ASCII are percent-encoded, as URIs write them.
+    for (StyleRun &run : runs.runs) {
+        std::erase_if(run.family, [](char c) { return c < ' ' || c > '~'; });
+        std::string uri;
+        for (const char c : run.linkUri) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte > ' ' && byte <= '~' && c != '"') {
+                uri += c;
+            } else {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                uri += '%';
+                uri += kHex[byte >> 4];
+                uri += kHex[byte & 15];
+            }
+        }
+        run.linkUri = std::move(uri);
+    }
+    if (page.runs.size() <= runs.text) {
+        page.runs.resize(size_t{runs.text} + 1);
+        page.headings.resize(size_t{runs.text} + 1);
+    }
+    page.runs[runs.text] = std::move(runs.runs);
+    page.headings[runs.text] = runs.heading;
+}
+
 bool PageReader::open(const std::filesystem::path &path) { return reader_.open(path); }
 
 bool PageReader::next(DocumentPage &page, bool withText) {
     page.items.clear();
+    page.runs.clear();
+    page.headings.clear();
     if (!reader_.nextPage(page.head)) return false;
     ReadEntry entry;
+    std::vector<size_t> textLengths;  // of the page's text records so far
     for (;;) {
         // Most slots of a page of text are empty: they are taken in runs.
         if (const uint32_t empty = reader_.skipEmptySlots(); empty > 0)
@@ -29,7 +63,13 @@ bool PageReader::next(DocumentPage &page, bool withText) {
         if (!reader_.nextEntry(entry, withText)) break;
         switch (entry.type) {
             case ENTRY_TEXT:
+                textLengths.push_back(entry.text.text.size());
                 page.items.emplace_back(std::move(entry.text));
+                break;
+            case kTextRunsType:
+                page.items.emplace_back(EmptySlot{entry.type});
+                if (reader_.versioned() && entry.runs)
+                    attachRuns(page, std::move(*entry.runs), textLengths, withText);
                 break;
             case ENTRY_PICTURE:
                 if (reader_.versioned() && entry.picture.format == kPictureFormatJpeg) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace docmint {
 
@@ -36,6 +37,10 @@ public:
     bool versioned() const { return reader_.versioned(); }
 
 private:
+    // Gives the page's text record that `runs` names (the records read so far have the text
+    // lengths given) its runs; runs that name no record, or start beyond its text, are dropped.
+    static void attachRuns(DocumentPage &page, BlockRuns runs,
+                           const std::vector<size_t> &textLengths, bool withText);
     // The pixel size of the JPEG at `where`, from its frame header.
     std::optional<JpegSize> jpegSize(PictureData where);
 

@@ -4,6 +4,8 @@
 #include "writer/page_units.h"
 #include "writer/rtf_syntax.h"
 
+#include "interchange/text_runs.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -41,6 +43,13 @@ int64_t fontNumber(Face face) {
     return 0;
 }
 
+// The face of that name, if a family is one of the faces.
+std::optional<Face> faceNamed(std::string_view family) {
+    for (Face face : kFaces)
+        if (family == faceName(face)) return face;
+    return std::nullopt;
+}
+
 // Widest cell border RTF has (twips).
 constexpr int64_t kMaxBorderTwips = 75;
 
@@ -70,12 +79,35 @@ public:
             out().put(faceName(face));
             out().put(";}");
         }
+        // The families the PDF named follow the faces, numbered on in the order met; a family that
+        // is one of the faces is that face.
+        for (size_t k = 0; k < facts.fonts.size(); ++k) {
+            if (faceNamed(facts.fonts[k])) continue;
+            out().put('{');
+            out().word("f", static_cast<int64_t>(std::size(kFaces) + k));
+            out().put("\\fnil\\fcharset0 ");
+            putFontName(facts.fonts[k]);
+            out().put(";}");
+        }
         out().put("}\n{\\colortbl;");
         for (uint32_t c : facts.colours) {
             out().word("red", c & 0xFF);
             out().word("green", (c >> 8) & 0xFF);
             out().word("blue", (c >> 16) & 0xFF);
             out().put(';');
+        }
+        out().put("}\n");
+        // The heading styles, named as word processors know them, which give a paragraph its
+        // outline level and nothing of its look (each paragraph says that itself).
+        out().put("{\\stylesheet{\\ql Normal;}");
+        for (int64_t level = 1; level <= kMaxHeadingLevel; ++level) {
+            out().put('{');
+            out().word("s", level);
+            out().put("\\ql");
+            out().word("outlinelevel", level - 1);
+            out().put("\\sbasedon0\\snext0 heading ");
+            out().num(level);
+            out().put(";}");
         }
         out().put("}\n");
         out().word("paperw", facts.paper.width);
@@ -91,6 +123,11 @@ public:
         // page and the pages before are numbered already.
         for (size_t k = colourIndex_.size(); k < facts.colours.size(); ++k)
             colourIndex_.emplace(facts.colours[k], static_cast<int>(k + 1));
+        for (size_t k = fontIndex_.size(); k < facts.fonts.size(); ++k) {
+            const std::optional<Face> face = faceNamed(facts.fonts[k]);
+            fontIndex_.emplace(facts.fonts[k], face ? fontNumber(*face)
+                                                    : static_cast<int64_t>(std::size(kFaces) + k));
+        }
         sections_ = index;
         return write(index, placed, pictures);
     }
@@ -125,6 +162,13 @@ private:
         startSection(placed, nullptr, true);
         out().put(kTinyParagraph);
         if (index > 0) out().put("\\pagebb ");
+        // The bookmark that links into the document lead to.
+        const std::string bookmark = pageBookmark(index + 1);
+        out().put("{\\*\\bkmkstart ");
+        out().put(bookmark);
+        out().put("}{\\*\\bkmkend ");
+        out().put(bookmark);
+        out().put('}');
         shapeCount_ = 0;
         bool readable = true;
         for (const PictureShape &p : placed.pictures) {
@@ -216,7 +260,12 @@ private:
                     at += spacer + kAnchorTwips + shape.height();
                     continue;
                 }
-                out().put("\\pard\\plain\\nowidctlpar\\ql");
+                out().put("\\pard\\plain");
+                if (p.heading > 0) {
+                    out().word("s", p.heading);
+                    out().word("outlinelevel", p.heading - 1);
+                }
+                out().put("\\nowidctlpar\\ql");
                 out().word("sb", before);
                 out().put("\\sa0");
                 out().word("sl", -p.lineHeight);
@@ -224,13 +273,60 @@ private:
                 out().word("li", std::max<int64_t>(p.left - column.left, 0));
                 out().put("\\ri0 ");
                 characterFormat(p.style);
-                putRtfText(out(), p.text, p.style.spacing, p.style.spaceSpacing);
+                if (p.spans.empty()) {
+                    putRtfText(out(), p.text, p.style.spacing, p.style.spaceSpacing);
+                } else {
+                    const TextStyle *linked = nullptr;  // the link of the field open
+                    forEachSpan(p.text, p.spans, p.style,
+                                [&](std::u16string_view piece, const TextStyle &style) {
+                                    if (linked != nullptr && !linked->sameLink(style)) {
+                                        linkEnd();
+                                        linked = nullptr;
+                                    }
+                                    if (linked == nullptr && style.links()) {
+                                        linkStart(style);
+                                        linked = &style;
+                                    }
+                                    out().put("{\\plain");
+                                    characterFormat(style);
+                                    putRtfText(out(), piece, style.spacing, style.spaceSpacing);
+                                    out().put('}');
+                                });
+                    if (linked != nullptr) linkEnd();
+                }
                 out().put("\\par\n");
                 at += before + p.lineHeight * p.lines;
             }
             bottom = std::max(bottom, at);
         }
         return bottom;
+    }
+
+    // A hyperlink field around the text that follows, up to linkEnd(): to a URI, or to the
+    // bookmark at the top of a page of the document.
+    void linkStart(const TextStyle &style) {
+        out().put("{\\field{\\*\\fldinst {HYPERLINK ");
+        if (style.linkUri.empty()) {
+            out().put("\\\\l \"");
+            out().put(pageBookmark(style.linkPage));
+        } else {
+            out().put('"');
+            for (char c : style.linkUri) {
+                if (c == '\\' || c == '{' || c == '}') out().put('\\');
+                out().put(c);
+            }
+        }
+        out().put("\"}}{\\fldrslt ");
+    }
+    void linkEnd() { out().put("}}"); }
+
+    // A family's name as the font table holds it: the characters that RTF gives a meaning of
+    // their own, and all beyond ASCII, left out.
+    void putFontName(std::string_view name) {
+        for (char c : name) {
+            if (c < ' ' || c > '~' || c == '\\' || c == '{' || c == '}' || c == ';') continue;
+            out().put(c);
+        }
     }
 
     int colourNumber(uint32_t colour) const {
@@ -312,7 +408,8 @@ private:
     }
 
     void characterFormat(const TextStyle &style) {
-        out().word("f", fontNumber(style.face));
+        auto family = style.family.empty() ? fontIndex_.end() : fontIndex_.find(style.family);
+        out().word("f", family != fontIndex_.end() ? family->second : fontNumber(style.face));
         out().word("fs", style.halfPoints);
         if (style.bold) out().put("\\b");
         if (style.italic) out().put("\\i");
@@ -357,14 +454,25 @@ private:
         // Each line is a paragraph of its own: a reader may drop the formatting of a shape's
         // last paragraph, and with it the exact line height, while ending that one as well makes
         // it move the shapes after a picture to the next page.
-        std::u16string_view text = t.text;
-        for (size_t start = 0; start <= text.size();) {
-            const size_t end = std::min(text.find(u'\n', start), text.size());
-            if (start > 0) out().put("\\par ");
-            putRtfText(out(), text.substr(start, end - start), t.style.spacing,
-                       t.style.spaceSpacing);
-            start = end + 1;
-        }
+        forEachSpan(t.text, t.spans, t.style,
+                    [&](std::u16string_view text, const TextStyle &style) {
+                        const bool own = !t.spans.empty();
+                        if (own) {
+                            out().put("{\\plain");
+                            characterFormat(style);
+                        }
+                        // A link ends with its paragraph: each line's part is a field of its own.
+                        for (size_t start = 0; start <= text.size();) {
+                            const size_t end = std::min(text.find(u'\n', start), text.size());
+                            if (start > 0) out().put("\\par ");
+                            if (style.links() && end > start) linkStart(style);
+                            putRtfText(out(), text.substr(start, end - start), style.spacing,
+                                       style.spaceSpacing);
+                            if (style.links() && end > start) linkEnd();
+                            start = end + 1;
+                        }
+                        if (own) out().put('}');
+                    });
         out().put("}");
         shapeEnd();
     }
@@ -408,6 +516,8 @@ private:
 
     // The colour table's index (1-based) of each colour of the facts.
     std::unordered_map<uint32_t, int> colourIndex_;
+    // The font table's number of each family of the facts.
+    std::unordered_map<std::string, int64_t> fontIndex_;
     std::optional<RtfOut> out_;  // while a call writes
     int64_t sections_ = 0;       // sections begun in the document before
     int64_t shapeCount_ = 0;

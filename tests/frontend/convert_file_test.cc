@@ -36,10 +36,12 @@ int32_t word(const std::string &bytes, size_t offset) {
 }
 
 // The page heads of an interchange file, walking over every slot and record; a versioned file's
-// head is passed over (a conversion whose profile cannot be read writes that form).
+// head is passed over (a conversion whose profile cannot be read writes that form), and so are
+// its extension slots (the text blocks' style runs) by their payload length.
 std::vector<PageHead> pageHeads(const std::string &file) {
     std::vector<PageHead> heads;
-    size_t at = file.rfind("DOCMINTX", 0) == 0 ? 16 : 0;
+    const bool versioned = file.rfind("DOCMINTX", 0) == 0;
+    size_t at = versioned ? 16 : 0;
     while (at + 24 <= file.size()) {
         heads.push_back(
             {word(file, at), word(file, at + 4), word(file, at + 12), word(file, at + 16), 0});
@@ -55,6 +57,8 @@ std::vector<PageHead> pageHeads(const std::string &file) {
                 at += 28 + static_cast<size_t>(word(file, at + 20));
             else if (type == 4)
                 at += 28;
+            else if (versioned && type >= 64)
+                at += 4 + static_cast<size_t>(static_cast<uint32_t>(word(file, at)));
         }
     }
     return heads;

@@ -2,6 +2,7 @@
 // written and as read back, whole, damaged and while it grows.
 #include "interchange/interchange_file.h"
 #include "interchange/interchange_reader.h"
+#include "interchange/text_runs.h"
 
 #include "tests/support/test_env.h"
 
@@ -358,6 +359,61 @@ TEST(VersionedForm, GrowingFileIsReadWithItsHead) {
     EXPECT_TRUE(reader.versioned());
     EXPECT_EQ(widths, (std::vector<int32_t>{100, 101, 102}));
     writer->remove();
+}
+
+// A text block's style runs travel in an extension slot after the page's item slots and come back
+// as they were written; a payload that breaks the record's rules gives no runs.
+TEST(VersionedForm, TextRunsRoundTrip) {
+    BlockRuns runs;
+    runs.text = 0;
+    runs.heading = 2;
+    runs.runs = {{0, 0x000000FF, kRunBold, 4100, "Times New Roman", 3, ""},
+                 {1, 0, kRunItalic, 3550, "", 0, "https://example.org/a?b=c"}};
+    PageLayout page = everyKind();
+    page.entries.push_back(extensionEntry(kTextRunsType, encodeTextRuns(runs)));
+    TempDir dir;
+    writeFile(dir / "r.tmp",
+              writeChain(oneOf(std::move(page)), dir / "r.doc", InterchangeForm::Versioned));
+    const ReadBack read = readBack(dir / "r.tmp");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.entries.size(), 7u);
+    const ReadEntry &entry = read.entries[6];
+    EXPECT_EQ(entry.type, kTextRunsType);
+    ASSERT_TRUE(entry.runs);
+    ASSERT_EQ(entry.runs->runs.size(), 2u);
+    EXPECT_EQ(entry.runs->runs[0].family, "Times New Roman");
+    EXPECT_EQ(entry.runs->runs[0].size, 4100);
+    EXPECT_EQ(entry.runs->runs[0].color, 0x000000FFu);
+    EXPECT_EQ(entry.runs->runs[1].start, 1u);
+    EXPECT_EQ(entry.runs->runs[1].style, kRunItalic);
+    EXPECT_EQ(entry.runs->heading, 2u);
+    EXPECT_EQ(entry.runs->runs[0].linkPage, 3u);
+    EXPECT_EQ(entry.runs->runs[1].linkUri, "https://example.org/a?b=c");
+    EXPECT_TRUE(runsFitText(*entry.runs, 2));
+    EXPECT_FALSE(runsFitText(*entry.runs, 1));
+
+    const std::vector<uint8_t> good = encodeTextRuns(runs);
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    const std::vector<std::vector<uint8_t>> damaged = {
+        {},                                                  // no head
+        std::vector<uint8_t>(good.begin(), good.end() - 1),  // a URI cut short
+        [&] {
+            auto b = good;
+            b.push_back(0);
+            return b;
+        }(),                        // bytes after the last run
+        with(8, 200),               // more runs than bytes
+        with(12, 1),                // the first run not at 0
+        with(12 + 17 + 15 + 6, 0),  // the second run not after it
+        with(8, 0),                 // no runs at all
+        with(4, 10),                // no such heading level
+    };
+    for (size_t k = 0; k < damaged.size(); ++k)
+        EXPECT_FALSE(decodeTextRuns(damaged[k])) << "case " << k;
 }
 
 }  // namespace

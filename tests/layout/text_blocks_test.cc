@@ -3,6 +3,10 @@
 #include "layout/text_blocks.h"
 
 #include "config/codepage.h"
+#include "interchange/text_runs.h"
+#include "layout/layout_page.h"
+#include "model/glyph_placement.h"
+#include "model/page_styles.h"
 #include "tests/layout/page_builder.h"
 
 #include <gtest/gtest.h>
@@ -336,9 +340,9 @@ INSTANTIATE_TEST_SUITE_P(Layout, FeedTest, testing::ValuesIn(kFeedCases),
 
 TEST(TextBlocks, RecordsCarryFeedsFlagsAndWrittenColour) {
     std::vector<TextBlock> blocks(3);
-    blocks[0] = {100, 100, 50, 40, 1, 0, 0xFFFFFF, "one"};
-    blocks[1] = {100, 300, 50, 40, 0, 7, 0x123456, "two"};
-    blocks[2] = {100, 320, 50, 40, 0, 0, 0, "three"};
+    blocks[0] = {100, 100, 50, 40, 1, 0, 0xFFFFFF, "one", 0, {}, 0};
+    blocks[1] = {100, 300, 50, 40, 0, 7, 0x123456, "two", 0, {}, 0};
+    blocks[2] = {100, 320, 50, 40, 0, 0, 0, "three", 0, {}, 0};
     std::vector<LayoutEntry> entries(4);
     EntryCursor rest = writeTextBlocks(entries, blocks, plainRules(), 3483);
     EXPECT_EQ(rest.size(), 1u);
@@ -428,6 +432,101 @@ TEST(TextBlocks, JoinedBlocksOfOneTopCoverBothWidths) {
     EXPECT_EQ(blocks[0].text, "318  Title");  // the title keeps the space the gap before it gave
     // From the number's left edge (72 + 12 / 3) to the title's end (480 + 30 + 10 + 12 / 3).
     EXPECT_NEAR(blocks[0].width, (524 - 76) * kScale100, 2);
+}
+
+// ---- Style runs -------------------------------------------------------------------------------
+
+// A line "Say bold red" whose middle word is bold in a font of its own and whose last word is red,
+// followed, with text boxes off, by a second block on the same top.
+PageBuilder mixedLine() {
+    PageBuilder b;
+    b.word(u"Say", 100, 200);
+    Glyph bold;
+    bold.bold = 1;
+    Glyph red;
+    red.color = 0x0000FF;
+    b.word(u"bold", 124, 200, bold);
+    b.word(u"red", 154, 200, red);
+    // The capture's fonts: the first word's glyphs in Times, the bold word's in Courier.
+    const int32_t times = notePageFont(b.get(), {"Times", false, false});
+    const int32_t courier = notePageFont(b.get(), {"Courier", true, false});
+    for (int32_t i = 0; i < b.page().itemCount; ++i) {
+        const TextItem *t = b.page().items[i]->text;
+        noteGlyphPlacement(b.get(), {t, double(t->x), double(t->advance), 12.4,
+                                     i >= 3 && i < 7 ? courier : times});
+    }
+    return b;
+}
+
+TEST(TextBlocks, StyleChangesWithinALineAreRuns) {
+    PageBuilder b = mixedLine();
+    LayoutSettings settings = plainRules();
+    settings.textRuns = true;
+    CodePageConverter converter("UTF-8");
+    const std::vector<TextBlock> blocks =
+        assembleTextBlocks(b.page(), kScale100, settings, converter);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].text, "Say bold red");
+    const std::vector<StyleRun> &runs = blocks[0].runs;
+    ASSERT_EQ(runs.size(), 3u);
+    // The space before a word belongs to the run before it.
+    EXPECT_EQ(runs[0].start, 0u);
+    EXPECT_EQ(runs[0].family, "Times");
+    EXPECT_EQ(runs[0].style, 0u);
+    // The em height unrounded, in hundredths of an output unit: 12.4 pixels at zoom 100.
+    EXPECT_EQ(runs[0].size, std::lround(12.4 * kScale100 * kRunSizeScale));
+    EXPECT_EQ(runs[1].start, 4u);
+    EXPECT_EQ(runs[1].family, "Courier");
+    EXPECT_EQ(runs[1].style, kRunBold);
+    EXPECT_EQ(runs[2].start, 9u);
+    EXPECT_EQ(runs[2].family, "Times");
+    EXPECT_EQ(runs[2].color, 0x0000FFu);
+
+    // Without the setting no runs are made, and layoutPage adds no slot: the plain form's slots.
+    EXPECT_TRUE(assembleTextBlocks(b.page(), kScale100, plainRules(), converter)[0].runs.empty());
+    PageLayout plain;
+    ASSERT_TRUE(layoutPage(plain, &b.page(), kScale100, plainRules(), converter));
+    EXPECT_EQ(plain.entries.size(), static_cast<size_t>(b.page().itemCount));
+    PageLayout rich;
+    ASSERT_TRUE(layoutPage(rich, &b.page(), kScale100, settings, converter));
+    ASSERT_EQ(rich.entries.size(), static_cast<size_t>(b.page().itemCount) + 1);
+    const LayoutEntry &slot = rich.entries.back();
+    EXPECT_EQ(slot.type, kTextRunsType);
+    ASSERT_TRUE(slot.extension);
+    const std::optional<BlockRuns> decoded = decodeTextRuns(slot.extension->payload);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->text, 0u);
+    EXPECT_EQ(decoded->runs.size(), 3u);
+}
+
+// Runs move with their text: behind the space when blocks of one top are joined, and behind the
+// leading line feeds of a record.
+TEST(TextBlocks, RunsFollowJoinsAndLeadingFeeds) {
+    std::vector<StyleRun> one = {{0, 0, 0, 100, "A", 0, ""}, {2, 0, kRunBold, 100, "A", 0, ""}};
+    std::vector<StyleRun> two = {{0, 0, kRunBold, 100, "A", 0, ""},
+                                 {1, 0, kRunItalic, 100, "A", 0, ""}};
+    BlockList list(true);
+    list.add(TextBlock{10, 50, 40, 12, 0, 0, 0, "abcd", 0, one, 0});
+    list.add(TextBlock{90, 50, 40, 12, 1, 0, 0, "ef", 0, two, 0});
+    list.add(TextBlock{10, 300, 40, 12, 0, 0, 0, "gh", 0, one, 0});
+    std::vector<TextBlock> blocks = list.take();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].text, "abcd ef");
+    // The bold run goes on over the joined block's bold start; its italic starts at "f".
+    ASSERT_EQ(blocks[0].runs.size(), 3u);
+    EXPECT_EQ(blocks[0].runs[2].start, 6u);
+    EXPECT_EQ(blocks[0].runs[2].style, kRunItalic);
+
+    std::vector<LayoutEntry> entries(2);
+    std::vector<BlockRuns> runs;
+    writeTextBlocks(entries, blocks, plainRules(), 3483, nullptr, 1, &runs);
+    ASSERT_EQ(runs.size(), 2u);
+    const std::string &second = entries[1].text->text;
+    const size_t feeds = second.find_first_not_of('\n');
+    ASSERT_GT(feeds, 0u);
+    EXPECT_EQ(runs[1].text, 1u);
+    EXPECT_EQ(runs[1].runs[0].start, 0u);
+    EXPECT_EQ(runs[1].runs[1].start, 2u + feeds);
 }
 
 }  // namespace

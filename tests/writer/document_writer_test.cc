@@ -8,6 +8,7 @@
 
 #include "config/exit_codes.h"
 #include "interchange/interchange_file.h"
+#include "tests/support/run_process.h"
 #include "tests/support/small_filesystem.h"
 #include "tests/support/test_env.h"
 #include "tests/writer/sample_chain.h"
@@ -279,6 +280,67 @@ TEST(DocumentWriter, VersionedFilesPassJpegPicturesOn) {
         expectRefused(dir, good.substr(0, length), "cut at " + std::to_string(length));
         if (HasFailure()) return;
     }
+}
+
+// A line whose words change style: bold in one family, italic in another, red; then a text box of
+// two lines whose second line is bold. Each run keeps its family, style, colour and size.
+std::vector<PageLayout> styledChain() {
+    std::vector<LayoutEntry> entries;
+    entries.push_back(test::sampleText(200, 700, 48, "Alpha opens the page"));
+    entries.push_back(test::sampleText(300, 1200, 40, "plain\nbold", kFlagTextBox));
+    entries.push_back(test::sampleRuns(0, {{0, 0, kRunBold, 4800, "Georgia", 0, ""},
+                                           {6, 0, kRunItalic, 4800, "Courier New", 0, ""},
+                                           {16, 0x000000FF, 0, 5800, "Georgia", 0, ""}}));
+    entries.push_back(
+        test::sampleRuns(1, {{0, 0, 0, 4000, "", 0, ""}, {6, 0, kRunBold, 4000, "", 0, ""}}));
+    entries.push_back(test::sampleRuns(7, {{0, 0, 0, 4000, "no such record", 0, ""}}));
+    std::vector<PageLayout> chain;
+    chain.push_back(test::samplePage(std::move(entries)));
+    return chain;
+}
+
+TEST(DocumentWriter, RunsKeepTheirFamiliesAndStyles) {
+    TempDir dir;
+    std::optional<fs::path> path = writeInterchangeFile(styledChain(), dir / "in.doc");
+    ASSERT_TRUE(path);
+    ASSERT_EQ(writeDocument(*path, dir / "out.doc", latin1Options()).exitCode, kExitOk);
+    const std::string rtf = readFile(dir / "out.doc");
+    for (const char *part : {
+             // the families after the three faces, in the order met; one of them is a face
+             "{\\f2\\fmodern\\fprq1\\fcharset0 Courier New;}{\\f3\\fnil\\fcharset0 Georgia;}}",
+             "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}",
+             // 48 units of 29/100 point are 13.92 points: 28 half-points; 58 units 34
+             "{\\plain\\f3\\fs28\\b\\cf1\\expndtw11 Alpha{",
+             "{\\plain\\f2\\fs28\\i\\cf1\\expndtw11 opens{",
+             "{\\plain\\f3\\fs34\\cf2\\expndtw11 page}",
+             // the box's second line, bold, in the face its widths tell: 40 units, 23 half-points
+             "{\\plain\\f0\\fs23\\b\\cf1\\expndtw9 bold}",
+         }) {
+        EXPECT_NE(rtf.find(part), std::string::npos) << part << "\n" << rtf;
+    }
+    EXPECT_EQ(rtf.find("no such record"), std::string::npos);
+
+    DocumentWriterOptions docx = latin1Options();
+    docx.format = DocumentWriterOptions::Format::Docx;
+    ASSERT_EQ(writeDocument(*path, dir / "out.docx", docx).exitCode, kExitOk);
+    auto part = [&](const char *name) {
+        return test::runProcess({"python3", "-c",
+                                 "import sys, zipfile; "
+                                 "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])"
+                                 ".decode())",
+                                 (dir / "out.docx").string(), name})
+            .out;
+    };
+    const std::string document = part("word/document.xml");
+    EXPECT_NE(document.find("<w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\" "
+                            "w:cs=\"Courier New\"/><w:i/>"),
+              std::string::npos)
+        << document;
+    EXPECT_NE(document.find("<w:color w:val=\"FF0000\"/>"), std::string::npos);
+    const std::string fonts = part("word/fontTable.xml");
+    EXPECT_NE(fonts.find("<w:font w:name=\"Georgia\">"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("<w:font w:name=\"Courier New\">"), std::string::npos);
+    EXPECT_NE(part("[Content_Types].xml").find("fontTable+xml"), std::string::npos);
 }
 
 TEST(DocumentWriter, UnwritableTargetFailsAndLeavesNothing) {

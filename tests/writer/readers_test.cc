@@ -35,6 +35,15 @@ std::vector<PageLayout> threePages() {
         e.push_back(test::sampleText(150, 100, 50, "Alpha opens the page", kFlagBold));
         e.push_back(test::sampleText(150, 700, 50, "Bravo follows it"));
         e.push_back(test::sampleText(150, 1650, 50, "Charlie closes page one"));
+        // The first line's words in their own styles, one a link; the second line a heading.
+        e.push_back(test::sampleRuns(
+            0, {{0, 0, kRunBold, 5000, "Liberation Serif", 0, ""},
+                {5, 0, 0, 5000, "Liberation Serif", 0, ""},
+                {6, 0, kRunItalic, 5000, "Liberation Serif", 0, ""},
+                {11, 0, 0, 5000, "Liberation Serif", 0, ""},
+                {12, 0x0000C0, 0, 5000, "Liberation Serif", 0, "https://example.org/the"},
+                {15, 0, 0, 5000, "Liberation Serif", 0, ""}}));
+        e.push_back(test::sampleRuns(1, {{0, 0, kRunBold, 5000, "Liberation Sans", 0, ""}}, 1));
         chain.push_back(test::samplePage(std::move(e)));
     }
     {
@@ -131,6 +140,24 @@ void expectEveryPageOnItsOwn(const fs::path &pdf) {
         EXPECT_NE(text->find(kPages[k].last), std::string::npos)
             << "page " << page << ": " << *text;
         EXPECT_EQ(pictures[k], kPages[k].pictures) << "page " << page << "\n" << images.out;
+    }
+}
+
+// pandoc's Markdown of the document: the runs' emphasis, the link and the heading.
+TEST_P(Readers, PandocReadsStylesLinksAndHeadings) {
+    if (!test::haveProgram("pandoc")) GTEST_SKIP() << "pandoc is not installed";
+    test::ProcessResult run = test::runProcess(
+        {"pandoc", "-f", GetParam().pandocFormat, "-t", "markdown", "--wrap=none", doc_.string()});
+    ASSERT_TRUE(run.ok()) << run.err;
+    struct Case {
+        const char *part;
+        bool rtf;  // pandoc's reader of RTF takes neither fields nor outline levels
+    };
+    for (const Case c :
+         {Case{"**Alpha**", true}, Case{"*opens*", true},
+          Case{"[the](https://example.org/the)", false}, Case{"# **Bravo follows it**", false}}) {
+        if (!c.rtf && std::string(GetParam().name) == "Rtf") continue;
+        EXPECT_NE(run.out.find(c.part), std::string::npos) << c.part << " in\n" << run.out;
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interchange/page_layout.h"
+#include "interchange/text_runs.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,16 @@ inline LayoutEntry samplePicture(int32_t x, int32_t y, int32_t shownWidth, int32
         }
         p.data.resize(start + row, 0);
     }
+    return entry;
+}
+
+// The style runs of the page's text record numbered `text` (from 0), a heading of level `heading`
+// when that is not 0.
+inline LayoutEntry sampleRuns(uint32_t text, std::vector<StyleRun> runs, uint32_t heading = 0) {
+    LayoutEntry entry;
+    entry.type = kTextRunsType;
+    entry.extension = std::make_unique<ExtensionRecord>();
+    entry.extension->payload = encodeTextRuns(BlockRuns{text, heading, std::move(runs)});
     return entry;
 }
 
