@@ -1,3 +1,4 @@
+#include "capture/os_fonts.h"
 #include "capture/font_name_map.h"
 #include "capture/run_font.h"
 #include "config/settings.h"
@@ -287,7 +288,9 @@ TEST_F(DeviceText, FaceNamesOfEmbeddedAndTypeThreeFonts) {
     EXPECT_STREQ(texts[0]->faceName, "Liberation Serif");  // through the pair
     EXPECT_STREQ(texts[1]->faceName, "DejaVu Serif");      // "DejaVuSans" names no family
     EXPECT_NE(texts[1]->bold, 0);                          // from "-Bold" in the name
-    EXPECT_STREQ(texts[2]->faceName, "DejaVu Serif");      // a nameless Type 3 font is "Courier"
+    // A nameless Type 3 font is "Courier": the machine's family of that name where it has one
+    // (the TeX fonts bring one), the mapping's default face otherwise.
+    EXPECT_STREQ(texts[2]->faceName, isOsFontFamily("Courier") ? "Courier" : "DejaVu Serif");
     EXPECT_EQ(textOf(*texts[2]), u"a");
 }
 

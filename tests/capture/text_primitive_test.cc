@@ -233,10 +233,11 @@ TEST_F(TextPrimitive, NullStateAndEmptyRunsDoNothing) {
     EXPECT_EQ(surface_.drawText(&state, nullptr, 0, 0, 0, 5, 0, nullptr, 1), 0);
     EXPECT_EQ(surface_.drawText(&state, nullptr, 0, 0, 0, 5, 0, &a, 0), 0);
     EXPECT_EQ(page->itemCount, 0);
-    // Without a font the run is drawn in Courier (no table: the default face is empty).
+    // Without a font the run is drawn in Courier: the machine's family of that name where it has
+    // one, else the default face, which is empty without a table.
     EXPECT_EQ(surface_.drawText(&state, nullptr, 0, 0, 0, 5, 0, &a, 1), 0);
     ASSERT_EQ(page->itemCount, 1);
-    EXPECT_STREQ(page->items[0]->text->faceName, "");
+    EXPECT_STREQ(page->items[0]->text->faceName, isOsFontFamily("Courier") ? "Courier" : "");
     surface_.setCurrentPageObject(nullptr);
     destroyPageObject(page);
 }
