@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,11 @@ namespace fs = std::filesystem;
 using test::PdfWriter;
 using test::readFile;
 
-// How far (points) a baseline or a line's start may land from the PDF's.
-constexpr double kBaselineTolerance = 1.5;
+// How far (points) a baseline or a line's start may land from the PDF's. Text goes out in the
+// family the PDF names (Times, Helvetica), which a reader sets in the face it finds for that name
+// (on Debian URW's, of the same widths): the face's ascent moves the baseline within an exact line
+// height by up to 2.5 points.
+constexpr double kBaselineTolerance = 2.5;
 constexpr double kStartTolerance = 3;
 // How far (points) a paper side may differ from the PDF's: the layout truncates it to whole units
 // of 29/100 point.
@@ -221,7 +225,8 @@ struct Case {
     std::vector<Rule> rules = {};
     // Every word must start where the PDF has it, not only each line's first.
     bool everyWordPlaced = false;
-    // Part of the name of the font the rendering sets the text in, when it matters.
+    // Part of the name of the font the rendering sets the text in, when it matters; alternatives
+    // (faces of the same widths) with '|' between them.
     const char *renderedFont = nullptr;
 };
 
@@ -290,12 +295,12 @@ std::vector<Case> cases() {
     c.push_back({"serif-boxes", 595.28, 841.89, true, serif});
     c.back().font = "Times-Roman";
     c.back().everyWordPlaced = true;
-    c.back().renderedFont = "Serif";
+    c.back().renderedFont = "Serif|NimbusRoman|Times";
     // The same as flowing text.
     c.push_back({"serif-flowing", 595.28, 841.89, false, serif});
     c.back().font = "Times-Roman";
     c.back().everyWordPlaced = true;
-    c.back().renderedFont = "Serif";
+    c.back().renderedFont = "Serif|NimbusRoman|Times";
     // A table in text boxes, its cells closer than two ems but parted by rules: each cell's text
     // stays in its cell.
     std::vector<Line> cells;
@@ -451,8 +456,13 @@ TEST_P(OfficeFidelity, LibreOfficeShowsEachPageAsThePdfHasIt) {
             expectEveryWordPlaced(c, readPdf(dir_ / (std::string(c.name) + ".pdf")), r,
                                   "LibreOffice");
         if (c.renderedFont != nullptr) {
+            // Any of the faces named, '|' between them.
             test::ProcessResult fonts = test::runProcess({"pdffonts", pdf.string()});
-            EXPECT_NE(fonts.out.find(c.renderedFont), std::string::npos) << fonts.out;
+            std::istringstream names(c.renderedFont);
+            bool found = false;
+            for (std::string name; std::getline(names, name, '|');)
+                found = found || fonts.out.find(name) != std::string::npos;
+            EXPECT_TRUE(found) << c.renderedFont << " in\n" << fonts.out;
         }
         if (c.wholeWords) {
             std::vector<std::string> expected;
