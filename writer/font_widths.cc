@@ -1,9 +1,7 @@
 #include "writer/font_widths.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <span>
 
 namespace docmint {
 
@@ -153,22 +151,6 @@ const char *faceName(Face face) {
             break;
     }
     return "Arial";
-}
-
-bool hasFaceMetrics(Face face, std::string_view family) {
-    static constexpr std::string_view kSans[] = {"Arial",         "Helvetica",   "Liberation Sans",
-                                                 "Arimo",         "Nimbus Sans", "Nimbus Sans L",
-                                                 "TeX Gyre Heros"};
-    static constexpr std::string_view kSerif[] = {
-        "Times New Roman",    "Times",          "Liberation Serif", "Tinos", "Nimbus Roman",
-        "Nimbus Roman No9 L", "TeX Gyre Termes"};
-    static constexpr std::string_view kFixed[] = {
-        "Courier New",    "Courier",       "Liberation Mono", "Cousine",
-        "Nimbus Mono PS", "Nimbus Mono L", "TeX Gyre Cursor"};
-    const std::span<const std::string_view> names = face == Face::Serif   ? std::span(kSerif)
-                                                    : face == Face::Fixed ? std::span(kFixed)
-                                                                          : std::span(kSans);
-    return std::find(names.begin(), names.end(), family) != names.end();
 }
 
 int advanceMilliEm(char16_t c, Face face, bool bold, bool italic) {

@@ -16,10 +16,6 @@ inline constexpr Face kFaces[] = {Face::Sans, Face::Serif, Face::Fixed};
 // The face's name in the document.
 const char *faceName(Face face);
 
-// True when `family` sets text at the face's widths: the face itself, and the families made to its
-// metrics (Liberation's, Arimo/Tinos/Cousine, URW's, TeX Gyre's and the PostScript names).
-bool hasFaceMetrics(Face face, std::string_view family);
-
 // A character's advance in thousandths of an em; control characters have none.
 int advanceMilliEm(char16_t c, Face face, bool bold, bool italic);
 inline int advanceMilliEm(char16_t c, bool bold) {

@@ -397,14 +397,6 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
     // The runs carry the size the PDF set, which the widths only estimate.
     if (runs != nullptr && runs->front().size > 0) fontUnits = runs->front().size / kRunSizeScale;
     TextStyle style = fittedStyle(t, text, m, fontUnits, units);
-    // Text in a family the PDF names comes out at that family's own widths, which are the PDF's:
-    // the spacing fitted from the face's widths holds only for a family of the face's metrics, and
-    // would spread or squeeze any other (a heading in a wider sans pulled apart at its spaces).
-    if (runs != nullptr && !runs->front().family.empty() &&
-        !hasFaceMetrics(style.face, runs->front().family)) {
-        style.spacing = 0;
-        style.spaceSpacing = 0;
-    }
     std::vector<StyledSpan> spans;
     if (runs != nullptr) {
         spans = spansOf(t, *runs, text.size(), style, units);
