@@ -315,7 +315,8 @@ TEST_P(CliDocumentTest, HoldsThePagesOfTheRangeInOrder) {
                                       pageWords.begin() + c.lastPage);
     EXPECT_EQ(wordsIn(c.run), expected) << results->text[c.run];
     EXPECT_EQ(results->pages[c.run], c.lastPage - c.firstPage + 1);
-    EXPECT_NE(results->text[c.run].find("orchard lies south of the river"), std::string::npos);
+    EXPECT_NE(results->text[c.run].find("orchard lies south of the river"), std::string::npos)
+        << results->text[c.run];
 }
 
 INSTANTIATE_TEST_SUITE_P(
