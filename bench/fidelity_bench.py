@@ -127,6 +127,18 @@ def producer_of(pdf, shipped):
     return "other"
 
 
+def parse_settings(ap, entries):
+    """The (section, key, value) entries of --set SECTION.KEY=VALUE options."""
+    settings = []
+    for entry in entries:
+        name, _, value = entry.partition("=")
+        section, _, key = name.rpartition(".")
+        if not section or not key or not value:
+            ap.error("--set takes SECTION.KEY=VALUE, not %r" % entry)
+        settings.append((section, key, value))
+    return settings
+
+
 def convert(docmint, pdf, doc, mode, work, extra, settings=()):
     """Converts pdf to doc (RTF as .doc, or .docx) with docmint in a profile of its own; an error
     text or None. settings: (section, key, value) entries written into the profile besides the
@@ -286,13 +298,7 @@ def main():
             sys.exit("unknown format %s (doc, docx)" % f)
     extra = a.extra_args.split()
 
-    settings = []
-    for entry in a.set:
-        name, _, value = entry.partition("=")
-        section, _, key = name.rpartition(".")
-        if not section or not key or not value:
-            ap.error("--set takes SECTION.KEY=VALUE, not %r" % entry)
-        settings.append((section, key, value))
+    settings = parse_settings(ap, a.set)
     jobs = [(docmint, scorer, pdf, mode, f, work, extra, settings)
             for mode in modes for f in formats for pdf in pdfs]
     results = {(m, f): {} for m in modes for f in formats}

@@ -31,6 +31,7 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
+import fidelity_bench  # noqa: E402
 import table_set  # noqa: E402
 
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
@@ -129,13 +130,7 @@ def main():
         sys.exit("no docmint in %s: build it first" % a.build)
     work = os.path.abspath(a.work or os.path.join(a.build, "tables"))
     os.makedirs(work, exist_ok=True)
-    settings = []
-    for entry in a.set:
-        name, _, value = entry.partition("=")
-        section, _, key = name.rpartition(".")
-        if not section or not key or not value:
-            ap.error("--set takes SECTION.KEY=VALUE, not %r" % entry)
-        settings.append((section, key, value))
+    settings = fidelity_bench.parse_settings(ap, a.set)
     names = a.names or sorted(table_set.MEMBERS)
     totals = collections.Counter()
     print("%-22s %-11s %5s %5s %5s %6s %6s" % ("document", "producer", "found", "missed", "false",

@@ -579,7 +579,7 @@ std::unique_ptr<TextRecord> textRecordOf(TextBlock &block, const LayoutSettings 
     record->lineHeight = block.height;
     record->color = block.color == kWhite ? kWrittenWhite : block.color;
     record->flags = (block.bold != 0 ? kFlagBold : 0) | (block.italic != 0 ? kFlagItalic : 0) |
-                    (settings.useTextBox ? kFlagTextBox : 0);
+                    (settings.useTextBox || block.ownBox ? kFlagTextBox : 0);
     record->text = std::move(block.text);
     return record;
 }
@@ -632,24 +632,10 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
     for (TextBlock &block : blocks) {
         tablesAbove(block.y);
         if (filled == cursor.size()) break;
-        auto record = std::make_unique<TextRecord>();
-        record->x = block.x;
-        record->y = block.y;
-        record->width = block.width;
-        record->height = block.height;
-        record->lineHeight = block.height;
-        record->color = block.color == kWhite ? kWrittenWhite : block.color;
-        record->flags = (block.bold != 0 ? kFlagBold : 0) | (block.italic != 0 ? kFlagItalic : 0) |
-                        (settings.useTextBox || block.ownBox ? kFlagTextBox : 0);
-        int32_t feeds =
+        const int32_t feeds =
             leadingLineFeeds(block.y, block.height, prevBottom, settings.useTextBox, pageBottom);
-        if (feeds == 0) {
-            record->text = std::move(block.text);
-        } else {
-            record->text.reserve(static_cast<size_t>(feeds) + block.text.size());
-            record->text.assign(static_cast<size_t>(feeds), '\n');
-            record->text += block.text;
-        }
+        std::unique_ptr<TextRecord> record = textRecordOf(block, settings);
+        record->text.insert(0, static_cast<size_t>(feeds), '\n');
         prevBottom = int64_t{block.y} + block.height;
         if (runs != nullptr && !block.runs.empty()) {
             // The block's place among the text slots, tables' cells included.
