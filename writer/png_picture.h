@@ -39,8 +39,9 @@ public:
     // Encodes the bitmap as a PNG, top row first, handing the bytes to `sink` as they are made:
     // with a palette when it has at most 256 colours, else as RGBA, compressed harder when it
     // has few enough colours to be a drawing. The capture's pure white and its colour-key
-    // cut-outs (red 250, green 255, blue 255) are transparent, every other pixel is opaque. False when a row could not be read or the encoder failed; the bytes handed over
-    // by then are no PNG.
+    // cut-outs (red 250, green 255, blue 255) are transparent, every other pixel is opaque.
+    // False when a row could not be read or the encoder failed; the bytes handed over by then
+    // are no PNG.
     bool encode(const PictureBitmap &bitmap, const BitmapLayout &layout, const Sink &sink);
 
 private:
