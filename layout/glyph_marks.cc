@@ -15,7 +15,9 @@ namespace {
 
 // A horizontal glyph of the page in page pixels.
 struct Glyph {
-    int32_t baseline = 0;
+    int32_t baseline = 0;  // whole pixels, which glyphs of one line share
+    double exactBaseline = 0;
+    bool exact = false;  // the capture told the unrounded baseline
     double left = 0;
     double right = 0;
     double em = 0;
@@ -34,8 +36,10 @@ std::vector<Glyph> glyphsOf(const PageObject &page, const GlyphLookup &lookup) {
             continue;
         const GlyphSpan span = lookup.spanAt(*item->text, i);
         if (span.fontHeight <= 0) continue;
-        glyphs.push_back(
-            {item->text->y, span.x, span.x + std::max(span.advance, 0.0), span.fontHeight, i});
+        const GlyphPlacement *placement = lookup.placementAt(i);
+        const bool exact = placement != nullptr && std::isfinite(placement->y);
+        glyphs.push_back({item->text->y, exact ? placement->y : item->text->y, exact, span.x,
+                          span.x + std::max(span.advance, 0.0), span.fontHeight, i});
     }
     return glyphs;
 }
@@ -182,12 +186,13 @@ bool beside(const Glyph &glyph, const Glyph &next) {
 ScriptShift shiftAgainst(const Glyph &glyph, const Glyph &other) {
     if (glyph.em > kScriptSizeShare * other.em || glyph.em < kScriptMinSizeShare * other.em)
         return {};
-    const double raised = static_cast<double>(other.baseline) - glyph.baseline;
-    if (raised >= std::max(kSuperLowEms * other.em, kMinScriptShiftPixels) &&
-        raised <= kSuperHighEms * other.em)
+    const bool exact = glyph.exact && other.exact;
+    const double raised = exact ? other.exactBaseline - glyph.exactBaseline
+                                : static_cast<double>(other.baseline) - glyph.baseline;
+    const double least = exact ? 0 : kMinScriptShiftPixels;
+    if (raised >= std::max(kSuperLowEms * other.em, least) && raised <= kSuperHighEms * other.em)
         return {kRunSuperscript, other.item};
-    if (-raised >= std::max(kSubLowEms * other.em, kMinScriptShiftPixels) &&
-        -raised <= kSubHighEms * other.em)
+    if (-raised >= std::max(kSubLowEms * other.em, least) && -raised <= kSubHighEms * other.em)
         return {kRunSubscript, other.item};
     return {};
 }

@@ -205,17 +205,19 @@ inline constexpr int32_t kRuleCapPixels = 3;
 // Super- and subscripts: a glyph at most kScriptSizeShare of the em height of a glyph beside it on
 // its line (and at least kScriptMinSizeShare, which leaves drop capitals out), whose baseline lies
 // kSuperLowEms to kSuperHighEms of that em above the other's, is a superscript; kSubLowEms to
-// kSubHighEms below it, a subscript. Word processors set them at 58 % raised by a third, TeX at
-// 70 % raised by 0.36 em or lowered by 0.15 em.
+// kSubHighEms below it, a subscript. Word processors set them at 58 % raised by about 0.45 em or
+// lowered by as little as 0.035 em, TeX at 70 % raised by 0.36 em or lowered by 0.15 em; a smaller
+// word set on the line's baseline is not lowered at all.
 inline constexpr double kScriptSizeShare = 0.85;
 inline constexpr double kScriptMinSizeShare = 0.4;
 inline constexpr double kSuperLowEms = 0.15;
 inline constexpr double kSuperHighEms = 0.6;
-inline constexpr double kSubLowEms = 0.08;
+inline constexpr double kSubLowEms = 0.02;
 inline constexpr double kSubHighEms = 0.45;
 // The glyph beside it stands at most this many of its em heights from the script's glyphs.
 inline constexpr double kScriptGapEms = 1.0;
-// Baselines are whole pixels: a step of one pixel may be rounding alone.
+// Where the capture did not tell a glyph's unrounded baseline, its whole pixels are compared: a
+// step of one pixel may be rounding alone.
 inline constexpr double kMinScriptShiftPixels = 2;
 
 // ---- Glyph text in the code page ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "interchange/text_runs.h"
 #include "layout/layout_page.h"
 #include "layout/text_blocks.h"
+#include "model/glyph_placement.h"
 #include "tests/layout/page_builder.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,18 @@ TEST(GlyphMarks, RaisedAndLoweredSmallerGlyphsAreScripts) {
     same.word(u"ab", 100, 200).word(u"cd", 112, 200, small).word(u"E", 126, 190, big);
     for (const ScriptShift &s : findScripts(same.page(), GlyphLookup(same.page())))
         EXPECT_EQ(s.style, 0u);
+
+    // Word processors lower a subscript by a fraction of a pixel: the capture's unrounded
+    // baselines tell it, where whole pixels cannot.
+    PageBuilder slight;
+    slight.word(u"H", 100, 200).word(u"2", 106, 200, small).word(u"O", 110, 200);
+    const double baselines[] = {200.3, 200.7, 200.3};
+    for (int32_t i = 0; i < 3; ++i) {
+        const TextItem *t = slight.page().items[i]->text;
+        noteGlyphPlacement(slight.get(), {t, double(t->x), double(t->advance),
+                                          double(t->fontHeight), -1, baselines[i]});
+    }
+    EXPECT_EQ(findScripts(slight.page(), GlyphLookup(slight.page()))[1].style, kRunSubscript);
 }
 
 // A superscript neither parts a block's lines nor moves its baseline: a footnote mark at the end of
