@@ -122,7 +122,7 @@ void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, d
     state->transformDelta(dx, dy, &dx1, &dy1);
     const int32_t deviceX = currentFont ? saturatingTrunc(x1 + 0.5) : saturatingTrunc(x1);
     const int32_t deviceY = currentFont ? saturatingTrunc(y1 + 0.5) : saturatingTrunc(y1);
-    const CaptureSurface::ExactRun exact{x1, dx1};
+    const CaptureSurface::ExactRun exact{x1, dx1, y1};
     surface().drawText(state, &clipRegion, 0, deviceX, deviceY, saturatingTrunc(dx1),
                        saturatingTrunc(dy1), units, count, &exact);
 }
