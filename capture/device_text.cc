@@ -132,7 +132,7 @@ void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, d
         state->transformDelta(tx, ty, &cx, &cy);
         if (cy == 0 && cx > 0 && cx < advance) advance -= cx;
     }
-    const CaptureSurface::ExactRun exact{x1, advance};
+    const CaptureSurface::ExactRun exact{x1, advance, y1};
     surface().drawText(state, &clipRegion, 0, deviceX, deviceY, saturatingTrunc(dx1),
                        saturatingTrunc(dy1), units, count, &exact);
 }

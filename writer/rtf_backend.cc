@@ -428,6 +428,10 @@ private:
         out().word("fs", style.halfPoints);
         if (style.bold) out().put("\\b");
         if (style.italic) out().put("\\i");
+        if (style.underline) out().put("\\ul");
+        if (style.strike) out().put("\\strike");
+        if (style.script != Script::None)
+            out().put(style.script == Script::Super ? "\\super" : "\\sub");
         auto found = colourIndex_.find(style.colour);
         out().word("cf", found == colourIndex_.end() ? 0 : found->second);
         if (style.spacing != 0) out().word("expndtw", style.spacing);
