@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 // Page 1 flows its text beside a picture and a line, down to a last line in its lower third; page 2
 // sets it in a text box over a picture; page 3 is landscape, with a picture of its own. AbiWord
 // gives every page the last section's paper, so page 1's last line stays within the landscape
-// page's height; its reader of RTF loses everything after a page's second text box, so page 2
-// has one.
+// page's height. Page 2 has three text boxes: AbiWord's reader of RTF once lost everything after
+// a page's second.
 std::vector<PageLayout> threePages() {
     std::vector<PageLayout> chain;
     {
@@ -61,6 +61,8 @@ std::vector<PageLayout> threePages() {
         std::vector<LayoutEntry> e;
         e.push_back(test::samplePicture(150, 1800, 600, 400, 16, 8, 24, 0x0000FF00));
         e.push_back(test::sampleText(600, 900, 50, "Deltabox", kFlagTextBox));
+        e.push_back(test::sampleText(600, 1100, 50, "Echo boxed", kFlagTextBox));
+        e.push_back(test::sampleText(900, 1300, 50, "Golf boxed last", kFlagTextBox));
         chain.push_back(test::samplePage(std::move(e)));
     }
     {
@@ -79,7 +81,7 @@ struct PageCase {
     int pictures;
 };
 const PageCase kPages[] = {{"Alpha opens the page", "Charlie closes page one", 1},
-                           {"Deltabox", "Deltabox", 1},
+                           {"Deltabox", "Golf boxed last", 1},
                            {"Foxtrot ends it", "Foxtrot ends it", 1}};
 
 struct Format {
@@ -322,12 +324,13 @@ assert [sec.page_width.twips for sec in s] == [12238, 12238, 15834], [sec.page_w
 assert s[2].orientation == docx.enum.section.WD_ORIENT.LANDSCAPE
 texts = [p.text for p in d.paragraphs if p.text]
 assert texts == ['Alpha opens the page', 'Bravo follows it', 'Echo H2O x2 under struck',
-                 'Charlie closes page one', 'Deltabox', 'Foxtrot ends it'], texts
+                 'Charlie closes page one', 'Deltabox', 'Echo boxed', 'Golf boxed last',
+                 'Foxtrot ends it'], texts
 ns = {'w': 'http://schemas.openxmlformats.org/wordprocessingml/2006/main',
       'wp': 'http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing'}
 body = d.element.body
 frames = [f for f in body.findall('.//w:framePr', ns) if f.get('{%s}w' % ns['w']) != '1']
-assert len(frames) == 1 and frames[0].get('{%s}hAnchor' % ns['w']) == 'page', len(frames)
+assert len(frames) == 3 and frames[0].get('{%s}hAnchor' % ns['w']) == 'page', len(frames)
 anchors = [a for a in body.findall('.//wp:anchor', ns) if a.get('behindDoc') == '1']
 assert len(anchors) == 3, len(anchors)
 x = int(anchors[0].find('wp:positionH/wp:posOffset', ns).text)
