@@ -494,6 +494,25 @@ bool looksLikeTable(const std::vector<TextLine> &lines, size_t first, size_t las
     return prose < 2;
 }
 
+// Whether two segments of neighbouring lines stand over each other.
+bool overlaps(const Segment &a, const Segment &b) { return a.x0 < b.x1 && b.x0 < a.x1; }
+
+// Whether `next` continues a run of table rows whose last line is `last`: it lies at most
+// kStreamRowPitchEms below it, or, in a table whose rows stand far apart, at most kWideRowPitchEms
+// below it with its pieces under those of `last`, as far below as the other rows set apart
+// (`widePitch`, 0 until the run has one).
+bool continuesRun(const TextLine &last, const TextLine &next, double &widePitch) {
+    const double em = std::max(last.em, 1.0);
+    const double pitch = next.baseline - last.baseline;
+    if (pitch <= kStreamRowPitchEms * em) return true;
+    if (pitch > kWideRowPitchEms * em || next.segments.size() != last.segments.size()) return false;
+    for (size_t s = 0; s < next.segments.size(); ++s)
+        if (!overlaps(last.segments[s], next.segments[s])) return false;
+    if (widePitch > 0 && std::abs(pitch - widePitch) > kWidePitchSlack * widePitch) return false;
+    if (widePitch == 0) widePitch = pitch;
+    return true;
+}
+
 // Tables without rules among the lines the ruled tables leave; level rules across such a table
 // (top, bottom and between rows, as in booktabs) become its borders.
 void findStreamTables(const std::vector<GlyphBox> &glyphs, std::vector<TableRule> &rules,
@@ -502,12 +521,13 @@ void findStreamTables(const std::vector<GlyphBox> &glyphs, std::vector<TableRule
     std::vector<PageTable> made;
     size_t k = 0;
     while (k < lines.size()) {
-        // A run: lines of two segments or more, each close below the one before.
+        // A run: lines of two segments or more, each close below the one before, or rows set
+        // far apart at one distance.
         size_t last = k;
+        double widePitch = 0;
         if (lines[k].segments.size() >= 2) {
             while (last + 1 < lines.size() && lines[last + 1].segments.size() >= 2 &&
-                   lines[last + 1].baseline - lines[last].baseline <=
-                       kStreamRowPitchEms * std::max(lines[last].em, 1.0))
+                   continuesRun(lines[last], lines[last + 1], widePitch))
                 ++last;
         }
         if (last == k || last - k + 1 < kMinStreamRows) {

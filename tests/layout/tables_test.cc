@@ -361,6 +361,36 @@ TEST(StreamTables, RowsWhoseGapsLineUpAreATable) {
     EXPECT_EQ(other.size(), 1u);
 }
 
+TEST(StreamTables, RowsSetFarApartAtOneDistanceAreATable) {
+    const std::vector<std::vector<std::pair<int32_t, std::u16string>>> rows{
+        {{100, u"Name"}, {200, u"Col1"}, {260, u"Col2"}},
+        {{100, u"Indigo"}, {200, u"148"}, {260, u"825"}},
+        {{100, u"Sienna"}, {200, u"58"}, {260, u"796"}},
+        {{100, u"Topaz"}, {200, u"118"}, {260, u"799"}}};
+    {
+        // Rows 40 pixels (3.3 em) apart, under a caption as far above whose pieces stand
+        // elsewhere: the rows are a table, the caption is not one of them.
+        PageBuilder page;
+        writeLines(page, {{{100, u"Table"}, {150, u"one"}}}, "Arial", 60);
+        writeLines(page, rows, "Arial", 100, 40);
+        std::vector<std::string> other;
+        std::vector<FoundTable> tables = tablesOf(laidOut(page.page()), nullptr, &other);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].record.rows(), 4);
+        EXPECT_EQ(tables[0].record.columns(), 3);
+        EXPECT_EQ(tables[0].texts[3], "Indigo");
+        EXPECT_EQ(other.size(), 1u);
+    }
+    {
+        // Lines set far apart at distances that differ are no run of rows.
+        PageBuilder page;
+        writeLines(page, {rows[0]}, "Arial", 100);
+        writeLines(page, {rows[1]}, "Arial", 134);
+        writeLines(page, {rows[2]}, "Arial", 180);
+        EXPECT_TRUE(tablesOf(laidOut(page.page())).empty());
+    }
+}
+
 TEST(StreamTables, LevelRulesAcrossATableAreItsBorders) {
     PageBuilder page;
     page.line(95, 88, 300, 88, 1, 0).line(95, 106, 300, 106, 1, 0).line(95, 148, 300, 148, 1, 0);
