@@ -127,6 +127,9 @@ inline constexpr double kStreamRowPitchEms = 2.5;
 // kWidePitchSlack of it: rows of one height padded apart, as HTML and office tables set them.
 inline constexpr double kWideRowPitchEms = 4.0;
 inline constexpr double kWidePitchSlack = 0.1;
+// Lines of a cell's wrapped text go with the row line above them unless they stand nearer to the
+// row line below, by more than kCellLineSlackEms em heights (text set at the cells' bottoms).
+inline constexpr double kCellLineSlackEms = 0.2;
 inline constexpr double kMinGutterShare = 0.75;
 inline constexpr int kProseWords = 5;
 // A row's text reaches this many em heights above and below its baseline; the table reaches

@@ -681,7 +681,7 @@ private:
                             x.put(p.align == TableAlign::Right ? "<w:jc w:val=\"right\"/>"
                                                                : "<w:jc w:val=\"center\"/>");
                         x.put("</w:pPr>");
-                        runs(x, p.text, p.style);
+                        linkedRuns(x, p.text, p.spans, p.style, 0, p.text.size());
                         x.put("</w:p>");
                     }
                 }

@@ -273,27 +273,7 @@ private:
                 out().word("li", std::max<int64_t>(p.left - column.left, 0));
                 out().put("\\ri0 ");
                 characterFormat(p.style);
-                if (p.spans.empty()) {
-                    putRtfText(out(), p.text, p.style.spacing, p.style.spaceSpacing);
-                } else {
-                    const TextStyle *linked = nullptr;  // the link of the field open
-                    forEachSpan(p.text, p.spans, p.style,
-                                [&](std::u16string_view piece, const TextStyle &style) {
-                                    if (linked != nullptr && !linked->sameLink(style)) {
-                                        linkEnd();
-                                        linked = nullptr;
-                                    }
-                                    if (linked == nullptr && style.links()) {
-                                        linkStart(style);
-                                        linked = &style;
-                                    }
-                                    out().put("{\\plain");
-                                    characterFormat(style);
-                                    putRtfText(out(), piece, style.spacing, style.spaceSpacing);
-                                    out().put('}');
-                                });
-                    if (linked != nullptr) linkEnd();
-                }
+                styledText(p.text, p.spans, p.style);
                 out().put("\\par\n");
                 at += before + p.lineHeight * p.lines;
             }
@@ -399,12 +379,38 @@ private:
                     out().word("sl", -p.lineHeight);
                     out().put("\\slmult0 ");
                     characterFormat(p.style);
-                    putRtfText(out(), p.text, p.style.spacing, p.style.spaceSpacing);
+                    styledText(p.text, p.spans, p.style);
                     out().put(k + 1 < cell->paragraphs.size() ? "\\par\n" : "\\cell\n");
                 }
             }
             out().put("\\row\n");
         }
+    }
+
+    // A paragraph's text after its character format: the whole text in it, or each span in a
+    // group of its own, those that link as fields.
+    void styledText(std::u16string_view text, const std::vector<StyledSpan> &spans,
+                    const TextStyle &whole) {
+        if (spans.empty()) {
+            putRtfText(out(), text, whole.spacing, whole.spaceSpacing);
+            return;
+        }
+        const TextStyle *linked = nullptr;  // the link of the field open
+        forEachSpan(text, spans, whole, [&](std::u16string_view piece, const TextStyle &style) {
+            if (linked != nullptr && !linked->sameLink(style)) {
+                linkEnd();
+                linked = nullptr;
+            }
+            if (linked == nullptr && style.links()) {
+                linkStart(style);
+                linked = &style;
+            }
+            out().put("{\\plain");
+            characterFormat(style);
+            putRtfText(out(), piece, style.spacing, style.spaceSpacing);
+            out().put('}');
+        });
+        if (linked != nullptr) linkEnd();
     }
 
     void characterFormat(const TextStyle &style) {
