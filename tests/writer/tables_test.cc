@@ -152,7 +152,9 @@ TEST(WriterTables, BothFormatsWriteRowsMergedCellsBordersAndShading) {
          false,
          {"\\trowd", "\\clbrdrt\\brdrs", "\\clcbpat", "\\qc", "\\qr", "\\b\\cf", "North}\\par",
           "region\\cell", "120\\cell", "\\row", "Below"}},
-        {F::Rtf, true, {"\\tphpg\\tpvpg", "\\trowd", "Quarter\\cell"}},
+        // Rows placed on the page are set at its top by LibreOffice: the table stands in the
+        // flow below a paragraph that moves it to its place.
+        {F::Rtf, true, {"\\slmult0\\fs2\\par\n\\trowd", "Quarter\\cell"}},
         {F::Docx,
          false,
          {"<w:tbl>", "<w:gridSpan w:val=\"2\"/>", "w:fill=\"CCCCCC\"", "<w:top w:val=\"single\"",
