@@ -6,7 +6,9 @@
 Each member is NAME.pdf with NAME.json beside it: {"producer": ..., "tables": [table, ...]}, a
 table being {"rows": R, "columns": C, "cells": [{"row", "column", "rows", "columns", "text"}]}
 (spans of merged cells in "rows" and "columns"). Members whose "tables" is empty tempt a
-detector: two columns of text, a numbered list, a table of contents, aligned code.
+detector: two columns of text, numbered lists (one with its items set far apart), a table of
+contents, aligned code. Tables with cells whose text wraps come from every producer but
+LibreOffice's flat ODF, and tables across a page break from LibreOffice and ReportLab.
 
 Producers: LibreOffice (flat ODF text and HTML, exported to PDF by headless soffice), pdfTeX
 (tabular with rules, booktabs, a table of contents, two columns, a list, verbatim code), groff tbl
