@@ -89,7 +89,9 @@ def docx_tables(path):
                     v = pr.find(W + "vMerge")
                     if v is not None:
                         merge = v.get(W + "val", "continue")
-                text = " ".join("".join(t.text or "" for t in p.iter(W + "t"))
+                # A line break within a paragraph reads as a space, as a reader sees it.
+                text = " ".join("".join((e.text or "") if e.tag == W + "t" else " "
+                                        for e in p.iter() if e.tag in (W + "t", W + "br"))
                                 for p in tc.findall(W + "p"))
                 if merge == "continue" and c in open_cells:
                     open_cells[c]["rows"] += 1

@@ -6,7 +6,9 @@
 Each member is NAME.pdf with NAME.json beside it: {"producer": ..., "tables": [table, ...]}, a
 table being {"rows": R, "columns": C, "cells": [{"row", "column", "rows", "columns", "text"}]}
 (spans of merged cells in "rows" and "columns"). Members whose "tables" is empty tempt a
-detector: two columns of text, a numbered list, a table of contents, aligned code.
+detector: two columns of text, numbered lists (one with its items set far apart), a table of
+contents, aligned code. Tables with cells whose text wraps come from every producer but
+LibreOffice's flat ODF, and tables across a page break from LibreOffice and ReportLab.
 
 Producers: LibreOffice (flat ODF text and HTML, exported to PDF by headless soffice), pdfTeX
 (tabular with rules, booktabs, a table of contents, two columns, a list, verbatim code), groff tbl
@@ -162,10 +164,40 @@ def html_multiline(rng, out):
     return html_doc("".join(html)), "html", [table(rows)]
 
 
+def html_unruled_multiline(rng, out):
+    """Cells whose text wraps over two or three lines, without rules."""
+    rows = [["Term", "Meaning", "Code"]]
+    for k in range(4):
+        rows.append([rng.choice(WORDS).capitalize() + str(k), prose(rng, 12 + 3 * k),
+                     str(200 + k)])
+    html = ["<p>%s</p><table cellspacing='0' cellpadding='3' style='width:12cm'>"
+            "<col width='110'><col width='250'><col width='60'>" % prose(rng, 25)]
+    for row in rows:
+        html.append("<tr>%s</tr>" % "".join("<td valign='top' style='white-space:normal'>%s"
+                                             "</td>" % v for v in row))
+    html.append("</table><p>%s</p>" % prose(rng, 20))
+    return html_doc("".join(html)), "html", [table(rows)]
+
+
+def html_spaced_lists(rng, out):
+    """Tempting: a numbered list and a contents without leaders, their lines set far apart."""
+    items = "".join("<li>%s</li>" % prose(rng, rng.randint(3, 6)) for _ in range(6))
+    page = 1
+    contents = []
+    for _ in range(6):
+        page += rng.randint(2, 9)
+        contents.append("<p style='margin:0 0 1.6em 0'>%s %s<span style='float:right'>%d</span>"
+                        "</p>" % (rng.choice(WORDS).capitalize(), rng.choice(WORDS), page))
+    body = ("<div style='width:12cm'>%s</div><ol style='line-height:1.2'>%s</ol><p>%s</p>"
+            % ("".join(contents), items.replace("<li>", "<li style='margin-bottom:1.6em'>"),
+               prose(rng, 30)))
+    return html_doc(body), "html", []
+
+
 # ---------------------------------------------------------------- pdfTeX
 
 LATEX_HEAD = ("\\documentclass[11pt]{article}\\usepackage[T1]{fontenc}\\usepackage{lmodern}"
-              "\\usepackage{booktabs}"
+              "\\usepackage{booktabs}\\usepackage{array}"
               "\\usepackage[table]{xcolor}\\pagestyle{empty}\\begin{document}\n")
 
 
@@ -190,6 +222,21 @@ def tex_tabular(rng, out):
 def tex_booktabs(rng, out):
     rows = figures_table(rng, 7, 4)
     lines = ["\\begin{tabular}{lrrr}\\toprule", " & ".join(rows[0]) + "\\\\\\midrule"]
+    lines += [" & ".join(map(tex_escape, r)) + "\\\\" for r in rows[1:]]
+    lines.append("\\bottomrule\\end{tabular}")
+    body = prose(rng, 30) + "\n\n" + "\n".join(lines) + "\n\n" + prose(rng, 20)
+    return LATEX_HEAD + body + "\n\\end{document}\n", "tex", [table(rows)]
+
+
+def tex_multiline(rng, out):
+    """booktabs with a paragraph column: its cells wrap."""
+    rows = [["Item", "Description", "Qty"]]
+    for k in range(5):
+        rows.append([rng.choice(WORDS).capitalize() + str(k), prose(rng, 10 + 4 * (k % 3)),
+                     str(rng.randint(1, 500))])
+    # Set ragged right without hyphens, so that each cell's words are the set's words.
+    lines = ["\\hyphenpenalty=10000\\begin{tabular}{l>{\\raggedright\\arraybackslash}p{7cm}r}"
+             "\\toprule", " & ".join(rows[0]) + "\\\\\\midrule"]
     lines += [" & ".join(map(tex_escape, r)) + "\\\\" for r in rows[1:]]
     lines.append("\\bottomrule\\end{tabular}")
     body = prose(rng, 30) + "\n\n" + "\n".join(lines) + "\n\n" + prose(rng, 20)
@@ -258,6 +305,19 @@ def groff_plain(rng, out):
     return "\n".join(src) + "\n", "ms", [table(rows)]
 
 
+def groff_multiline(rng, out):
+    """tbl text blocks: the middle column's cells wrap."""
+    rows = [["Name", "Notes", "Total"]]
+    for k in range(4):
+        rows.append([rng.choice(WORDS).capitalize() + str(k), prose(rng, 9 + 4 * k),
+                     str(rng.randint(10, 9999))])
+    src = [".nr HY 0", ".nh", ".LP", prose(rng, 30), ".TS", "center tab(;);", "l lw(2.5i) r."]
+    src.append(";".join(rows[0]))
+    src += ["%s;T{\n%s\nT};%s" % tuple(r) for r in rows[1:]]
+    src += [".TE", ".LP", prose(rng, 20)]
+    return "\n".join(src) + "\n", "ms", [table(rows)]
+
+
 def groff_pdf(source, out_pdf):
     ok, msg = run(["groff", "-t", "-ms", "-Tpdf"], stdin=source.encode())
     if not ok:
@@ -280,6 +340,8 @@ spec = json.load(sys.stdin)
 styles = getSampleStyleSheet()
 story = [Paragraph(spec["before"], styles["Normal"]), Spacer(1, 12)]
 rows = [[v if v is not None else "" for v in r] for r in spec["rows"]]
+if spec.get("wrap"):
+    rows = [[Paragraph(v, styles["Normal"]) if len(v) > 30 else v for v in r] for r in rows]
 style = [("ALIGN", (1, 0), (-1, -1), "RIGHT"), ("FONT", (0, 0), (-1, -1), "Helvetica", 10)]
 if spec["grid"]:
     style.append(("GRID", (0, 0), (-1, -1), 0.5, colors.black))
@@ -287,7 +349,8 @@ for r in range(1, len(rows), 2):
     style.append(("BACKGROUND", (0, r), (-1, r), colors.lightgrey))
 for r, c, rs, cs in spec["merges"]:
     style.append(("SPAN", (c, r), (c + cs - 1, r + rs - 1)))
-story.append(Table(rows, style=TableStyle(style)))
+story.append(Table(rows, style=TableStyle(style), colWidths=spec.get("widths"),
+                   repeatRows=spec.get("repeat", 0)))
 SimpleDocTemplate(spec["out"], pagesize=A4).build(story)
 '''
 
@@ -305,6 +368,23 @@ def rl_shaded(rng, out):
             "before": prose(rng, 30)}, "reportlab", [table(rows)]
 
 
+def rl_multiline(rng, out):
+    """Paragraph cells that wrap, without rules."""
+    rows = [["Name", "Remarks", "Total"]]
+    for k in range(5):
+        rows.append([rng.choice(WORDS).capitalize() + str(k), prose(rng, 10 + 3 * k),
+                     str(rng.randint(10, 9999))])
+    return {"rows": rows, "merges": [], "grid": False, "wrap": True, "widths": [90, 250, 60],
+            "before": prose(rng, 30)}, "reportlab", [table(rows)]
+
+
+def rl_page_break(rng, out):
+    """A ruled table of 70 rows that continues on the next page under its repeated header."""
+    rows = figures_table(rng, 70, 3)
+    return {"rows": rows, "merges": [], "grid": True, "repeat": 1,
+            "before": " ".join(prose(rng, 40) for _ in range(5))}, "reportlab", [table(rows)]
+
+
 def reportlab_pdf(spec, out_pdf):
     spec = dict(spec, out=out_pdf)
     ok, msg = run(["/usr/bin/python3", "-c", REPORTLAB], stdin=json.dumps(spec).encode())
@@ -317,16 +397,22 @@ MEMBERS = {
     "html-merged-shaded": ("HTML", html_merged),
     "html-unruled": ("HTML", html_unruled),
     "html-multiline": ("HTML", html_multiline),
+    "html-unruled-multiline": ("HTML", html_unruled_multiline),
+    "html-spaced-lists": ("HTML", html_spaced_lists),
     "tex-tabular": ("pdfTeX", tex_tabular),
     "tex-booktabs": ("pdfTeX", tex_booktabs),
+    "tex-multiline": ("pdfTeX", tex_multiline),
     "tex-toc": ("pdfTeX", tex_toc),
     "tex-two-columns": ("pdfTeX", tex_two_columns),
     "tex-list-footnotes": ("pdfTeX", tex_list),
     "tex-code": ("pdfTeX", tex_code),
     "groff-allbox": ("groff", groff_allbox),
     "groff-unruled": ("groff", groff_plain),
+    "groff-multiline": ("groff", groff_multiline),
     "reportlab-grid": ("ReportLab", rl_grid),
     "reportlab-shaded": ("ReportLab", rl_shaded),
+    "reportlab-multiline": ("ReportLab", rl_multiline),
+    "reportlab-page-break": ("ReportLab", rl_page_break),
 }
 
 

@@ -122,6 +122,14 @@ inline constexpr double kMaxFillOverCell = 3.0;
 inline constexpr double kStreamGapEms = 0.8;
 inline constexpr size_t kMinStreamRows = 3;
 inline constexpr double kStreamRowPitchEms = 2.5;
+// Rows set further apart, up to kWideRowPitchEms, continue a run when their pieces stand under
+// those of the row before and every such distance of the run is the same, give or take
+// kWidePitchSlack of it: rows of one height padded apart, as HTML and office tables set them.
+inline constexpr double kWideRowPitchEms = 4.0;
+inline constexpr double kWidePitchSlack = 0.1;
+// Lines of a cell's wrapped text go with the row line above them unless they stand nearer to the
+// row line below, by more than kCellLineSlackEms em heights (text set at the cells' bottoms).
+inline constexpr double kCellLineSlackEms = 0.2;
 inline constexpr double kMinGutterShare = 0.75;
 inline constexpr int kProseWords = 5;
 // A row's text reaches this many em heights above and below its baseline; the table reaches

@@ -222,15 +222,10 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         std::vector<Figure> found;
         if (!settings.deleteGraphics && settings.keepGraphics && settings.figurePainter)
             found = findFigures(*pageObject);
-        // Text boxes keep every cell's text at its place on the page: tables are found for the
-        // flowing text only.
+        // Tables are found for flowing text and text boxes alike: with text boxes the writer
+        // places each table at its place on the page.
         const auto tablesAmong = [&](const std::vector<LineItem> &rules) {
-            PageTables t;
-            if (settings.useTextBox)
-                t.consumedLines.assign(rules.size(), false);
-            else
-                t = findTables(*pageObject, GlyphLookup(*pageObject), rules);
-            return t;
+            return findTables(*pageObject, GlyphLookup(*pageObject), rules);
         };
         std::vector<LineItem> lines;
         PageTables tables;

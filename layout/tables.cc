@@ -199,6 +199,7 @@ public:
         if (!holdsText(table)) return std::nullopt;
         table.content.resize(table.cells.size());
         table.alignment.resize(table.cells.size());
+        table.starts.resize(table.cells.size());
         return table;
     }
 
@@ -409,11 +410,11 @@ bool hasLeader(std::u16string_view text) {
            text.find(u"\u00b7\u00b7\u00b7") != std::u16string_view::npos;
 }
 
-// The columns of a run of lines: where the union of their segments leaves gaps.
-std::vector<std::pair<double, double>> runColumns(const std::vector<TextLine> &lines, size_t first,
-                                                  size_t last) {
+// The columns of a run's rows: where the union of their lines' segments leaves gaps.
+std::vector<std::pair<double, double>> runColumns(const std::vector<TextLine> &lines,
+                                                  const std::vector<size_t> &rowLines) {
     std::vector<std::pair<double, double>> spans;
-    for (size_t k = first; k <= last; ++k)
+    for (size_t k : rowLines)
         for (const Segment &s : lines[k].segments) spans.emplace_back(s.x0, s.x1);
     std::sort(spans.begin(), spans.end());
     std::vector<std::pair<double, double>> columns;
@@ -434,12 +435,12 @@ size_t columnOfSegment(const std::vector<std::pair<double, double>> &columns, co
 
 // Whether the run's lines read as a table: at least kMinStreamRows rows across at least two
 // columns, each row in two of them or more, and none of what only looks like one.
-bool looksLikeTable(const std::vector<TextLine> &lines, size_t first, size_t last,
+bool looksLikeTable(const std::vector<TextLine> &lines, const std::vector<size_t> &rowLines,
                     const std::vector<std::pair<double, double>> &columns) {
-    const size_t rows = last - first + 1;
+    const size_t rows = rowLines.size();
     if (rows < kMinStreamRows || columns.size() < 2) return false;
     double em = 0;
-    for (size_t k = first; k <= last; ++k) em = std::max(em, lines[k].em);
+    for (size_t k : rowLines) em = std::max(em, lines[k].em);
     // Gutters narrower than the gap that split the segments are the bridges of another row.
     for (size_t c = 0; c + 1 < columns.size(); ++c)
         if (columns[c + 1].first - columns[c].second < kStreamGapEms * em * kMinGutterShare)
@@ -448,7 +449,7 @@ bool looksLikeTable(const std::vector<TextLine> &lines, size_t first, size_t las
     std::vector<std::vector<int>> words(columns.size());
     double lastNumber = -1e18;
     bool ascending = true;
-    for (size_t k = first; k <= last; ++k) {
+    for (size_t k : rowLines) {
         const TextLine &line = lines[k];
         std::vector<int> inColumn(columns.size(), 0);
         bool split = false;
@@ -494,6 +495,122 @@ bool looksLikeTable(const std::vector<TextLine> &lines, size_t first, size_t las
     return prose < 2;
 }
 
+// Whether two segments of neighbouring lines stand over each other.
+bool overlaps(const Segment &a, const Segment &b) { return a.x0 < b.x1 && b.x0 < a.x1; }
+
+// Whether `next` continues a run of table rows whose last line is `last`: it lies at most
+// kStreamRowPitchEms below it, or, in a table whose rows stand far apart, at most kWideRowPitchEms
+// below it with its pieces under those of `last`, as far below as the other rows set apart
+// (`widePitch`, 0 until the run has one).
+bool continuesRun(const TextLine &last, const TextLine &next, double pitch, double &widePitch) {
+    const double em = std::max(last.em, 1.0);
+    if (pitch > kWideRowPitchEms * em || next.segments.size() != last.segments.size()) return false;
+    for (size_t s = 0; s < next.segments.size(); ++s)
+        if (!overlaps(last.segments[s], next.segments[s])) return false;
+    if (widePitch > 0 && std::abs(pitch - widePitch) > kWidePitchSlack * widePitch) return false;
+    if (widePitch == 0) widePitch = pitch;
+    return true;
+}
+
+// A run of lines that may be a table without rules: its rows, each a line of two segments or
+// more (a row line) with the lines of its cells' wrapped text (cell lines) above or below it, and
+// its columns.
+struct StreamRun {
+    std::vector<size_t> rowLines;
+    std::vector<std::pair<size_t, size_t>> rows;  // the first and last line of each row
+    std::vector<std::pair<double, double>> columns;
+};
+
+// Whether `line` may hold wrapped text of the cells of the row line `row`: it starts right of the
+// row's first segment, in a column after the first, and holds one segment, or at least two fewer
+// than the row (a row whose first cell is empty has one fewer).
+bool mayContinueCells(const TextLine &row, const TextLine &line) {
+    return line.segments.front().x0 > row.segments.front().x1 &&
+           (line.segments.size() == 1 || line.segments.size() + 1 < row.segments.size());
+}
+
+// Whether each segment of the cell line lies in one column of the run's rows, from no further left
+// than the column's start to short of the next column's.
+bool fitsColumns(const TextLine &line, const std::vector<std::pair<double, double>> &columns) {
+    const double em = std::max(line.em, 1.0);
+    for (const Segment &s : line.segments) {
+        bool fits = false;
+        for (size_t c = 1; c < columns.size() && !fits; ++c) {
+            const double end = c + 1 < columns.size() ? columns[c + 1].first - kStreamGapEms * em
+                                                      : columns[c].second + em;
+            fits = s.x0 >= columns[c].first - em && s.x1 <= end;
+        }
+        if (!fits) return false;
+    }
+    return true;
+}
+
+// The run of table rows that starts at line `first`, a line of two segments or more; nothing when
+// fewer than kMinStreamRows rows follow one another.
+std::optional<StreamRun> streamRun(const std::vector<TextLine> &lines, size_t first) {
+    if (lines[first].segments.size() < 2) return std::nullopt;
+    StreamRun run;
+    run.rowLines.push_back(first);
+    std::vector<size_t> cellLines;
+    double widePitch = 0;
+    for (size_t j = first + 1; j < lines.size(); ++j) {
+        const TextLine &row = lines[run.rowLines.back()];
+        const TextLine &previous = lines[j - 1];
+        const TextLine &next = lines[j];
+        const double pitch = next.baseline - previous.baseline;
+        const bool close = pitch <= kStreamRowPitchEms * std::max(previous.em, 1.0);
+        if (close && mayContinueCells(row, next)) {
+            cellLines.push_back(j);
+        } else if (next.segments.size() >= 2 &&
+                   (close || continuesRun(row, next, pitch, widePitch))) {
+            run.rowLines.push_back(j);
+        } else {
+            break;
+        }
+    }
+    if (run.rowLines.size() < kMinStreamRows) return std::nullopt;
+    run.columns = runColumns(lines, run.rowLines);
+    // Cell lines that leave the columns end the run: the text after a table, a wider paragraph.
+    size_t end = lines.size();
+    for (size_t j : cellLines) {
+        if (!fitsColumns(lines[j], run.columns)) {
+            end = j;
+            break;
+        }
+    }
+    std::erase_if(run.rowLines, [&](size_t j) { return j >= end; });
+    std::erase_if(cellLines, [&](size_t j) { return j >= end; });
+    if (run.rowLines.size() < kMinStreamRows) return std::nullopt;
+    // Each row line with the cell lines around it: the cell lines between two row lines go to the
+    // nearer of them, parting where they stand furthest apart (to the row above when all stand
+    // alike, as text set at the cells' tops does).
+    const size_t last = cellLines.empty() || cellLines.back() < run.rowLines.back()
+                            ? run.rowLines.back()
+                            : cellLines.back();
+    size_t start = first;
+    for (size_t r = 0; r + 1 < run.rowLines.size(); ++r) {
+        const size_t next = run.rowLines[r + 1];
+        size_t split = next;
+        double widest = lines[next].baseline - lines[next - 1].baseline;
+        for (size_t j = next - 1; j > run.rowLines[r]; --j) {
+            const double gap = lines[j].baseline - lines[j - 1].baseline;
+            if (gap > widest + kCellLineSlackEms * std::max(lines[j].em, 1.0)) {
+                widest = gap;
+                split = j;
+            }
+        }
+        run.rows.emplace_back(start, split - 1);
+        start = split;
+    }
+    run.rows.emplace_back(start, last);
+    // Columns again with the cell lines, which may reach further than the row lines.
+    std::vector<size_t> taken;
+    for (size_t j = first; j <= last; ++j) taken.push_back(j);
+    run.columns = runColumns(lines, taken);
+    if (run.columns.size() < 2) return std::nullopt;
+    return run;
+}
+
 // Tables without rules among the lines the ruled tables leave; level rules across such a table
 // (top, bottom and between rows, as in booktabs) become its borders.
 void findStreamTables(const std::vector<GlyphBox> &glyphs, std::vector<TableRule> &rules,
@@ -502,20 +619,14 @@ void findStreamTables(const std::vector<GlyphBox> &glyphs, std::vector<TableRule
     std::vector<PageTable> made;
     size_t k = 0;
     while (k < lines.size()) {
-        // A run: lines of two segments or more, each close below the one before.
-        size_t last = k;
-        if (lines[k].segments.size() >= 2) {
-            while (last + 1 < lines.size() && lines[last + 1].segments.size() >= 2 &&
-                   lines[last + 1].baseline - lines[last].baseline <=
-                       kStreamRowPitchEms * std::max(lines[last].em, 1.0))
-                ++last;
-        }
-        if (last == k || last - k + 1 < kMinStreamRows) {
-            k = last + 1;
+        const std::optional<StreamRun> run = streamRun(lines, k);
+        if (!run) {
+            ++k;
             continue;
         }
-        const std::vector<std::pair<double, double>> columns = runColumns(lines, k, last);
-        if (!looksLikeTable(lines, k, last, columns)) {
+        const size_t last = run->rows.back().second;
+        const std::vector<std::pair<double, double>> &columns = run->columns;
+        if (!looksLikeTable(lines, run->rowLines, columns)) {
             k = last + 1;
             continue;
         }
@@ -529,8 +640,10 @@ void findStreamTables(const std::vector<GlyphBox> &glyphs, std::vector<TableRule
         table.columnEdges.push_back(columns.back().second + pad);
         auto top = [&](size_t j) { return lines[j].baseline - lines[j].em * kStreamAscentEms; };
         auto bottom = [&](size_t j) { return lines[j].baseline + lines[j].em * kStreamDescentEms; };
-        table.rowEdges.push_back(top(k) - pad);
-        for (size_t j = k; j < last; ++j) table.rowEdges.push_back((bottom(j) + top(j + 1)) / 2);
+        const std::vector<std::pair<size_t, size_t>> &rowsOf = run->rows;
+        table.rowEdges.push_back(top(rowsOf.front().first) - pad);
+        for (size_t r = 0; r + 1 < rowsOf.size(); ++r)
+            table.rowEdges.push_back((bottom(rowsOf[r].second) + top(rowsOf[r + 1].first)) / 2);
         table.rowEdges.push_back(bottom(last) + pad);
         // Level rules across the table: borders at the row edge nearest to each.
         const double width = table.right() - table.left();
@@ -588,6 +701,7 @@ void findStreamTables(const std::vector<GlyphBox> &glyphs, std::vector<TableRule
                 found.consumedLines[static_cast<size_t>(r->line)] = true;
         table.content.resize(table.cells.size());
         table.alignment.resize(table.cells.size());
+        table.starts.resize(table.cells.size());
         made.push_back(std::move(table));
         k = last + 1;
     }
@@ -682,10 +796,28 @@ void PageTable::take(int32_t cell, TextBlock block, double startX, double endX, 
             align = TableAlign::Centre;
     }
     // The space wanted before a block's first glyph stands for the gap from the cell before.
-    block.text.erase(0, block.text.find_first_not_of(' '));
+    const size_t lead = std::min(block.text.find_first_not_of(' '), block.text.size());
+    block.text.erase(0, lead);
     if (block.text.empty()) return;
-    content[static_cast<size_t>(cell)].push_back(std::move(block));
-    alignment[static_cast<size_t>(cell)].push_back(align);
+    if (lead > 0 && !block.runs.empty()) {
+        for (StyleRun &run : block.runs)
+            run.start = run.start > lead ? run.start - static_cast<uint32_t>(lead) : 0;
+    }
+    const auto k = static_cast<size_t>(cell);
+    for (size_t b = 0; b < starts[k].size(); ++b) {
+        if (std::abs(starts[k][b] - startX) <= em / 2) {
+            align = TableAlign::Left;
+            alignment[k][b] = TableAlign::Left;
+        }
+    }
+    // The cell's blocks top to bottom, whatever order the page drew them in.
+    const auto at =
+        static_cast<ptrdiff_t>(std::find_if(content[k].begin(), content[k].end(),
+                                            [&](const TextBlock &b) { return b.y > block.y; }) -
+                               content[k].begin());
+    content[k].insert(content[k].begin() + at, std::move(block));
+    alignment[k].insert(alignment[k].begin() + at, align);
+    starts[k].insert(starts[k].begin() + at, startX);
 }
 
 TableRecord PageTable::record(float layoutScale) const {

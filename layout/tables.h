@@ -35,6 +35,8 @@ struct PageTable {
     // Each cell's text blocks in the order the text pass finished them, and their alignments.
     std::vector<std::vector<TextBlock>> content;
     std::vector<std::vector<TableAlign>> alignment;
+    // Where each of those blocks starts on the page.
+    std::vector<std::vector<double>> starts;
 
     double left() const { return columnEdges.front(); }
     double right() const { return columnEdges.back(); }
@@ -43,7 +45,8 @@ struct PageTable {
     // The cell under the point, or -1 when it lies outside the table.
     int32_t cellAt(double x, double y) const;
     // Takes a finished block into cell `cell`; `startX` and `endX` are where its glyphs start and
-    // end on the page, which tell its alignment in the cell.
+    // end on the page, which tell its alignment in the cell; lines of the cell that start where
+    // one before them starts are wrapped text, set flush left.
     void take(int32_t cell, TextBlock block, double startX, double endX, double em);
     // The record the interchange file carries, in output units.
     TableRecord record(float layoutScale) const;

@@ -613,9 +613,10 @@ std::unique_ptr<TextRecord> textRecordOf(TextBlock &block, const LayoutSettings 
 }
 
 // The table slot and its cells' text slots from `cursor` on; how many slots it filled. A table
-// that does not fit is left out whole.
-size_t writeTable(EntryCursor cursor, const PageTable &table, const LayoutSettings &settings,
-                  float layoutScale) {
+// that does not fit is left out whole. With `runs`, the style runs of the cells' blocks join them,
+// `firstText` being the ordinal of the first cell's text slot among the page's text slots.
+size_t writeTable(EntryCursor cursor, PageTable &table, const LayoutSettings &settings,
+                  float layoutScale, std::vector<BlockRuns> *runs, size_t firstText) {
     TableRecord record = table.record(layoutScale);
     if (settings.deleteGraphics) {
         for (TableCell &cell : record.cells) cell.top = cell.left = cell.bottom = cell.right = {};
@@ -626,11 +627,15 @@ size_t writeTable(EntryCursor cursor, const PageTable &table, const LayoutSettin
     head.type = kTableRecordType;
     head.extension = std::make_unique<ExtensionRecord>();
     head.extension->payload = encodeTableRecord(record);
-    for (const std::vector<TextBlock> &blocks : table.content) {
-        for (TextBlock block : blocks) {
+    size_t text = firstText;
+    for (std::vector<TextBlock> &blocks : table.content) {
+        for (TextBlock &block : blocks) {
+            if (runs != nullptr && !block.runs.empty())
+                runs->push_back(BlockRuns{static_cast<uint32_t>(text), 0, std::move(block.runs)});
             LayoutEntry &entry = cursor[filled++];
             entry.type = ENTRY_TEXT;
             entry.text = textRecordOf(block, settings);
+            ++text;
         }
     }
     return filled;
@@ -641,19 +646,25 @@ size_t writeTable(EntryCursor cursor, const PageTable &table, const LayoutSettin
 // Writes one text entry per block in list order; each block's leading line feeds stand for its
 // distance from the bottom of the block written before it.
 EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
-                            const LayoutSettings &settings, int32_t pageBottom,
-                            const PageTables *tables, float layoutScale,
-                            std::vector<BlockRuns> *runs) {
+                            const LayoutSettings &settings, int32_t pageBottom, PageTables *tables,
+                            float layoutScale, std::vector<BlockRuns> *runs) {
     int64_t prevBottom = 0;
     size_t filled = 0;
     size_t counted = 0, texts = 0;  // text slots among the first `counted` slots filled
     size_t nextTable = 0;
     const size_t tableCount = tables != nullptr ? tables->tables.size() : 0;
+    // The ordinal of the next text slot among the page's text slots.
+    auto textsSoFar = [&] {
+        for (; counted < filled; ++counted)
+            if (cursor[counted].type == ENTRY_TEXT) ++texts;
+        return texts;
+    };
     auto tablesAbove = [&](int64_t y) {
         while (nextTable < tableCount &&
                scaleTrunc(tables->tables[nextTable].top(), layoutScale) <= y) {
-            const PageTable &table = tables->tables[nextTable++];
-            filled += writeTable(cursor.subspan(filled), table, settings, layoutScale);
+            PageTable &table = tables->tables[nextTable++];
+            filled += writeTable(cursor.subspan(filled), table, settings, layoutScale, runs,
+                                 textsSoFar());
             prevBottom = std::max<int64_t>(prevBottom, scaleTrunc(table.bottom(), layoutScale));
         }
     };
@@ -667,11 +678,9 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
         prevBottom = int64_t{block.y} + block.height;
         if (runs != nullptr && !block.runs.empty()) {
             // The block's place among the text slots, tables' cells included.
-            for (; counted < filled; ++counted)
-                if (cursor[counted].type == ENTRY_TEXT) ++texts;
             for (size_t k = 1; k < block.runs.size(); ++k)
                 block.runs[k].start += static_cast<uint32_t>(feeds);
-            runs->push_back(BlockRuns{static_cast<uint32_t>(texts),
+            runs->push_back(BlockRuns{static_cast<uint32_t>(textsSoFar()),
                                       static_cast<uint32_t>(block.heading), std::move(block.runs)});
         }
 

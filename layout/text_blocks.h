@@ -188,10 +188,11 @@ int32_t leadingLineFeeds(int32_t y, int32_t height, int64_t prevBottom, bool use
 // whose top lies below its top, as a table slot followed by its cells' blocks, and counts as a
 // block from its top to its bottom for the leading line feeds of the block after it. With `runs`,
 // the style runs of each block written go there, their starts moved past the leading line feeds,
-// numbered by the block's place among the text entries, with its heading level.
+// numbered by the block's place among the text entries, with its heading level; the runs of the
+// tables' cells are moved there too.
 EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
                             const LayoutSettings &settings, int32_t pageBottom,
-                            const PageTables *tables = nullptr, float layoutScale = 1,
+                            PageTables *tables = nullptr, float layoutScale = 1,
                             std::vector<BlockRuns> *runs = nullptr);
 
 // The whole text pass with settings and converter given; the style runs to `runs` as

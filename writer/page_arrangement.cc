@@ -520,20 +520,32 @@ PageArranger::OpenTable PageArranger::openTable(const TableRecord &record,
 }
 
 void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16string text,
-                                 const RecordMeasure &m, const PageUnits &units) const {
+                                 const RecordMeasure &m, const std::vector<StyleRun> *runs,
+                                 const PageUnits &units) const {
     --table.left;
     if (table.cell >= table.shape.cells.size()) return;
     CellShape &cell = table.shape.cells[table.cell];
     if (!text.empty()) {
-        const double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t.height;
+        double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t.height;
+        // The runs carry the size the PDF set, which the widths only estimate.
+        if (runs != nullptr && runs->front().size > 0)
+            fontUnits = runs->front().size / kRunSizeScale;
         CellParagraph paragraph;
         paragraph.style = fittedStyle(t, text, m, fontUnits, units);
+        if (runs != nullptr) {
+            paragraph.spans = spansOf(t, *runs, text.size(), paragraph.style, units);
+            if (!paragraph.spans.empty()) paragraph.style = paragraph.spans.front().style;
+        }
         paragraph.lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
         paragraph.align = table.aligns[table.cell][table.inCell];
         const std::vector<int64_t> &edges = table.shape.columnEdges;
         const int64_t width = edges[static_cast<size_t>(cell.column + cell.columnSpan)] -
                               edges[static_cast<size_t>(cell.column)];
         fitWithin(text, paragraph.style, width - 2 * kCellPaddingTwips - kLineEndSlack);
+        for (StyledSpan &span : paragraph.spans) {
+            span.style.spacing = paragraph.style.spacing;
+            span.style.spaceSpacing = paragraph.style.spaceSpacing;
+        }
         paragraph.text = std::move(text);
         cell.paragraphs.push_back(std::move(paragraph));
         table.textBoxes = table.textBoxes || (t.flags & kFlagTextBox) != 0;
@@ -592,8 +604,10 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
         }
         if (table && std::holds_alternative<TextRecord>(item)) {
             const size_t index = next++;
+            const std::vector<StyleRun> *runs =
+                index < page.runs.size() && !page.runs[index].empty() ? &page.runs[index] : nullptr;
             takeIntoTable(*table, std::get<TextRecord>(item), prepared.texts[index],
-                          prepared.measures[index], units);
+                          prepared.measures[index], runs, units);
             if (table->left == 0) closeTable();
             continue;
         }

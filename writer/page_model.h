@@ -146,6 +146,7 @@ struct CellParagraph {
     TextStyle style;
     TableAlign align = TableAlign::Left;
     std::u16string text;
+    std::vector<StyledSpan> spans;  // empty: the whole text in `style`
 };
 
 struct CellBorderShape {

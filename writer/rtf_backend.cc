@@ -195,14 +195,34 @@ private:
         if (boxGroups_.size() <= index) boxGroups_.resize(index + 1, 0);
         boxGroups_[index] = readable ? placed.textBoxes.size() : 0;
         out().put("\\par\n");
-        for (const TableShape &t : placed.tables)
-            if (t.positioned) {
-                table(t, 0);
-                out().put(kTinyParagraph);
-                out().put("\\par\n");
-            }
         page_ = &placed;
         int64_t cursor = kAnchorTwips;
+        // The tables of a page of text boxes: LibreOffice sets rows positioned on the page at its
+        // top, whatever place they name, so each table stands in the flow, top to bottom, below a
+        // one-point paragraph whose space before moves it down to its place.
+        std::vector<const TableShape *> positioned;
+        for (const TableShape &t : placed.tables)
+            if (t.positioned) positioned.push_back(&t);
+        std::stable_sort(positioned.begin(), positioned.end(),
+                         [](const TableShape *a, const TableShape *b) {
+                             return a->rowEdges.front() < b->rowEdges.front();
+                         });
+        for (const TableShape *t : positioned) {
+            const int64_t spacer =
+                std::max<int64_t>(t->rowEdges.front() - cursor - kAnchorTwips, 0);
+            out().put("\\pard\\plain\\nowidctlpar");
+            out().word("sb", spacer);
+            out().put("\\sa0\\sl-20\\slmult0\\fs2\\par\n");
+            TableShape flowing = *t;
+            flowing.positioned = false;
+            table(flowing, 0);
+            cursor += spacer + kAnchorTwips + t->height();
+        }
+        if (!positioned.empty()) {
+            out().put(kTinyParagraph);
+            out().put("\\par\n");
+            cursor += kAnchorTwips;
+        }
         bool inFirstSection = true;
         bool onePageSection = true;  // the page's text is all in its first section
         for (const FlowBand &band : placed.bands) {
@@ -288,27 +308,7 @@ private:
                 out().word("li", std::max<int64_t>(p.left - column.left, 0));
                 out().put("\\ri0 ");
                 characterFormat(p.style);
-                if (p.spans.empty()) {
-                    putRtfText(out(), p.text, p.style.spacing, p.style.spaceSpacing);
-                } else {
-                    const TextStyle *linked = nullptr;  // the link of the field open
-                    forEachSpan(p.text, p.spans, p.style,
-                                [&](std::u16string_view piece, const TextStyle &style) {
-                                    if (linked != nullptr && !linked->sameLink(style)) {
-                                        linkEnd();
-                                        linked = nullptr;
-                                    }
-                                    if (linked == nullptr && style.links()) {
-                                        linkStart(style);
-                                        linked = &style;
-                                    }
-                                    out().put("{\\plain");
-                                    characterFormat(style);
-                                    putRtfText(out(), piece, style.spacing, style.spaceSpacing);
-                                    out().put('}');
-                                });
-                    if (linked != nullptr) linkEnd();
-                }
+                styledText(p.text, p.spans, p.style);
                 out().put("\\par\n");
                 at += before + p.lineHeight * p.lines;
             }
@@ -414,12 +414,38 @@ private:
                     out().word("sl", -p.lineHeight);
                     out().put("\\slmult0 ");
                     characterFormat(p.style);
-                    putRtfText(out(), p.text, p.style.spacing, p.style.spaceSpacing);
+                    styledText(p.text, p.spans, p.style);
                     out().put(k + 1 < cell->paragraphs.size() ? "\\par\n" : "\\cell\n");
                 }
             }
             out().put("\\row\n");
         }
+    }
+
+    // A paragraph's text after its character format: the whole text in it, or each span in a
+    // group of its own, those that link as fields.
+    void styledText(std::u16string_view text, const std::vector<StyledSpan> &spans,
+                    const TextStyle &whole) {
+        if (spans.empty()) {
+            putRtfText(out(), text, whole.spacing, whole.spaceSpacing);
+            return;
+        }
+        const TextStyle *linked = nullptr;  // the link of the field open
+        forEachSpan(text, spans, whole, [&](std::u16string_view piece, const TextStyle &style) {
+            if (linked != nullptr && !linked->sameLink(style)) {
+                linkEnd();
+                linked = nullptr;
+            }
+            if (linked == nullptr && style.links()) {
+                linkStart(style);
+                linked = &style;
+            }
+            out().put("{\\plain");
+            characterFormat(style);
+            putRtfText(out(), piece, style.spacing, style.spaceSpacing);
+            out().put('}');
+        });
+        if (linked != nullptr) linkEnd();
     }
 
     void characterFormat(const TextStyle &style) {

@@ -4,11 +4,13 @@
 
 #include "config/codepage.h"
 #include "interchange/table_record.h"
+#include "interchange/text_runs.h"
 #include "layout/layout_page.h"
 #include "tests/layout/page_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,17 +165,8 @@ std::vector<FoundTable> tablesOf(const PageLayout &layout, size_t *lines = nullp
 }
 
 TEST(RuledTables, AGridOfRulesWithTextIsATableOfItsCells) {
-    {
-        // Text boxes keep each cell's text at its place: no table, the rules as lines.
-        PageBuilder page;
-        Grid grid;
-        grid.drawOn(page);
-        fillCells(page, grid);
-        size_t lines = 0;
-        EXPECT_TRUE(tablesOf(laidOut(page.page(), tableRules(true)), &lines).empty());
-        EXPECT_EQ(lines, 8u);
-    }
-    for (bool textBoxes : {false}) {
+    for (bool textBoxes : {false, true}) {
+        SCOPED_TRACE(textBoxes ? "text boxes" : "flowing text");
         PageBuilder page;
         Grid grid;
         grid.drawOn(page);
@@ -359,6 +352,109 @@ TEST(StreamTables, RowsWhoseGapsLineUpAreATable) {
     EXPECT_EQ(tables[0].texts[5], "135");
     for (const TableCell &cell : tables[0].record.cells) EXPECT_EQ(cell.top.width, 0);
     EXPECT_EQ(other.size(), 1u);
+}
+
+TEST(StreamTables, RowsSetFarApartAtOneDistanceAreATable) {
+    const std::vector<std::vector<std::pair<int32_t, std::u16string>>> rows{
+        {{100, u"Name"}, {200, u"Col1"}, {260, u"Col2"}},
+        {{100, u"Indigo"}, {200, u"148"}, {260, u"825"}},
+        {{100, u"Sienna"}, {200, u"58"}, {260, u"796"}},
+        {{100, u"Topaz"}, {200, u"118"}, {260, u"799"}}};
+    {
+        // Rows 40 pixels (3.3 em) apart, under a caption as far above whose pieces stand
+        // elsewhere: the rows are a table, the caption is not one of them.
+        PageBuilder page;
+        writeLines(page, {{{100, u"Table"}, {150, u"one"}}}, "Arial", 60);
+        writeLines(page, rows, "Arial", 100, 40);
+        std::vector<std::string> other;
+        std::vector<FoundTable> tables = tablesOf(laidOut(page.page()), nullptr, &other);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].record.rows(), 4);
+        EXPECT_EQ(tables[0].record.columns(), 3);
+        EXPECT_EQ(tables[0].texts[3], "Indigo");
+        EXPECT_EQ(other.size(), 1u);
+    }
+    {
+        // Lines set far apart at distances that differ are no run of rows.
+        PageBuilder page;
+        writeLines(page, {rows[0]}, "Arial", 100);
+        writeLines(page, {rows[1]}, "Arial", 134);
+        writeLines(page, {rows[2]}, "Arial", 180);
+        EXPECT_TRUE(tablesOf(laidOut(page.page())).empty());
+    }
+}
+
+// A cell's text wrapped over several lines is one cell: the lines that hold only such text go
+// with the row beside them, set at the cells' tops or their bottoms.
+TEST(StreamTables, WrappedCellTextIsOneCell) {
+    using Line = std::vector<std::pair<int32_t, std::u16string>>;
+    const Line header{{100, u"Term"}, {200, u"Meaning"}, {400, u"Code"}};
+    const Line rows[] = {{{100, u"Alpha"}, {200, u"the first of"}, {400, u"100"}},
+                         {{100, u"Beta"}, {200, u"one more"}, {400, u"101"}},
+                         {{100, u"Gamma"}, {200, u"the last"}, {400, u"102"}}};
+    const Line wrapped[] = {{{200, u"several words"}}, {{200, u"and more"}}};
+    for (bool atTop : {true, false}) {
+        SCOPED_TRACE(atTop ? "at the top" : "at the bottom");
+        PageBuilder page;
+        // Lines 14 pixels apart within a row, rows 6 pixels further apart.
+        int32_t y = 100;
+        writeLines(page, {header}, "Arial", y);
+        for (size_t r = 0; r < 3; ++r) {
+            y += 20;
+            if (r < 2 && !atTop) {
+                writeLines(page, {wrapped[r]}, "Arial", y);
+                y += 14;
+            }
+            writeLines(page, {rows[r]}, "Arial", y);
+            if (r < 2 && atTop) {
+                y += 14;
+                writeLines(page, {wrapped[r]}, "Arial", y);
+            }
+        }
+        // A paragraph below that starts right of the first column and runs across the others.
+        writeLines(page, {{{150, u"A paragraph that runs on across the columns of the table"}}},
+                   "Arial", y + 14);
+        std::vector<std::string> other;
+        std::vector<FoundTable> tables = tablesOf(laidOut(page.page()), nullptr, &other);
+        ASSERT_EQ(tables.size(), 1u);
+        const TableRecord &t = tables[0].record;
+        EXPECT_EQ(t.rows(), 4);
+        EXPECT_EQ(t.columns(), 3);
+        ASSERT_EQ(t.cells.size(), 12u);
+        EXPECT_EQ(t.cells[4].paragraphs,
+                  (std::vector<TableAlign>{TableAlign::Left, TableAlign::Left}));
+        const std::vector<std::string> &texts = tables[0].texts;
+        const std::vector<std::string> alpha(texts.begin() + 3, texts.begin() + 7);
+        const std::vector<std::string> expected =
+            atTop ? std::vector<std::string>{"Alpha", "the first of", "several words", "100"}
+                  : std::vector<std::string>{"Alpha", "several words", "the first of", "100"};
+        EXPECT_EQ(alpha, expected) << testing::PrintToString(texts);
+        EXPECT_EQ(other.size(), 1u);
+    }
+}
+
+TEST(StreamTables, CellTextKeepsItsStyleRuns) {
+    PageBuilder page;
+    writeLines(page, {{{100, u"Region"}, {200, u"Q1"}, {260, u"Q2"}},
+                      {{100, u"North"}, {200, u"120"}, {260, u"135"}},
+                      {{100, u"South"}, {200, u"98"}, {260, u"101"}}});
+    writeLines(page, {{{100, u"Below the table"}}}, "Arial", 200);
+    LayoutSettings settings = tableRules();
+    settings.textRuns = true;
+    const PageLayout layout = laidOut(page.page(), settings);
+    size_t texts = 0;
+    std::vector<uint32_t> withRuns;
+    for (const LayoutEntry &e : layout.entries) {
+        if (e.type == ENTRY_TEXT) ++texts;
+        if (e.type != kTextRunsType) continue;
+        const std::optional<BlockRuns> runs = decodeTextRuns(e.extension->payload);
+        ASSERT_TRUE(runs);
+        withRuns.push_back(runs->text);
+    }
+    // Every text slot has its runs, the table's nine cells first.
+    ASSERT_EQ(texts, 10u);
+    std::sort(withRuns.begin(), withRuns.end());
+    EXPECT_EQ(withRuns, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST(StreamTables, LevelRulesAcrossATableAreItsBorders) {

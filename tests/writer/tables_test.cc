@@ -6,6 +6,7 @@
 
 #include "interchange/interchange_file.h"
 #include "interchange/table_record.h"
+#include "interchange/text_runs.h"
 #include "tests/support/run_process.h"
 #include "tests/support/test_env.h"
 #include "tests/writer/sample_chain.h"
@@ -61,6 +62,13 @@ std::vector<LayoutEntry> tablePage(bool textBoxes) {
     entries.push_back(test::sampleText(210, 450, 40, "region", flags));
     entries.push_back(test::sampleText(1100, 410, 40, "120", flags));
     entries.push_back(test::sampleText(200, 700, 40, "Below", flags));
+    // "North" (the second text slot) is bold, red and set in Courier.
+    LayoutEntry runs;
+    runs.type = kTextRunsType;
+    runs.extension = std::make_unique<ExtensionRecord>();
+    runs.extension->payload =
+        encodeTextRuns(BlockRuns{1, 0, {{0, 0x000000FF, kRunBold, 4000, "Courier", 0, ""}}});
+    entries.push_back(std::move(runs));
     return entries;
 }
 
@@ -98,6 +106,12 @@ TEST(WriterTables, TheTextAfterATableRecordFillsItsCells) {
     page.items.emplace_back(sampleTable());
     for (LayoutEntry &e : tablePage(false)) {
         if (e.type == ENTRY_TEXT) page.items.emplace_back(*e.text);
+        if (e.type == kTextRunsType) {
+            const std::optional<BlockRuns> runs = decodeTextRuns(e.extension->payload);
+            ASSERT_TRUE(runs);
+            page.runs.resize(runs->text + 1);
+            page.runs[runs->text] = runs->runs;
+        }
     }
     PageArranger arranger({}, latin1);
     arranger.survey(page);
@@ -109,6 +123,12 @@ TEST(WriterTables, TheTextAfterATableRecordFillsItsCells) {
     ASSERT_EQ(t.cells[1].paragraphs.size(), 2u);
     EXPECT_EQ(t.cells[1].paragraphs[1].text, u"region");
     EXPECT_EQ(t.cells[2].paragraphs[0].align, TableAlign::Right);
+    // A cell's text keeps its style runs.
+    const CellParagraph &north = t.cells[1].paragraphs[0];
+    ASSERT_EQ(north.spans.size(), 1u);
+    EXPECT_TRUE(north.spans[0].style.bold);
+    EXPECT_EQ(north.spans[0].style.colour, 0x000000FFu);
+    EXPECT_EQ(north.spans[0].style.family, "Courier");
     // The table is one line of the flow at its top, the text below it another.
     ASSERT_EQ(placed.bands.size(), 1u);
     const std::vector<FlowParagraph> &flow = placed.bands[0].columns[0].paragraphs;
@@ -130,13 +150,16 @@ TEST(WriterTables, BothFormatsWriteRowsMergedCellsBordersAndShading) {
     const Case cases[] = {
         {F::Rtf,
          false,
-         {"\\trowd", "\\clbrdrt\\brdrs", "\\clcbpat", "\\qc", "\\qr", "North\\par", "region\\cell",
-          "120\\cell", "\\row", "Below"}},
-        {F::Rtf, true, {"\\tphpg\\tpvpg", "\\trowd", "Quarter\\cell"}},
+         {"\\trowd", "\\clbrdrt\\brdrs", "\\clcbpat", "\\qc", "\\qr", "\\b\\cf", "North}\\par",
+          "region\\cell", "120\\cell", "\\row", "Below"}},
+        // Rows placed on the page are set at its top by LibreOffice: the table stands in the
+        // flow below a paragraph that moves it to its place.
+        {F::Rtf, true, {"\\slmult0\\fs2\\par\n\\trowd", "Quarter\\cell"}},
         {F::Docx,
          false,
          {"<w:tbl>", "<w:gridSpan w:val=\"2\"/>", "w:fill=\"CCCCCC\"", "<w:top w:val=\"single\"",
-          "<w:jc w:val=\"right\"/>", "<w:trHeight w:hRule=\"atLeast\"", "Below"}},
+          "<w:jc w:val=\"right\"/>", "<w:trHeight w:hRule=\"atLeast\"", "<w:b/>",
+          "w:ascii=\"Courier\"", "Below"}},
         {F::Docx, true, {"<w:tblpPr", "w:vertAnchor=\"page\"", "Quarter"}},
     };
     for (const Case &c : cases) {
