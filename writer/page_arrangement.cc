@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace docmint {
@@ -63,19 +64,58 @@ constexpr int64_t kMilli = 1000;
 
 int64_t fontTwips(const TextStyle &style) { return style.halfPoints * 10; }
 
-// The widest line of `text` in the face at `style`, and the characters it has.
-std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle &style) {
+// The advance of `c` in thousandths of an em as the document sets it: in the widths of `family`
+// where they give it, else in the face's.
+int64_t documentAdvance(char16_t c, const TextStyle &style, const FaceWidths *family) {
+    if (family != nullptr) {
+        if (const int advance = family->advance(c); advance >= 0) return advance;
+    }
+    return advanceMilliEm(c, style.face, style.bold, style.italic);
+}
+
+// The width of each line of `text` (twips) as the document sets it, spacing aside: each character
+// at its span's size, in the widths of the span's family where `families` has them (the family
+// installed, or one of its metrics), else in its face's. Without spans, the whole text in `style`.
+std::vector<int64_t> lineWidths(std::u16string_view text, const TextStyle &style,
+                                const std::vector<StyledSpan> &spans,
+                                std::span<const FaceWidths> families) {
+    std::vector<int64_t> widths;
+    int64_t line = 0;  // thousandths of a twip
+    forEachSpan(
+        text, spans, style, 0, text.size(), [&](std::u16string_view piece, const TextStyle &at) {
+            const FaceWidths *family =
+                at.family.empty()
+                    ? nullptr
+                    : findFaceWidths(families, at.family,
+                                     (at.bold ? kRunBold : 0) | (at.italic ? kRunItalic : 0));
+            const int64_t twips = fontTwips(at);
+            for (char16_t c : piece) {
+                if (c == u'\n') {
+                    widths.push_back(line / kMilli);
+                    line = 0;
+                } else {
+                    line += documentAdvance(c, at, family) * twips;
+                }
+            }
+        });
+    widths.push_back(line / kMilli);
+    return widths;
+}
+
+// The widest line of `text` at `style`'s spacing, of the lines' `widths`, and the characters it
+// has.
+std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle &style,
+                                       const std::vector<int64_t> &widths) {
     int64_t widest = 0, widestChars = 0;
     size_t start = 0;
-    while (start <= text.size()) {
+    for (size_t index = 0; start <= text.size(); ++index) {
         size_t end = text.find(u'\n', start);
         if (end == std::u16string_view::npos) end = text.size();
         std::u16string_view line = text.substr(start, end - start);
         const int64_t chars = static_cast<int64_t>(line.size());
         const int64_t spaces = std::count(line.begin(), line.end(), u' ');
-        const int64_t width = textWidthMilliEm(line, style.face, style.bold, style.italic) *
-                                  fontTwips(style) / kMilli +
-                              style.spacing * chars + style.spaceSpacing * spaces;
+        const int64_t width = (index < widths.size() ? widths[index] : 0) + style.spacing * chars +
+                              style.spaceSpacing * spaces;
         if (width > widest) {
             widest = width;
             widestChars = chars;
@@ -87,9 +127,11 @@ std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle
 
 // Condenses the text so that its widest line fits in `available` twips, within the limit: the
 // widened spaces first, then the characters.
-void fitWithin(std::u16string_view text, TextStyle &style, int64_t available) {
-    if (style.spaceSpacing > 0 && widestLine(text, style).first > available) style.spaceSpacing = 0;
-    auto [widest, chars] = widestLine(text, style);
+void fitWithin(std::u16string_view text, TextStyle &style, const std::vector<int64_t> &widths,
+               int64_t available) {
+    if (style.spaceSpacing > 0 && widestLine(text, style, widths).first > available)
+        style.spaceSpacing = 0;
+    auto [widest, chars] = widestLine(text, style, widths);
     if (widest <= available || chars == 0) return;
     const int64_t floor = -fontTwips(style) * kMaxCondensePercent / 100;
     const int64_t over = widest - available;
@@ -317,8 +359,16 @@ TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view tex
     style.bold = (t.flags & kFlagBold) != 0;
     style.italic = (t.flags & kFlagItalic) != 0;
     style.colour = t.color & 0x00FFFFFF;
-    const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
+    fitSpacing(t, text, m, lineWidths(text, style, {}, {}), units, style);
+    return style;
+}
 
+void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, const RecordMeasure &m,
+                              const std::vector<int64_t> &widths, const PageUnits &units,
+                              TextStyle &style) const {
+    style.spacing = 0;
+    style.spaceSpacing = 0;
+    const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
     // The width the glyphs had on the PDF's page, and the spacing that gives it. Where the face's
     // widths match the record's, what its truncated advances leave over is the character spacing
     // the PDF had; else half a pixel a glyph is taken as lost.
@@ -326,18 +376,13 @@ TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view tex
     double extentUnits = t.width + (kLostPerGlyphPixels * glyphs - kWidthSlackPixels) * scale_;
     if (m.widthMatched) {
         const double exact =
-            static_cast<double>(textWidthMilliEm(text, style.face, style.bold, style.italic)) *
+            static_cast<double>(textWidthMilliEm(text, m.face, (t.flags & kFlagBold) != 0,
+                                                 (t.flags & kFlagItalic) != 0)) *
             m.fontEm / kMilli;
         extentUnits = (exact + m.leftOver) * scale_;
     }
     int64_t natural = 0;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = std::min(text.find(u'\n', start), text.size());
-        natural += textWidthMilliEm(text.substr(start, end - start), style.face, style.bold,
-                                    style.italic) *
-                   fontTwips(style) / kMilli;
-        start = end + 1;
-    }
+    for (int64_t width : widths) natural += width;
     if (glyphs > 0 && extentUnits > 0) {
         const int64_t extra = units.twips(extentUnits) - natural;
         style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,
@@ -351,7 +396,6 @@ TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view tex
                 std::min(left / spaces, fontTwips(style) * kMaxSpaceSpreadPercent / 100);
         }
     }
-    return style;
 }
 
 std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
@@ -390,8 +434,8 @@ std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
 void PageArranger::placeText(const TextRecord &t, std::u16string text,
                              const std::vector<RecordPlace> &places, size_t index,
                              const RecordMeasure &m, const std::vector<StyleRun> *runs,
-                             const PageUnits &units, PlacedPage &placed,
-                             std::vector<FlowLine> &flow) const {
+                             std::span<const FaceWidths> families, const PageUnits &units,
+                             PlacedPage &placed, std::vector<FlowLine> &flow) const {
     const RecordPlace &place = places[index];
     double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t.height;
     // The runs carry the size the PDF set, which the widths only estimate.
@@ -402,6 +446,10 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
         spans = spansOf(t, *runs, text.size(), style, units);
         if (!spans.empty()) style = spans.front().style;
     }
+    // The runs are set in their own sizes and styles, and in the widths of the families they name
+    // where the machine has them: the spacing fits those to the width the PDF had.
+    std::vector<int64_t> widths = lineWidths(text, style, spans, families);
+    if (!spans.empty()) fitSpacing(t, text, m, widths, units, style);
     const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
     const double baseline = place.baseline * scale_;
     const double left = t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_;
@@ -414,8 +462,9 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
         box.top = units.twips(baseline) - box.lineHeight * kBaselineFifths / 5;
         box.height = box.lineHeight * place.lines;
         // The box ends at the page's right edge; its text is condensed to fit in it.
-        fitWithin(text, style, placed.width - x - kLineEndSlack);
-        box.width = std::min(widestLine(text, style).first + kLineEndSlack, placed.width - x);
+        fitWithin(text, style, widths, placed.width - x - kLineEndSlack);
+        box.width =
+            std::min(widestLine(text, style, widths).first + kLineEndSlack, placed.width - x);
         for (StyledSpan &span : spans) {
             span.style.spacing = style.spacing;
             span.style.spaceSpacing = style.spaceSpacing;
@@ -432,9 +481,10 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
     line.paragraph.lineHeight = lineHeight;
     line.paragraph.lines = place.lines;
     line.paragraph.style = style;
-    line.right = x + widestLine(text, style).first;
+    line.right = x + widestLine(text, style, widths).first;
     line.paragraph.text = std::move(text);
     line.paragraph.spans = std::move(spans);
+    line.paragraph.lineWidths = std::move(widths);
     flow.push_back(std::move(line));
 }
 
@@ -443,7 +493,7 @@ std::vector<FlowBand> PageArranger::columns(std::vector<FlowLine> flow, int64_t 
     for (FlowBand &band : bands) {
         for (FlowColumn &column : band.columns) {
             for (FlowParagraph &p : column.paragraphs) {
-                fitWithin(p.text, p.style, column.right - p.left - kLineEndSlack);
+                fitWithin(p.text, p.style, p.lineWidths, column.right - p.left - kLineEndSlack);
                 for (StyledSpan &span : p.spans) {
                     span.style.spacing = p.style.spacing;
                     span.style.spaceSpacing = p.style.spaceSpacing;
@@ -518,7 +568,8 @@ void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16
         const std::vector<int64_t> &edges = table.shape.columnEdges;
         const int64_t width = edges[static_cast<size_t>(cell.column + cell.columnSpan)] -
                               edges[static_cast<size_t>(cell.column)];
-        fitWithin(text, paragraph.style, width - 2 * kCellPaddingTwips - kLineEndSlack);
+        fitWithin(text, paragraph.style, lineWidths(text, paragraph.style, {}, {}),
+                  width - 2 * kCellPaddingTwips - kLineEndSlack);
         paragraph.text = std::move(text);
         cell.paragraphs.push_back(std::move(paragraph));
         table.textBoxes = table.textBoxes || (t.flags & kFlagTextBox) != 0;
@@ -596,7 +647,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
                 index < page.runs.size() && !page.runs[index].empty() ? &page.runs[index] : nullptr;
             const size_t flowed = flow.size();
             placeText(*t, prepared.texts[index], prepared.places, index, prepared.measures[index],
-                      runs, units, placed, flow);
+                      runs, page.familyWidths, units, placed, flow);
             if (flow.size() > flowed && index < page.headings.size())
                 flow.back().paragraph.heading = static_cast<int32_t>(page.headings[index]);
         }
