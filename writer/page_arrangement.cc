@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <utility>
@@ -59,10 +61,20 @@ constexpr int64_t kPageEndReserve = kAnchorTwips + 20;
 constexpr int32_t kDefaultPageWidth = 2480;
 constexpr int32_t kDefaultPageHeight = 3508;
 
+// Text in the widths of the families it names is taken as set in the faces' metrics when it comes
+// out within this share of the faces' width (percent).
+constexpr int64_t kFaceMetricsPercent = 1;
 // Milli-em per em.
 constexpr int64_t kMilli = 1000;
 
 int64_t fontTwips(const TextStyle &style) { return style.halfPoints * 10; }
+
+// The widths of the family `style` names, in its bold and italic, where `families` has them.
+const FaceWidths *familyWidthsOf(const TextStyle &style, std::span<const FaceWidths> families) {
+    if (style.family.empty()) return nullptr;
+    return findFaceWidths(families, style.family,
+                          (style.bold ? kRunBold : 0) | (style.italic ? kRunItalic : 0));
+}
 
 // The advance of `c` in thousandths of an em as the document sets it: in the widths of `family`
 // where they give it, else in the face's.
@@ -81,25 +93,35 @@ std::vector<int64_t> lineWidths(std::u16string_view text, const TextStyle &style
                                 std::span<const FaceWidths> families) {
     std::vector<int64_t> widths;
     int64_t line = 0;  // thousandths of a twip
-    forEachSpan(
-        text, spans, style, 0, text.size(), [&](std::u16string_view piece, const TextStyle &at) {
-            const FaceWidths *family =
-                at.family.empty()
-                    ? nullptr
-                    : findFaceWidths(families, at.family,
-                                     (at.bold ? kRunBold : 0) | (at.italic ? kRunItalic : 0));
-            const int64_t twips = fontTwips(at);
-            for (char16_t c : piece) {
-                if (c == u'\n') {
-                    widths.push_back(line / kMilli);
-                    line = 0;
-                } else {
-                    line += documentAdvance(c, at, family) * twips;
-                }
-            }
-        });
+    forEachSpan(text, spans, style, 0, text.size(),
+                [&](std::u16string_view piece, const TextStyle &at) {
+                    const FaceWidths *family = familyWidthsOf(at, families);
+                    const int64_t twips = fontTwips(at);
+                    for (char16_t c : piece) {
+                        if (c == u'\n') {
+                            widths.push_back(line / kMilli);
+                            line = 0;
+                        } else {
+                            line += documentAdvance(c, at, family) * twips;
+                        }
+                    }
+                });
     widths.push_back(line / kMilli);
     return widths;
+}
+
+// The width of the word spaces of `text` (twips) as lineWidths() counts them.
+int64_t spacesWidth(std::u16string_view text, const TextStyle &style,
+                    const std::vector<StyledSpan> &spans, std::span<const FaceWidths> families) {
+    int64_t width = 0;  // thousandths of a twip
+    forEachSpan(text, spans, style, 0, text.size(),
+                [&](std::u16string_view piece, const TextStyle &at) {
+                    const int64_t count = std::count(piece.begin(), piece.end(), u' ');
+                    if (count == 0) return;
+                    const FaceWidths *family = familyWidthsOf(at, families);
+                    width += count * documentAdvance(u' ', at, family) * fontTwips(at);
+                });
+    return width / kMilli;
 }
 
 // The widest line of `text` at `style`'s spacing, of the lines' `widths`, and the characters it
@@ -359,13 +381,14 @@ TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view tex
     style.bold = (t.flags & kFlagBold) != 0;
     style.italic = (t.flags & kFlagItalic) != 0;
     style.colour = t.color & 0x00FFFFFF;
-    fitSpacing(t, text, m, lineWidths(text, style, {}, {}), units, style);
+    fitSpacing(t, text, m, lineWidths(text, style, {}, {}), spacesWidth(text, style, {}, {}), false,
+               units, style);
     return style;
 }
 
 void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, const RecordMeasure &m,
-                              const std::vector<int64_t> &widths, const PageUnits &units,
-                              TextStyle &style) const {
+                              const std::vector<int64_t> &widths, int64_t spaces, bool ownWidths,
+                              const PageUnits &units, TextStyle &style) const {
     style.spacing = 0;
     style.spaceSpacing = 0;
     const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
@@ -374,7 +397,10 @@ void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, con
     // the PDF had; else half a pixel a glyph is taken as lost.
     const int64_t glyphs = static_cast<int64_t>(text.size()) - (lines - 1);
     double extentUnits = t.width + (kLostPerGlyphPixels * glyphs - kWidthSlackPixels) * scale_;
-    if (m.widthMatched) {
+    // Text in a family of widths of its own matches a face's widths only by chance, at a size a
+    // little off.
+    const bool faceMatched = m.widthMatched && !ownWidths;
+    if (faceMatched) {
         const double exact =
             static_cast<double>(textWidthMilliEm(text, m.face, (t.flags & kFlagBold) != 0,
                                                  (t.flags & kFlagItalic) != 0)) *
@@ -383,8 +409,22 @@ void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, con
     }
     int64_t natural = 0;
     for (int64_t width : widths) natural += width;
+    int64_t extent = units.twips(extentUnits);
+    // The record's width holds the advances of the glyphs the PDF drew: where it drew no word
+    // spaces (TeX, for one, leaves gaps), the width comes closer to the letters alone, and the
+    // gaps are taken as the spaces' own width.
+    if (!faceMatched && spaces > 0 &&
+        std::abs(extent - (natural - spaces)) < std::abs(extent - natural))
+        extent += spaces;
+    if (getenv("DBGFIT"))
+        fprintf(stderr,
+                "fit matched=%d face=%d em=%f left=%f width=%d extent=%lld natural=%lld "
+                "spaces=%lld glyphs=%lld hp=%lld\n",
+                int(m.widthMatched), int(m.face), m.fontEm, m.leftOver, t.width, (long long)extent,
+                (long long)natural, (long long)spaces, (long long)glyphs,
+                (long long)style.halfPoints);
     if (glyphs > 0 && extentUnits > 0) {
-        const int64_t extra = units.twips(extentUnits) - natural;
+        const int64_t extra = extent - natural;
         style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,
                                    fontTwips(style) * kMaxSpreadPercent / 100);
         // What letters spread a little further cannot take goes to the word spaces: the words
@@ -449,7 +489,16 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
     // The runs are set in their own sizes and styles, and in the widths of the families they name
     // where the machine has them: the spacing fits those to the width the PDF had.
     std::vector<int64_t> widths = lineWidths(text, style, spans, families);
-    if (!spans.empty()) fitSpacing(t, text, m, widths, units, style);
+    if (!spans.empty()) {
+        // Families made to the faces' metrics (Liberation's, URW's) set the text as wide as the
+        // faces do; a face whose widths gave the record's is then the PDF's own.
+        int64_t own = 0, faces = 0;
+        for (int64_t width : widths) own += width;
+        for (int64_t width : lineWidths(text, style, spans, {})) faces += width;
+        const bool ownWidths = std::abs(own - faces) * 100 > own * kFaceMetricsPercent;
+        fitSpacing(t, text, m, widths, spacesWidth(text, style, spans, families), ownWidths, units,
+                   style);
+    }
     const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
     const double baseline = place.baseline * scale_;
     const double left = t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_;
