@@ -110,20 +110,6 @@ std::vector<int64_t> lineWidths(std::u16string_view text, const TextStyle &style
     return widths;
 }
 
-// The width of the word spaces of `text` (twips) as lineWidths() counts them.
-int64_t spacesWidth(std::u16string_view text, const TextStyle &style,
-                    const std::vector<StyledSpan> &spans, std::span<const FaceWidths> families) {
-    int64_t width = 0;  // thousandths of a twip
-    forEachSpan(text, spans, style, 0, text.size(),
-                [&](std::u16string_view piece, const TextStyle &at) {
-                    const int64_t count = std::count(piece.begin(), piece.end(), u' ');
-                    if (count == 0) return;
-                    const FaceWidths *family = familyWidthsOf(at, families);
-                    width += count * documentAdvance(u' ', at, family) * fontTwips(at);
-                });
-    return width / kMilli;
-}
-
 // The widest line of `text` at `style`'s spacing, of the lines' `widths`, and the characters it
 // has.
 std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle &style,
@@ -381,13 +367,12 @@ TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view tex
     style.bold = (t.flags & kFlagBold) != 0;
     style.italic = (t.flags & kFlagItalic) != 0;
     style.colour = t.color & 0x00FFFFFF;
-    fitSpacing(t, text, m, lineWidths(text, style, {}, {}), spacesWidth(text, style, {}, {}), false,
-               units, style);
+    fitSpacing(t, text, m, lineWidths(text, style, {}, {}), false, units, style);
     return style;
 }
 
 void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, const RecordMeasure &m,
-                              const std::vector<int64_t> &widths, int64_t spaces, bool ownWidths,
+                              const std::vector<int64_t> &widths, bool ownWidths,
                               const PageUnits &units, TextStyle &style) const {
     style.spacing = 0;
     style.spaceSpacing = 0;
@@ -409,22 +394,8 @@ void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, con
     }
     int64_t natural = 0;
     for (int64_t width : widths) natural += width;
-    int64_t extent = units.twips(extentUnits);
-    // The record's width holds the advances of the glyphs the PDF drew: where it drew no word
-    // spaces (TeX, for one, leaves gaps), the width comes closer to the letters alone, and the
-    // gaps are taken as the spaces' own width.
-    if (!faceMatched && spaces > 0 &&
-        std::abs(extent - (natural - spaces)) < std::abs(extent - natural))
-        extent += spaces;
-    if (getenv("DBGFIT"))
-        fprintf(stderr,
-                "fit matched=%d face=%d em=%f left=%f width=%d extent=%lld natural=%lld "
-                "spaces=%lld glyphs=%lld hp=%lld\n",
-                int(m.widthMatched), int(m.face), m.fontEm, m.leftOver, t.width, (long long)extent,
-                (long long)natural, (long long)spaces, (long long)glyphs,
-                (long long)style.halfPoints);
     if (glyphs > 0 && extentUnits > 0) {
-        const int64_t extra = extent - natural;
+        const int64_t extra = units.twips(extentUnits) - natural;
         style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,
                                    fontTwips(style) * kMaxSpreadPercent / 100);
         // What letters spread a little further cannot take goes to the word spaces: the words
@@ -496,8 +467,7 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
         for (int64_t width : widths) own += width;
         for (int64_t width : lineWidths(text, style, spans, {})) faces += width;
         const bool ownWidths = std::abs(own - faces) * 100 > own * kFaceMetricsPercent;
-        fitSpacing(t, text, m, widths, spacesWidth(text, style, spans, families), ownWidths, units,
-                   style);
+        fitSpacing(t, text, m, widths, ownWidths, units, style);
     }
     const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
     const double baseline = place.baseline * scale_;
