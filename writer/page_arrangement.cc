@@ -64,6 +64,8 @@ constexpr int32_t kDefaultPageHeight = 3508;
 // Text in the widths of the families it names is taken as set in the faces' metrics when it comes
 // out within this share of the faces' width (percent).
 constexpr int64_t kFaceMetricsPercent = 1;
+// Fewer letters a word than this on average: the spaces are no word gaps.
+constexpr int64_t kMinWordLetters = 3;
 // Milli-em per em.
 constexpr int64_t kMilli = 1000;
 
@@ -367,13 +369,13 @@ TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view tex
     style.bold = (t.flags & kFlagBold) != 0;
     style.italic = (t.flags & kFlagItalic) != 0;
     style.colour = t.color & 0x00FFFFFF;
-    fitSpacing(t, text, m, lineWidths(text, style, {}, {}), false, units, style);
+    fitSpacing(t, text, m, lineWidths(text, style, {}, {}), 0, false, units, style);
     return style;
 }
 
 void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, const RecordMeasure &m,
-                              const std::vector<int64_t> &widths, bool ownWidths,
-                              const PageUnits &units, TextStyle &style) const {
+                              const std::vector<int64_t> &widths, int64_t spaceTwips,
+                              bool ownWidths, const PageUnits &units, TextStyle &style) const {
     style.spacing = 0;
     style.spaceSpacing = 0;
     const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
@@ -394,8 +396,17 @@ void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, con
     }
     int64_t natural = 0;
     for (int64_t width : widths) natural += width;
+    int64_t extent = units.twips(extentUnits);
+    // The record's width holds the advances of the glyphs the PDF drew. Where it drew no word
+    // spaces (TeX leaves gaps), the width comes closer to the letters alone, and the gaps are
+    // taken as the family's spaces. Spaces between single letters are glyphs set apart that the
+    // layout joined (character spacing 0), whose gaps are nothing.
+    const int64_t spaceCount = std::count(text.begin(), text.end(), u' ');
+    if (ownWidths && spaceCount > 0 && spaceCount * kMinWordLetters < glyphs - spaceCount &&
+        std::abs(extent - (natural - spaceTwips)) < std::abs(extent - natural))
+        extent += spaceTwips;
     if (glyphs > 0 && extentUnits > 0) {
-        const int64_t extra = units.twips(extentUnits) - natural;
+        const int64_t extra = extent - natural;
         style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,
                                    fontTwips(style) * kMaxSpreadPercent / 100);
         // What letters spread a little further cannot take goes to the word spaces: the words
@@ -467,7 +478,11 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
         for (int64_t width : widths) own += width;
         for (int64_t width : lineWidths(text, style, spans, {})) faces += width;
         const bool ownWidths = std::abs(own - faces) * 100 > own * kFaceMetricsPercent;
-        fitSpacing(t, text, m, widths, ownWidths, units, style);
+        const int64_t spaceTwips =
+            lineWidths(std::u16string(std::count(text.begin(), text.end(), u' '), u' '), style, {},
+                       families)
+                .front();
+        fitSpacing(t, text, m, widths, spaceTwips, ownWidths, units, style);
     }
     const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
     const double baseline = place.baseline * scale_;

@@ -130,11 +130,12 @@ private:
                           const RecordMeasure &measure, double fontUnits,
                           const PageUnits &units) const;
     // Sets the character and word spacing of `style` that fit text whose lines are `widths`
-    // twips wide without spacing to the width the record had;
+    // twips wide without spacing, `spaceTwips` of it word spaces, to the width the record had;
     // `ownWidths`: some of it is measured in the widths of the family it names.
     void fitSpacing(const TextRecord &record, std::u16string_view text,
                     const RecordMeasure &measure, const std::vector<int64_t> &widths,
-                    bool ownWidths, const PageUnits &units, TextStyle &style) const;
+                    int64_t spaceTwips, bool ownWidths, const PageUnits &units,
+                    TextStyle &style) const;
     // A table whose cells' text records follow it, while they are taken.
     struct OpenTable;
     OpenTable openTable(const TableRecord &record, const PageUnits &units) const;
