@@ -8,7 +8,8 @@ table with and without rules, small print, footnotes, code, headers and footers,
 Letter) in its own way, from text made with a fixed seed, so that its PDFs are the same from run
 to run:
 
-    pdftex    pdfLaTeX: an article, a two-column paper, a book chapter, a table page
+    pdftex    pdfLaTeX: an article, a two-column paper, a book chapter, a table page, a
+              reference card in three columns
     luatex    LuaLaTeX: a letter-size report with footnotes and code
     groff     groff -ms: a manual with running heads, two columns (.2C), a tbl table
     reportlab ReportLab: a flowing report, two and four columns in frames, a table, landscape
@@ -126,6 +127,30 @@ def tex_table(rng):
         tex_escape(paragraph(rng)) + "\n",
         r"\begin{center}\begin{tabular}{rllrl}", bare, r"\end{tabular}\end{center}",
         tex_escape(paragraph(rng)) + "\n", r"\end{document}"])
+
+
+def refcard_entries(rng, count):
+    """Short "command  what it does" lines of a reference card."""
+    return [("%s-%s" % (rng.choice(VOCABULARY), rng.choice(VOCABULARY)),
+             " ".join(rng.choice(VOCABULARY) for _ in range(rng.randint(2, 4))))
+            for _ in range(count)]
+
+
+def tex_refcard(rng):
+    """A reference card: landscape, small print in three columns of headed lists."""
+    body = [r"\documentclass[8pt]{extarticle}",
+            r"\usepackage[a4paper,landscape,margin=1.2cm]{geometry}",
+            r"\usepackage{multicol}\setlength{\columnsep}{0.8cm}\pagestyle{empty}",
+            r"\setlength{\parindent}{0pt}",
+            r"\begin{document}", r"{\large\bfseries %s}\par\medskip" % tex_escape(title(rng, 4)),
+            r"\begin{multicols}{3}"]
+    for k in range(9):
+        body.append(r"\textbf{%s}\par\smallskip" % tex_escape(title(rng, 2)))
+        for command, what in refcard_entries(rng, rng.randint(7, 10)):
+            body.append(r"\texttt{%s}\hfill %s\par" % (tex_escape(command), tex_escape(what)))
+        body.append(tex_escape(sentence(rng)) + r"\par\medskip")
+    body += [r"\end{multicols}", r"\end{document}"]
+    return "\n".join(body)
 
 
 def lua_report(rng):
@@ -391,7 +416,8 @@ PRODUCERS = {
     "pdftex": ("pdflatex", [("article", tex("pdflatex", tex_article)),
                             ("paper", tex("pdflatex", tex_paper)),
                             ("book", tex("pdflatex", tex_book)),
-                            ("table", tex("pdflatex", tex_table))]),
+                            ("table", tex("pdflatex", tex_table)),
+                            ("refcard", tex("pdflatex", tex_refcard))]),
     "luatex": ("lualatex", [("report", tex("lualatex", lua_report))]),
     "groff": ("groff", [("manual", lambda rng, pdf: run_groff(["-ms"], groff_manual(rng), pdf)),
                         ("columns", lambda rng, pdf: run_groff(["-ms"], groff_columns(rng), pdf)),

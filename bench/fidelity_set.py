@@ -184,8 +184,16 @@ class Document:
     def p(self, text, style):
         self.body.append('<text:p text:style-name="%s">%s</text:p>' % (style, escape(text)))
 
-    def span_style(self, bold=False, italic=False, color=None, font=None, size=None):
+    def span_style(self, bold=False, italic=False, color=None, font=None, size=None,
+                   underline=False, strike=False, position=None):
         props = []
+        if underline:
+            props.append('style:text-underline-style="solid" style:text-underline-width="auto"'
+                         ' style:text-underline-color="font-color"')
+        if strike:
+            props.append('style:text-line-through-style="solid"')
+        if position:
+            props.append('style:text-position="%s"' % position)
         if bold:
             props.append('fo:font-weight="bold"')
         if italic:
@@ -467,8 +475,9 @@ def letter_memo(rng):
 
 
 def mixed_styles(rng):
-    """Inline bold, italic and colour, a second family and fixed-pitch code, sizes from 9 to
-    20 pt, links to the web and into the document, footnotes and headings on three levels."""
+    """Inline bold, italic and colour, underlined and struck-through words, superscripts and
+    subscripts, a second family and fixed-pitch code, sizes from 9 to 20 pt, links to the web and
+    into the document, footnotes and headings on three levels."""
     d = Document("A4")
     heads = [d.para_style(size, bold=True, before="0.3cm", after="0.2cm", font=font)
              for size, font in (("20pt", "Liberation Sans"), ("15pt", "Liberation Sans"),
@@ -482,6 +491,10 @@ def mixed_styles(rng):
     sans = d.span_style(font="Liberation Sans")
     code = d.span_style(font="DejaVu Sans Mono", size="10pt")
     big = d.span_style(size="14pt")
+    under = d.span_style(underline=True)
+    struck = d.span_style(strike=True)
+    sup = d.span_style(position="super 58%")
+    sub = d.span_style(position="sub 58%")
     d.h(1, title(rng, 4), heads[0])
     sections = []
     for k in range(2):
@@ -498,6 +511,11 @@ def mixed_styles(rng):
                 " in ", (rng.choice(CAPITALS) + " " + rng.choice(VOCABULARY), sans), " with ",
                 (rng.choice(CAPITALS), blue_bold), " and a ", ("larger word", big), ". ",
                 sentence(rng)], body)
+        d.rich([sentence(rng, 5, 8) + " ", (rng.choice(CAPITALS) + " " + rng.choice(VOCABULARY),
+                                            under), " " + sentence(rng, 4, 6) + " ",
+                (rng.choice(VOCABULARY) + " " + rng.choice(VOCABULARY), struck), " in the area",
+                ("2", sup), " of H", ("2", sub), "O and x", ("n", sup), " with " +
+                sentence(rng, 4, 6), ("note", sentence(rng, 4, 7))], body)
         d.h(3, "About " + title(rng, 2), heads[2])
         d.rich([paragraph(rng, (2, 3)) + " ", ("link", "back to " + sections[0].lower(),
                                                 "#part0"), "."], body)

@@ -77,12 +77,13 @@ public:
                       int32_t count, int32_t mode, int32_t penWidth, int32_t penStyle);
 
     // One run of text at the left end of its baseline (x, y) with the given advance. `exact`, when
-    // given, is the run's start x and advance before they were made whole pixels; a recorded run
-    // keeps them beside its item as its glyph placement (model/glyph_placement.h). Returns 0, or
-    // -1 when the graphics state is null.
+    // given, is the run's start x, advance and baseline before they were made whole pixels; a
+    // recorded run keeps them beside its item as its glyph placement (model/glyph_placement.h).
+    // Returns 0, or -1 when the graphics state is null.
     struct ExactRun {
         double x = 0;
         double advance = 0;
+        double y = 0;  // the baseline
     };
     int32_t drawText(GfxState *state, const Region *clip, int32_t unused1, int32_t x, int32_t y,
                      int32_t advance, int32_t unused2, const uint16_t *units, int32_t count,

@@ -122,7 +122,17 @@ void RenderingDevice::drawChar(GfxState *state, double x, double y, double dx, d
     state->transformDelta(dx, dy, &dx1, &dy1);
     const int32_t deviceX = currentFont ? saturatingTrunc(x1 + 0.5) : saturatingTrunc(x1);
     const int32_t deviceY = currentFont ? saturatingTrunc(y1 + 0.5) : saturatingTrunc(y1);
-    const CaptureSurface::ExactRun exact{x1, dx1};
+    // The exact advance is the glyph's own width: positive character spacing after it is a gap
+    // on the page, which Ghostscript uses for the word space of justified lines ("ne" then "ww"
+    // with the word gap as character spacing), and which must part the words as any gap does.
+    double advance = dx1;
+    if (const double charSpace = state->getCharSpace(); charSpace > 0 && dy1 == 0) {
+        double tx, ty, cx, cy;
+        state->textTransformDelta(charSpace * state->getHorizScaling(), 0, &tx, &ty);
+        state->transformDelta(tx, ty, &cx, &cy);
+        if (cy == 0 && cx > 0 && cx < advance) advance -= cx;
+    }
+    const CaptureSurface::ExactRun exact{x1, advance, y1};
     surface().drawText(state, &clipRegion, 0, deviceX, deviceY, saturatingTrunc(dx1),
                        saturatingTrunc(dy1), units, count, &exact);
 }

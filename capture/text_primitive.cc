@@ -307,8 +307,8 @@ int32_t CaptureSurface::drawText(GfxState *state, const Region *clip, int32_t /*
             if (lastPageFont_ < 0 || static_cast<size_t>(lastPageFont_) >= fonts.size() ||
                 !(fonts[static_cast<size_t>(lastPageFont_)] == run->document))
                 lastPageFont_ = notePageFont(page_, run->document);
-            noteGlyphPlacement(
-                page_, {text, exact->x + (placed.x - x), exact->advance, emHeight, lastPageFont_});
+            noteGlyphPlacement(page_, {text, exact->x + (placed.x - x), exact->advance, emHeight,
+                                       lastPageFont_, exact->y + (placed.y - y)});
         }
         return 0;
     }

@@ -7,7 +7,9 @@
 // block's heading level (u32: 1 to kMaxHeadingLevel for the heading of an outline entry of that
 // level, 0 for none), the number of runs (u32), then each run: its first byte in the record's text
 // (u32; the first run starts at 0, each later one after the one before, all inside the text), its
-// colour (u32, 0x00BBGGRR), its style bits (u32, kRunBold, kRunItalic), its em height in hundredths
+// colour (u32, 0x00BBGGRR), its style bits (u32: kRunBold, kRunItalic, kRunUnderline,
+// kRunStrike, kRunSuperscript, kRunSubscript; a reader passes over bits it does not know, which
+// keep the run's other styles as they were), its em height in hundredths
 // of an output unit (i32), its family: a length byte and that many bytes (ASCII; empty when the
 // PDF's font named none, and the writer chooses a face), then where the run links to: the page
 // (u32, from 1; 0 for none) of a link into the document, and a URI: a 16-bit length and that many
@@ -24,6 +26,11 @@ namespace docmint {
 
 inline constexpr uint32_t kRunBold = 1;
 inline constexpr uint32_t kRunItalic = 2;
+inline constexpr uint32_t kRunUnderline = 4;
+inline constexpr uint32_t kRunStrike = 8;
+// Raised or lowered against the line's baseline; the run's em height is the one the PDF sets.
+inline constexpr uint32_t kRunSuperscript = 16;
+inline constexpr uint32_t kRunSubscript = 32;
 
 // Em height unit of a run: hundredths of an output unit.
 inline constexpr double kRunSizeScale = 100;

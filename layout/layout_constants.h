@@ -178,6 +178,48 @@ inline constexpr uint32_t kWrittenWhite = 0;
 // a third of its em height above its baseline (about the middle of a lower-case letter).
 inline constexpr int64_t kLinkMiddleDivisor = 3;
 
+// Rules drawn as text styling (layout/glyph_marks.h). A thin horizontal rule is a run's underline
+// when it lies from kUnderlineAboveEms above to kUnderlineBelowEms below the baseline of the glyphs
+// over it (word processors draw it a tenth of an em below; TeX's \underline clears the
+// descenders), and its strike-through when it lies kStrikeLowEms to kStrikeHighEms above it
+// (about half the x-height). Em heights of the glyphs, plus kRuleSlackPixels for whole pixels.
+inline constexpr double kUnderlineAboveEms = 0.05;
+inline constexpr double kUnderlineBelowEms = 0.35;
+inline constexpr double kStrikeLowEms = 0.18;
+inline constexpr double kStrikeHighEms = 0.5;
+inline constexpr double kRuleSlackPixels = 1;
+// Thickest pen of such a rule: this share of the em height, and never less than
+// kRuleMinPenPixels (a hairline's pen is rounded up to whole pixels).
+inline constexpr double kRulePenEms = 0.15;
+inline constexpr int32_t kRuleMinPenPixels = 2;
+// A rule reaches at most this many em heights past the first and the last glyph it covers (an
+// underlined space at its end): a rule across a column under a shorter heading is a rule.
+inline constexpr double kRuleOverhangEms = 0.6;
+// Glyphs this many em heights above or below the baseline that the rule was found for still lie
+// on its line (an underlined superscript).
+inline constexpr double kRuleLineEms = 0.6;
+// A stroke this many pixels long or less at the end of a text rule is the rule's own outline
+// (the capture outlines a filled rectangle), not a line.
+inline constexpr int32_t kRuleCapPixels = 3;
+
+// Super- and subscripts: a glyph at most kScriptSizeShare of the em height of a glyph beside it on
+// its line (and at least kScriptMinSizeShare, which leaves drop capitals out), whose baseline lies
+// kSuperLowEms to kSuperHighEms of that em above the other's, is a superscript; kSubLowEms to
+// kSubHighEms below it, a subscript. Word processors set them at 58 % raised by about 0.45 em or
+// lowered by as little as 0.035 em, TeX at 70 % raised by 0.36 em or lowered by 0.15 em; a smaller
+// word set on the line's baseline is not lowered at all.
+inline constexpr double kScriptSizeShare = 0.85;
+inline constexpr double kScriptMinSizeShare = 0.4;
+inline constexpr double kSuperLowEms = 0.15;
+inline constexpr double kSuperHighEms = 0.6;
+inline constexpr double kSubLowEms = 0.02;
+inline constexpr double kSubHighEms = 0.45;
+// The glyph beside it stands at most this many of its em heights from the script's glyphs.
+inline constexpr double kScriptGapEms = 1.0;
+// Where the capture did not tell a glyph's unrounded baseline, its whole pixels are compared: a
+// step of one pixel may be rounding alone.
+inline constexpr double kMinScriptShiftPixels = 2;
+
 // ---- Glyph text in the code page ----------------------------------------------------------------
 
 // Bytes of one glyph's converted text that count (a 16-byte area read as a terminated string).

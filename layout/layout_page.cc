@@ -4,6 +4,7 @@
 #include "model/picture_jpeg.h"
 
 #include "config/codepage.h"
+#include "layout/glyph_marks.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
 #include "interchange/family_widths.h"
@@ -302,11 +303,24 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
                 addPicturesAndFigures(cursor, *pageObject, layoutScale, !settings.deletePictures,
                                       settings.jpegPictures, std::move(figures));
         std::vector<BlockRuns> runs;
+        // With runs, the thin rules under or through the glyphs of a run are its underline and
+        // strike-through, which give no lines; a table's borders and a figure's lines are not
+        // looked at.
+        TextRules textRules;
+        const auto findRules = [&](const std::vector<LineItem> &among,
+                                   const std::vector<bool> &borders) {
+            if (settings.textRuns)
+                textRules = findTextRules(*pageObject, GlyphLookup(*pageObject), among, borders);
+        };
         if (!settings.detectTables) {
-            if (!settings.deleteGraphics)
-                cursor = addLines(cursor, linesOnPage(*pageObject, taken), {}, layoutScale);
+            if (!settings.deleteGraphics || settings.textRuns) {
+                const std::vector<LineItem> pageLines = linesOnPage(*pageObject, taken);
+                findRules(pageLines, {});
+                if (!settings.deleteGraphics)
+                    cursor = addLines(cursor, pageLines, textRules.eaten, layoutScale);
+            }
             buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, nullptr,
-                            figureBoxes, &runs);
+                            figureBoxes, &runs, textRules.glyphStyle);
         } else {
             if (!figureBoxes.empty()) {
                 // The figures' lines are theirs: the tables are found again from the others.
@@ -319,10 +333,13 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
             const size_t used = static_cast<size_t>(cursor.data() - pageLayout.entries.data());
             pageLayout.entries.resize(pageLayout.entries.size() + tables.tables.size());
             cursor = EntryCursor(pageLayout.entries).subspan(used);
-            if (!settings.deleteGraphics)
-                cursor = addLines(cursor, lines, tables.consumedLines, layoutScale);
+            findRules(lines, tables.consumedLines);
+            std::vector<bool> leaveOut = tables.consumedLines;
+            for (size_t k = 0; k < textRules.eaten.size() && k < leaveOut.size(); ++k)
+                if (textRules.eaten[k]) leaveOut[k] = true;
+            if (!settings.deleteGraphics) cursor = addLines(cursor, lines, leaveOut, layoutScale);
             buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &tables,
-                            figureBoxes, &runs);
+                            figureBoxes, &runs, textRules.glyphStyle);
         }
         // The runs come after the slots of the items, which stay as the plain form has them, and
         // the widths of the families they name after the runs.

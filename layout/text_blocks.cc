@@ -1,6 +1,7 @@
 #include "layout/text_blocks.h"
 
 #include "config/codepage.h"
+#include "layout/glyph_marks.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
 #include "layout/tables.h"
@@ -89,8 +90,11 @@ public:
           lookup_(lookup),
           columns_(columns) {}
 
-    // The glyph is the page's item at `index`.
-    void take(BlockUnderAssembly &block, const TextItem &glyph, int32_t index) {
+    // The glyph is the page's item at `index`; `marks` are the styles it takes from its
+    // surroundings (glyph_marks.h), `lineEm` the em height of its line (a superscript's is that of
+    // the glyph it is raised against).
+    void take(BlockUnderAssembly &block, const TextItem &glyph, int32_t index, uint32_t marks,
+              int32_t lineEm) {
         if (repeatsGlyph(*previous_, glyph)) return;
         const GlyphPlacement *placement = lookup_.placementAt(index);
         // A glyph across a gutter from the one before starts another column, not another word.
@@ -101,7 +105,7 @@ public:
         previousPlacement_ = placement;
         if (settings_.autoSpace && space) block.text += ' ';
         if (settings_.textRuns)
-            noteGlyphStyle(block, glyph, placement, fonts_, links_, layoutScale_);
+            noteGlyphStyle(block, glyph, placement, fonts_, links_, layoutScale_, marks);
         // Printable ASCII in UTF-8 is its own byte, whatever the language: most glyphs are.
         const auto unit = glyph.chars != nullptr && glyph.charCount == 1
                               ? static_cast<char16_t>(glyph.chars[0] | (glyph.chars[1] << 8))
@@ -111,7 +115,7 @@ public:
         else
             block.text += convertGlyph(converter_, glyph, settings_.language);
         block.width += glyph.advance;
-        block.height = block.height == 0 ? glyph.fontHeight : (block.height + glyph.fontHeight) / 2;
+        block.height = block.height == 0 ? lineEm : (block.height + lineEm) / 2;
     }
 
 private:
@@ -145,14 +149,14 @@ BlockUnderAssembly startBlock(const TextItem &first) {
 
 void noteGlyphStyle(BlockUnderAssembly &block, const TextItem &glyph,
                     const GlyphPlacement *placement, std::span<const PageFont> fonts,
-                    std::span<const PageLink> links, float layoutScale) {
+                    std::span<const PageLink> links, float layoutScale, uint32_t marks) {
     const PageFont *font = nullptr;
     if (placement != nullptr && placement->font >= 0 &&
         static_cast<size_t>(placement->font) < fonts.size())
         font = &fonts[static_cast<size_t>(placement->font)];
     const bool bold = glyph.bold != 0 || (font != nullptr && font->bold);
     const bool italic = glyph.italic != 0 || (font != nullptr && font->italic);
-    const uint32_t style = (bold ? kRunBold : 0) | (italic ? kRunItalic : 0);
+    const uint32_t style = (bold ? kRunBold : 0) | (italic ? kRunItalic : 0) | marks;
     const uint32_t color = glyph.color == kWhite ? kWrittenWhite : glyph.color;
     const double em = placement != nullptr ? placement->fontHeight : glyph.fontHeight;
     const auto size = static_cast<int32_t>(
@@ -430,7 +434,8 @@ std::vector<TextBlock> BlockList::take() {
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter, PageTables *tables,
-                                          std::span<const RegionRect> figures) {
+                                          std::span<const RegionRect> figures,
+                                          std::span<const uint32_t> ruled) {
     const int32_t count = pageObject.items != nullptr ? std::max(pageObject.itemCount, 0) : 0;
     const GlyphLookup lookup(pageObject);
     const bool withTables = tables != nullptr && !tables->empty();
@@ -450,6 +455,27 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
                                  scaleTrunc(f.bottom, layoutScale)});
     BlockList list(!settings.useTextBox, std::move(scaledFigures));
     const char *separator = settings.deleteLineBreaks ? " " : "\n";
+    // With runs, a super- or subscript stands for its line in the block's baseline, height and
+    // line joins: it is measured as the glyph it is raised against, whose baseline is the line's.
+    const std::vector<ScriptShift> scripts =
+        settings.textRuns ? findScripts(pageObject, lookup) : std::vector<ScriptShift>();
+    const auto lineForm = [&](const TextItem &glyph, int32_t index) {
+        const auto at = static_cast<size_t>(index);
+        if (at >= scripts.size() || scripts[at].base < 0) return glyph;
+        const TextItem &base = *pageObject.items[scripts[at].base]->text;
+        TextItem line = glyph;
+        line.y = base.y;
+        line.fontHeight = base.fontHeight;
+        line.faceName = base.faceName;
+        line.color = base.color;
+        line.bold = base.bold;
+        line.italic = base.italic;
+        return line;
+    };
+    const auto marksOf = [&](int32_t index) {
+        const auto at = static_cast<size_t>(index);
+        return (at < ruled.size() ? ruled[at] : 0) | (at < scripts.size() ? scripts[at].style : 0);
+    };
 
     for (int32_t i = 0; i < count;) {
         const TextItem *glyph = textItemAt(pageObject, i);
@@ -457,14 +483,15 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             ++i;
             continue;
         }
-        BlockUnderAssembly block = startBlock(*glyph);
+        BlockUnderAssembly block = startBlock(lineForm(*glyph, i));
         int32_t current = i;
         int32_t resumeAt = -1;
         const int64_t cell = cellOf(*glyph, i);
         const double startX = lookup.spanAt(*glyph, i).x;
         double endX = startX;
         while (resumeAt < 0) {
-            taker.take(block, *glyph, current);
+            const TextItem line = lineForm(*glyph, current);
+            taker.take(block, *glyph, current, marksOf(current), line.fontHeight);
             const GlyphSpan span = lookup.spanAt(*glyph, current);
             endX = std::max(endX, span.x + span.advance);
             int32_t j = settings.charSpaces == 0 ? -1 : nextTextIndex(pageObject, current, count);
@@ -473,9 +500,10 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
                 break;
             }
             const TextItem &next = *pageObject.items[j]->text;
+            const TextItem nextLine = lineForm(next, j);
             NextGlyph relation = next.orientation != 0
                                      ? NextGlyph::EndsBlock
-                                     : classifyNextGlyph(*glyph, next, block.x, settings);
+                                     : classifyNextGlyph(line, nextLine, block.x, settings);
             if (relation == NextGlyph::SameLine &&
                 columns.separate(lookup.spanAt(*glyph, current).x, glyph->y,
                                  lookup.spanAt(next, j).x, next.y))
@@ -484,7 +512,7 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
                 partsCells(lookup.spanAt(*glyph, current), lookup.spanAt(next, j), glyph->y,
                            dividers))
                 relation = NextGlyph::EndsBlock;
-            if (relation == NextGlyph::NextLine && !keepsLinePitch(block, *glyph, next))
+            if (relation == NextGlyph::NextLine && !keepsLinePitch(block, line, nextLine))
                 relation = NextGlyph::EndsBlock;
             if (relation != NextGlyph::EndsBlock && withTables && cellOf(next, j) != cell)
                 relation = NextGlyph::EndsBlock;
@@ -493,11 +521,11 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
                 break;
             }
             if (relation == NextGlyph::NextLine) {
-                if (block.lineStep == 0) block.lineStep = int64_t{next.y} - glyph->y;
+                if (block.lineStep == 0) block.lineStep = int64_t{nextLine.y} - line.y;
                 ++block.lines;
-                block.lastBaseline = next.y;
+                block.lastBaseline = nextLine.y;
                 block.text += separator;
-                block.height += glyph->fontHeight;
+                block.height += line.fontHeight;
             }
             current = j;
             glyph = &next;
@@ -667,9 +695,9 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
                             PageTables *tables, std::span<const RegionRect> figures,
-                            std::vector<BlockRuns> *runs) {
+                            std::vector<BlockRuns> *runs, std::span<const uint32_t> ruled) {
     std::vector<TextBlock> blocks =
-        assembleTextBlocks(pageObject, layoutScale, settings, converter, tables, figures);
+        assembleTextBlocks(pageObject, layoutScale, settings, converter, tables, figures, ruled);
     int32_t pageBottom = outputPageHeight(pageObject, layoutScale, settings.useTextBox);
     return writeTextBlocks(cursor, std::move(blocks), settings, pageBottom, tables, layoutScale,
                            settings.textRuns ? runs : nullptr);

@@ -70,10 +70,11 @@ struct BlockUnderAssembly {
 // Notes the style of the glyph about to be appended to the block's text (at its current end):
 // a new run when it differs from the run before. A run that took no bytes yet takes the new style
 // instead, so that no two runs start at one byte. The glyph links where the first of `links`
-// whose rectangle holds its middle leads.
+// whose rectangle holds its middle leads. `marks` are the style bits it takes from its
+// surroundings (layout/glyph_marks.h: underline, strike-through, super- and subscript).
 void noteGlyphStyle(BlockUnderAssembly &block, const TextItem &glyph,
                     const GlyphPlacement *placement, std::span<const PageFont> fonts,
-                    std::span<const PageLink> links, float layoutScale);
+                    std::span<const PageLink> links, float layoutScale, uint32_t marks = 0);
 
 // The block a glyph item starts: position and style from the item, nothing taken yet.
 BlockUnderAssembly startBlock(const TextItem &first);
@@ -167,12 +168,16 @@ bool labelsApart(const TextBlock &a, const TextBlock &b);
 // on, see orderByColumns). With `tables`, no block joins glyphs of two cells or of a cell and the
 // text around the table, and the blocks of each cell go into its table instead of the list.
 // `figures` are the page's figure boxes in page pixels, whose labels are not joined when they
-// stand apart.
+// stand apart. With settings.textRuns, each glyph's run takes the underline and strike-through
+// `ruled` gives its item (TextRules::glyphStyle), and super- and subscripts are found
+// (findScripts): they take those styles and are measured as their line, so that they neither
+// move the block's baseline nor part its lines.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter,
                                           PageTables *tables = nullptr,
-                                          std::span<const RegionRect> figures = {});
+                                          std::span<const RegionRect> figures = {},
+                                          std::span<const uint32_t> ruled = {});
 
 // Line feeds put before a block's text to stand for the distance from the bottom of the block
 // above (prevBottom); never reaching below pageBottom, the output page's height.
@@ -190,10 +195,12 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
                             std::vector<BlockRuns> *runs = nullptr);
 
 // The whole text pass with settings and converter given; the style runs to `runs` as
-// writeTextBlocks puts them (only with settings.textRuns).
+// writeTextBlocks puts them (only with settings.textRuns), with the underlines and
+// strike-throughs of `ruled` (see assembleTextBlocks).
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
                             PageTables *tables = nullptr, std::span<const RegionRect> figures = {},
-                            std::vector<BlockRuns> *runs = nullptr);
+                            std::vector<BlockRuns> *runs = nullptr,
+                            std::span<const uint32_t> ruled = {});
 
 }  // namespace docmint

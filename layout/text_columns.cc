@@ -266,8 +266,31 @@ std::optional<double> textColumnWidth(const std::vector<Stretch> &side, double b
     return width;
 }
 
-// Step 3 of TextColumns::find for one candidate.
-bool isGutter(const Candidate &c, const std::vector<Candidate> &all,
+// True when the lines to the right of a candidate start at one edge, as the lines of a column do
+// after a gutter. The gap a line's filler leaves between a term and what follows it at the right
+// margin (a reference card's) has ragged edges on both sides.
+bool startsColumn(const Candidate &c, const std::vector<VisualLine> &lines, double bodyEm) {
+    std::vector<double> starts;
+    for (size_t k = c.first; k <= c.last; ++k) {
+        const VisualLine &line = lines[k];
+        auto firstRight = std::find_if(line.inked.begin(), line.inked.end(),
+                                       [&](const Stretch &s) { return s.left >= c.strip.right; });
+        if (firstRight != line.inked.end()) starts.push_back(firstRight->left);
+    }
+    if (starts.size() < static_cast<size_t>(kMinColumnLines)) return false;
+    std::sort(starts.begin(), starts.end());
+    const double edgeReach = kColumnEdgeEms * bodyEm;
+    size_t aligned = 0;
+    for (size_t lo = 0, hi = 0; lo < starts.size(); ++lo) {
+        while (hi < starts.size() && starts[hi] - starts[lo] <= edgeReach) ++hi;
+        aligned = std::max(aligned, hi - lo);
+    }
+    return static_cast<double>(aligned) >= kAlignedLineShare * static_cast<double>(starts.size());
+}
+
+// Step 3 of TextColumns::find for one candidate. `edges` tells which candidates start a column;
+// the others lie inside one, so the stretches on both sides of them belong to one column's line.
+bool isGutter(const Candidate &c, const std::vector<Candidate> &all, const std::vector<bool> &edges,
               const std::vector<VisualLine> &lines, const std::vector<Rule> &rules, double bodyEm) {
     // A rule crossing the strip between its lines: table cells.
     const double top = lines[c.first].topBaseline;
@@ -290,10 +313,33 @@ bool isGutter(const Candidate &c, const std::vector<Candidate> &all,
                 return leftSide ? o.strip.right <= c.strip.left : o.strip.left >= c.strip.right;
             });
         };
+        // Whether the free stretch between two inked ones lies in a strip that starts no column.
+        auto inside = [&](double from, double to) {
+            return std::any_of(all.begin(), all.end(), [&](const Candidate &o) {
+                const size_t n = static_cast<size_t>(&o - all.data());
+                return !edges[n] && o.runsOver(k) && o.strip.left >= from && o.strip.right <= to;
+            });
+        };
         auto firstRight = std::find_if(line.inked.begin(), line.inked.end(),
                                        [&](const Stretch &s) { return s.left >= c.strip.right; });
-        if (firstRight != line.inked.begin() && !beyond(true)) left.push_back(*(firstRight - 1));
-        if (firstRight != line.inked.end() && !beyond(false)) right.push_back(*firstRight);
+        if (firstRight != line.inked.begin() && !beyond(true)) {
+            Stretch near = *(firstRight - 1);
+            for (auto s = firstRight - 1;
+                 s != line.inked.begin() && inside((s - 1)->right, s->left); --s) {
+                near.left = (s - 1)->left;
+                near.words += (s - 1)->words;
+            }
+            left.push_back(near);
+        }
+        if (firstRight != line.inked.end() && !beyond(false)) {
+            Stretch near = *firstRight;
+            for (auto s = firstRight; s + 1 != line.inked.end() && inside(s->right, (s + 1)->left);
+                 ++s) {
+                near.right = (s + 1)->right;
+                near.words += (s + 1)->words;
+            }
+            right.push_back(near);
+        }
     }
     const std::optional<double> leftWidth = textColumnWidth(left, bodyEm);
     const std::optional<double> rightWidth = textColumnWidth(right, bodyEm);
@@ -311,9 +357,10 @@ bool isGutter(const Candidate &c, const std::vector<Candidate> &all,
 //    down the lines as long as its overlap with a free stretch of each next line stays a gutter
 //    wide (it narrows to that overlap). A line that leaves no such overlap ends the candidate.
 // 3. A candidate over enough lines is a gutter when the inked stretches nearest to it on each side,
-//    one per line, form text columns (enough lines, a common left edge, wide, mostly filled with
-//    several words a line), the strip is narrow beside them, and no rule crosses it between its
-//    lines (a table's).
+//    one per line (joined across the candidates after which the lines start at no common edge:
+//    the gap between a term and its text set flush right), form text columns (enough lines, a
+//    common left edge, wide, mostly filled with several words a line), the strip is narrow beside
+//    them, and no rule crosses it between its lines (a table's).
 TextColumns TextColumns::find(const PageObject &page, const GlyphLookup &lookup) {
     std::vector<Ink> ink = inkOf(page, lookup);
     if (ink.size() < 2 * static_cast<size_t>(kMinColumnLines)) return {};
@@ -324,9 +371,12 @@ TextColumns TextColumns::find(const PageObject &page, const GlyphLookup &lookup)
     if (candidates.empty()) return {};
     const std::vector<Rule> rules = rulesOf(page, bodyEm);
 
+    std::vector<bool> edges;
+    edges.reserve(candidates.size());
+    for (const Candidate &c : candidates) edges.push_back(startsColumn(c, lines, bodyEm));
     std::vector<Gutter> gutters;
     for (const Candidate &c : candidates)
-        if (isGutter(c, candidates, lines, rules, bodyEm))
+        if (isGutter(c, candidates, edges, lines, rules, bodyEm))
             gutters.push_back({c.strip.left, c.strip.right, lines[c.first].topBaseline,
                                lines[c.last].bottomBaseline});
     return TextColumns(std::move(gutters));

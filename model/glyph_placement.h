@@ -7,6 +7,7 @@
 
 #include "docmint/pdflib.h"
 
+#include <limits>
 #include <span>
 
 namespace docmint {
@@ -17,6 +18,8 @@ struct GlyphPlacement {
     double advance = 0;              // horizontal advance, device pixels, untruncated
     double fontHeight = 0;           // em height, device pixels, untruncated
     int32_t font = -1;               // its index among pageFonts (model/page_styles.h), -1: none
+    // Its baseline, device pixels, unrounded; NaN where the capture did not tell it.
+    double y = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Notes the placement of a text item just appended to `page`, which must come from

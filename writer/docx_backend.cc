@@ -439,9 +439,15 @@ private:
         }
         if (style.bold) x.put("<w:b/>");
         if (style.italic) x.put("<w:i/>");
+        if (style.strike) x.put("<w:strike/>");
         if (style.colour != 0) x.put("<w:color w:val=\"").colour(style.colour).put("\"/>");
         if (spacing != 0) x.put("<w:spacing").attr("w:val", spacing).put("/>");
-        x.put("<w:sz").attr("w:val", style.halfPoints).put("/></w:rPr>");
+        x.put("<w:sz").attr("w:val", style.halfPoints).put("/>");
+        if (style.underline) x.put("<w:u w:val=\"single\"/>");
+        if (style.script != Script::None)
+            x.put(style.script == Script::Super ? "<w:vertAlign w:val=\"superscript\"/>"
+                                                : "<w:vertAlign w:val=\"subscript\"/>");
+        x.put("</w:rPr>");
     }
 
     // Text as runs: line feeds as line breaks, tabs as tabs; with `spaceSpacing`, every space in

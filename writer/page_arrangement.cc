@@ -442,7 +442,15 @@ std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
         span.style.bold = (run.style & kRunBold) != 0;
         span.style.italic = (run.style & kRunItalic) != 0;
         span.style.colour = run.color & 0x00FFFFFF;
-        if (run.size > 0) span.style.halfPoints = units.halfPoints(run.size / kRunSizeScale);
+        span.style.underline = (run.style & kRunUnderline) != 0;
+        span.style.strike = (run.style & kRunStrike) != 0;
+        span.style.script = (run.style & kRunSuperscript) != 0 ? Script::Super
+                            : (run.style & kRunSubscript) != 0 ? Script::Sub
+                                                               : Script::None;
+        // A script's size is given so that the word processor's own shrinking gives the PDF's.
+        const double share = span.style.script == Script::None ? 1 : kScriptSizeShare;
+        if (run.size > 0)
+            span.style.halfPoints = units.halfPoints(run.size / kRunSizeScale / share);
         span.style.linkPage = run.linkPage;
         span.style.linkUri = run.linkUri;
         // A span the lead swallowed whole gives way to the one after it.
@@ -460,8 +468,15 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
                              PlacedPage &placed, std::vector<FlowLine> &flow) const {
     const RecordPlace &place = places[index];
     double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t.height;
-    // The runs carry the size the PDF set, which the widths only estimate.
-    if (runs != nullptr && runs->front().size > 0) fontUnits = runs->front().size / kRunSizeScale;
+    // The runs carry the size the PDF set, which the widths only estimate; that of the line, not of
+    // a super- or subscript.
+    if (runs != nullptr) {
+        const auto onLine = std::find_if(runs->begin(), runs->end(), [](const StyleRun &run) {
+            return (run.style & (kRunSuperscript | kRunSubscript)) == 0;
+        });
+        const StyleRun &first = onLine != runs->end() ? *onLine : runs->front();
+        if (first.size > 0) fontUnits = first.size / kRunSizeScale;
+    }
     TextStyle style = fittedStyle(t, text, m, fontUnits, units);
     std::vector<StyledSpan> spans;
     if (runs != nullptr) {

@@ -27,11 +27,20 @@ inline constexpr int64_t kBaselineFifths = 4;
 // its shapes, the one that opens each column of a band, and the one that may end a page (twips).
 inline constexpr int64_t kAnchorTwips = 20;
 
+// A run raised or lowered against its line, which word processors set smaller themselves.
+enum class Script { None, Super, Sub };
+
+// The share of its given size at which word processors set a super- or subscript.
+inline constexpr double kScriptSizeShare = 0.58;
+
 struct TextStyle {
     Face face = Face::Sans;
     int64_t halfPoints = 24;
     bool bold = false;
     bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    Script script = Script::None;
     uint32_t colour = 0;       // 0x00BBGGRR
     int64_t spacing = 0;       // twips added after each character (negative: condensed)
     int64_t spaceSpacing = 0;  // twips added after each space beyond `spacing`

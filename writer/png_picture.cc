@@ -23,6 +23,15 @@ constexpr int32_t kMaxPictureSide = 1000000;
 // repeated strings). On photographs this takes a quarter of the time of level 3 with adaptive
 // filters and gives a document about 7% smaller; flat areas still shrink to runs.
 constexpr int kPngCompressionLevel = 1;
+// A picture of at most this many colours (drawings, charts, panels) is written with a palette of
+// them, and its rows compressed with the search for repeated strings, which shrinks the flat areas
+// and the repeated edges of a drawing to a fraction of their size as runs.
+constexpr size_t kMaxPaletteColours = 256;
+constexpr int kDrawingCompressionLevel = 6;
+// A picture of more colours but at most this many is still a drawing, whose smoothed edges add
+// their shades: its rows are compressed the same way, as RGBA. A photograph has more colours within
+// its first rows, and is compressed for speed.
+constexpr size_t kMaxDrawingColours = 4096;
 // Bytes of an encoded picture gathered before they go to the file that keeps it.
 constexpr size_t kKeepChunk = size_t{1} << 20;
 // Pictures whose rows take more than this are not encoded ahead into memory (bytes).
@@ -34,6 +43,8 @@ struct PngJob {
     const PngEncoder::Sink *sink;
     uint8_t *fileRow;
     uint8_t *pngRow;
+    const std::vector<uint32_t> *palette;  // sorted colours 0xRRGGBB, or null for RGBA
+    bool drawing;                          // compressed as a drawing
 };
 
 void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -65,13 +76,36 @@ bool encodeRows(PngJob &job) {
         return false;
     }
     const BitmapLayout &layout = *job.layout;
+    const std::vector<uint32_t> *palette = job.palette;
     png_set_write_fn(png, &job, pngWrite, pngFlush);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_compression_level(png, kPngCompressionLevel);
+    if (palette != nullptr) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, kDrawingCompressionLevel);
+    } else if (job.drawing) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_compression_level(png, kDrawingCompressionLevel);
+    } else {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_compression_strategy(png, Z_RLE);
+        png_set_compression_level(png, kPngCompressionLevel);
+    }
     png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
-                 static_cast<png_uint_32>(layout.height), 8, PNG_COLOR_TYPE_RGBA,
+                 static_cast<png_uint_32>(layout.height), 8,
+                 palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (palette != nullptr) {
+        png_color colours[kMaxPaletteColours];
+        png_byte alpha[kMaxPaletteColours];
+        for (size_t k = 0; k < palette->size(); ++k) {
+            const uint32_t c = (*palette)[k];
+            colours[k] = {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
+                          static_cast<png_byte>(c)};
+            alpha[k] = isTransparent(colours[k].red, colours[k].green, colours[k].blue) ? 0 : 0xFF;
+        }
+        const int count = static_cast<int>(palette->size());
+        png_set_PLTE(png, info, colours, count);
+        png_set_tRNS(png, info, alpha, count, nullptr);
+    }
     png_write_info(png, info);
     for (int32_t r = 0; r < layout.height; ++r) {
         int64_t stored = layout.bottomUp ? layout.height - 1 - r : r;
@@ -79,11 +113,19 @@ bool encodeRows(PngJob &job) {
         if (!job.bitmap->read(offset, job.fileRow, layout.rowSize)) png_error(png, "read");
         const uint8_t *in = job.fileRow;
         uint8_t *o = job.pngRow;
-        for (int32_t x = 0; x < layout.width; ++x, in += layout.bytesPerPixel, o += 4) {
-            o[0] = in[2];  // stored blue, green, red
-            o[1] = in[1];
-            o[2] = in[0];
-            o[3] = isTransparent(in[2], in[1], in[0]) ? 0 : 0xFF;
+        if (palette != nullptr) {
+            for (int32_t x = 0; x < layout.width; ++x, in += layout.bytesPerPixel) {
+                const uint32_t c = uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+                *o++ = static_cast<uint8_t>(std::lower_bound(palette->begin(), palette->end(), c) -
+                                            palette->begin());
+            }
+        } else {
+            for (int32_t x = 0; x < layout.width; ++x, in += layout.bytesPerPixel, o += 4) {
+                o[0] = in[2];  // stored blue, green, red
+                o[1] = in[1];
+                o[2] = in[0];
+                o[3] = isTransparent(in[2], in[1], in[0]) ? 0 : 0xFF;
+            }
         }
         png_write_row(png, job.pngRow);
     }
@@ -120,10 +162,43 @@ std::optional<BitmapLayout> showableBitmap(const PictureBitmap &bitmap) {
     return layout;
 }
 
+// The bitmap's colours (0xRRGGBB, sorted) when it has at most kMaxDrawingColours of them; the
+// scan ends at the first colour beyond, which a photograph reaches within its first rows.
+std::optional<std::vector<uint32_t>> PngEncoder::coloursOf(const PictureBitmap &bitmap,
+                                                           const BitmapLayout &layout) {
+    std::vector<uint32_t> colours;
+    uint32_t last = 0;
+    bool any = false;
+    for (int32_t r = 0; r < layout.height; ++r) {
+        const uint64_t offset = layout.rowsOffset + static_cast<uint64_t>(r) * layout.rowSize;
+        if (!bitmap.read(offset, fileRow_.data(), layout.rowSize)) return std::nullopt;
+        const uint8_t *in = fileRow_.data();
+        for (int32_t x = 0; x < layout.width; ++x, in += layout.bytesPerPixel) {
+            const uint32_t c = uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
+            if (any && c == last) continue;  // runs of one colour are the rule
+            any = true;
+            last = c;
+            auto at = std::lower_bound(colours.begin(), colours.end(), c);
+            if (at != colours.end() && *at == c) continue;
+            if (colours.size() == kMaxDrawingColours) return std::nullopt;
+            colours.insert(at, c);
+        }
+    }
+    return colours;
+}
+
 bool PngEncoder::encode(const PictureBitmap &bitmap, const BitmapLayout &layout, const Sink &sink) {
     fileRow_.resize(layout.rowSize);
     pngRow_.resize(static_cast<size_t>(layout.width) * 4);
-    PngJob job{&bitmap, &layout, &sink, fileRow_.data(), pngRow_.data()};
+    const std::optional<std::vector<uint32_t>> colours = coloursOf(bitmap, layout);
+    const bool palette = colours && !colours->empty() && colours->size() <= kMaxPaletteColours;
+    PngJob job{&bitmap,
+               &layout,
+               &sink,
+               fileRow_.data(),
+               pngRow_.data(),
+               palette ? &*colours : nullptr,
+               colours.has_value()};
     return encodeRows(job);
 }
 

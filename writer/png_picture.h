@@ -36,13 +36,18 @@ class PngEncoder {
 public:
     using Sink = std::function<void(const uint8_t *data, size_t size)>;
 
-    // Encodes the bitmap as an RGBA PNG, top row first, handing the bytes to `sink` as they are
-    // made. The capture's pure white and its colour-key cut-outs (red 250, green 255, blue 255)
-    // are transparent, every other pixel is opaque. False when a row could not be read or the
-    // encoder failed; the bytes handed over by then are no PNG.
+    // Encodes the bitmap as a PNG, top row first, handing the bytes to `sink` as they are made:
+    // with a palette when it has at most 256 colours, else as RGBA, compressed harder when it
+    // has few enough colours to be a drawing. The capture's pure white and its colour-key
+    // cut-outs (red 250, green 255, blue 255) are transparent, every other pixel is opaque.
+    // False when a row could not be read or the encoder failed; the bytes handed over by then
+    // are no PNG.
     bool encode(const PictureBitmap &bitmap, const BitmapLayout &layout, const Sink &sink);
 
 private:
+    std::optional<std::vector<uint32_t>> coloursOf(const PictureBitmap &bitmap,
+                                                   const BitmapLayout &layout);
+
     std::vector<uint8_t> fileRow_, pngRow_;  // kept between pictures
 };
 

@@ -145,6 +145,10 @@ public:
             }
         }
         out_.emplace(file);
+        size_t groups = 0;
+        for (uint32_t k = 0; k < facts.pageCount && k < boxGroups_.size(); ++k)
+            groups += boxGroups_[k];
+        for (size_t k = 0; k < groups; ++k) out().put('}');
         out().put("}\n");
         out_.reset();
         return true;
@@ -177,8 +181,19 @@ private:
         }
         if (readable) {
             for (const LineShape &l : placed.lines) line(l);
-            for (const TextBoxShape &t : placed.textBoxes) textBox(t);
+            // Every text box opens a group that stays open to the document's end. AbiWord's
+            // reader restores one saved state more than it saved at the end of a shape's text,
+            // so each text box takes away a group around it: once the document's own are spent,
+            // the state restored is the one from before its first brace, and everything after
+            // is lost (from a page's second text box on). The other readers see groups that
+            // merely nest.
+            for (const TextBoxShape &t : placed.textBoxes) {
+                out().put('{');
+                textBox(t);
+            }
         }
+        if (boxGroups_.size() <= index) boxGroups_.resize(index + 1, 0);
+        boxGroups_[index] = readable ? placed.textBoxes.size() : 0;
         out().put("\\par\n");
         for (const TableShape &t : placed.tables)
             if (t.positioned) {
@@ -413,6 +428,10 @@ private:
         out().word("fs", style.halfPoints);
         if (style.bold) out().put("\\b");
         if (style.italic) out().put("\\i");
+        if (style.underline) out().put("\\ul");
+        if (style.strike) out().put("\\strike");
+        if (style.script != Script::None)
+            out().put(style.script == Script::Super ? "\\super" : "\\sub");
         auto found = colourIndex_.find(style.colour);
         out().word("cf", found == colourIndex_.end() ? 0 : found->second);
         if (style.spacing != 0) out().word("expndtw", style.spacing);
@@ -521,7 +540,8 @@ private:
     std::optional<RtfOut> out_;  // while a call writes
     int64_t sections_ = 0;       // sections begun in the document before
     int64_t shapeCount_ = 0;
-    std::vector<bool> pageEnds_;  // by page: whether it ends with kPageEnd
+    std::vector<bool> pageEnds_;     // by page: whether it ends with kPageEnd
+    std::vector<size_t> boxGroups_;  // by page: the groups opened before its text boxes
     std::string failure_;
     const PlacedPage *page_ = nullptr;  // the page being written
 };

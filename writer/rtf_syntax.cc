@@ -5,9 +5,12 @@ namespace docmint {
 void putRtfText(RtfOut &out, std::u16string_view units, int64_t spacing, int64_t spaceSpacing) {
     for (char16_t c : units) {
         if (c == u' ' && spaceSpacing != 0) {
-            out.put('{');
+            // The spacing is set and set back rather than kept in a group: AbiWord loses the
+            // rest of a text box's text after a group inside one of its runs.
             out.word("expndtw", spacing + spaceSpacing);
-            out.put("  }");
+            out.put("  ");
+            out.word("expndtw", spacing);
+            out.put(' ');
         } else if (c == u'\n') {
             out.put("\\line ");
         } else if (c == u'\t') {

@@ -73,7 +73,7 @@ private:
 // Text as RTF: specials escaped, line feeds as line breaks, tabs as tabs, other control
 // characters left out, everything beyond ASCII as \uN? (one fallback character, as \uc1 says).
 // With `spaceSpacing`, every space is set `spaceSpacing` twips wider than the text's character
-// spacing `spacing`.
+// spacing `spacing`, which the text after it keeps.
 void putRtfText(RtfOut &out, std::u16string_view units, int64_t spacing = 0,
                 int64_t spaceSpacing = 0);
 

@@ -85,6 +85,8 @@ Texts blockTexts(const PageObject &page, const LayoutSettings &settings) {
     return texts;
 }
 
+void drawCell(PageBuilder &page, const std::string &cell, int32_t x, int32_t baseline);
+
 // ---- Pages in columns
 // ----------------------------------------------------------------------------
 
@@ -251,6 +253,34 @@ TEST(TextColumns, GutterLiesBetweenTheColumnsAlongTheirLines) {
     EXPECT_EQ(g.bottomBaseline, 80 + 9 * kLinePitch);
     EXPECT_EQ(columns.columnOf(columnX(1), 100), 1);
     EXPECT_EQ(columns.columnOf(columnX(1), 50), 0);  // the heading's line
+}
+
+// A reference card: three columns of lines that each hold a term at the column's left edge and its
+// description set flush right, so that the gap between the two has ragged edges on both sides.
+TEST(TextColumns, TermsAndFlushRightDescriptionsMakeColumns) {
+    PageBuilder page;
+    for (int k = 0; k < 3; ++k) {
+        for (int r = 0; r < 12; ++r) {
+            const int32_t baseline = 60 + r * kLinePitch;
+            const std::string term = std::string(kSample[(r + k) % 7]) + "-" + kSample[r % 5 + 9];
+            drawCell(page, term, columnX(k), baseline);
+            std::string what;
+            for (int w = 0; w < 2 + (r + k) % 3; ++w)
+                what += (w > 0 ? " " : "") + std::string(kSample[(r * 3 + w + k) % 40 + 2]);
+            const auto wide = static_cast<int32_t>(what.size()) * kAdvance;
+            drawCell(page, what, columnX(k) + kColumnWidth - wide, baseline);
+        }
+    }
+    const GlyphLookup lookup(page.page());
+    const TextColumns columns = TextColumns::find(page.page(), lookup);
+    ASSERT_EQ(columns.gutters().size(), 2u);
+    for (int k = 1; k < 3; ++k) {
+        const Gutter &g = columns.gutters()[static_cast<size_t>(k - 1)];
+        EXPECT_EQ(g.right, columnX(k));
+        EXPECT_EQ(g.left, columnX(k) - kGutter);
+        EXPECT_EQ(g.topBaseline, 60);
+        EXPECT_EQ(g.bottomBaseline, 60 + 11 * kLinePitch);
+    }
 }
 
 // ---- Pages that are not in columns keep their joins ---------------------------------------------

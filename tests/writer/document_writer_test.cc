@@ -345,8 +345,8 @@ TEST(DocumentWriter, RunsKeepTheirFamiliesAndStyles) {
              "{\\f2\\fmodern\\fprq1\\fcharset0 Courier New;}{\\f3\\fnil\\fcharset0 Georgia;}}",
              "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}",
              // 48 units of 29/100 point are 13.92 points: 28 half-points; 58 units 34
-             "{\\plain\\f3\\fs28\\b\\cf1\\expndtw11 Alpha{",
-             "{\\plain\\f2\\fs28\\i\\cf1\\expndtw11 opens{",
+             "{\\plain\\f3\\fs28\\b\\cf1\\expndtw11 Alpha\\expndtw",
+             "{\\plain\\f2\\fs28\\i\\cf1\\expndtw11 opens\\expndtw",
              "{\\plain\\f3\\fs34\\cf2\\expndtw11 page}",
              // the box's second line, bold, in the face its widths tell: 40 units, 23 half-points
              "{\\plain\\f0\\fs23\\b\\cf1\\expndtw9 bold}",

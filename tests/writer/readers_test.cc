@@ -1,7 +1,8 @@
 // The documents scrivex writes, in each format, read back by the readers people open them with:
 // LibreOffice and AbiWord show every page of the PDF as a page of its own, with its first and last
-// line and its pictures on it; pandoc reads the flowing text in order; python-docx finds the
-// sections with their paper, the text boxes as frames at their place and the pictures anchored
+// line and its pictures on it, and read the runs' styles, the links, the heading and the page's
+// bookmark; pandoc reads the flowing text in order and the styles as Markdown; python-docx finds
+// the sections with their paper, the text boxes as frames at their place and the pictures anchored
 // against the page. One document of three pages carries every check.
 #include "interchange/interchange_file.h"
 #include "tests/support/run_process.h"
@@ -24,8 +25,8 @@ namespace fs = std::filesystem;
 // Page 1 flows its text beside a picture and a line, down to a last line in its lower third; page 2
 // sets it in a text box over a picture; page 3 is landscape, with a picture of its own. AbiWord
 // gives every page the last section's paper, so page 1's last line stays within the landscape
-// page's height; its reader of RTF loses everything after a page's second text box, so page 2
-// has one.
+// page's height. Page 2 has three text boxes: AbiWord's reader of RTF once lost everything after
+// a page's second.
 std::vector<PageLayout> threePages() {
     std::vector<PageLayout> chain;
     {
@@ -35,6 +36,7 @@ std::vector<PageLayout> threePages() {
         e.push_back(test::sampleText(150, 100, 50, "Alpha opens the page", kFlagBold));
         e.push_back(test::sampleText(150, 700, 50, "Bravo follows it"));
         e.push_back(test::sampleText(150, 1650, 50, "Charlie closes page one"));
+        e.push_back(test::sampleText(150, 1100, 50, "Echo H2O x2 under struck"));
         // The first line's words in their own styles, one a link; the second line a heading.
         e.push_back(test::sampleRuns(
             0, {{0, 0, kRunBold, 5000, "Liberation Serif", 0, ""},
@@ -44,12 +46,23 @@ std::vector<PageLayout> threePages() {
                 {12, 0x0000C0, 0, 5000, "Liberation Serif", 0, "https://example.org/the"},
                 {15, 0, 0, 5000, "Liberation Serif", 0, ""}}));
         e.push_back(test::sampleRuns(1, {{0, 0, kRunBold, 5000, "Liberation Sans", 0, ""}}, 1));
+        // A subscript, a superscript, an underlined and a struck-through word.
+        e.push_back(test::sampleRuns(3, {{0, 0, 0, 5000, "Liberation Serif", 0, ""},
+                                         {6, 0, kRunSubscript, 2900, "Liberation Serif", 0, ""},
+                                         {7, 0, 0, 5000, "Liberation Serif", 0, ""},
+                                         {10, 0, kRunSuperscript, 2900, "Liberation Serif", 0, ""},
+                                         {11, 0, 0, 5000, "Liberation Serif", 0, ""},
+                                         {12, 0, kRunUnderline, 5000, "Liberation Serif", 0, ""},
+                                         {17, 0, 0, 5000, "Liberation Serif", 0, ""},
+                                         {18, 0, kRunStrike, 5000, "Liberation Serif", 0, ""}}));
         chain.push_back(test::samplePage(std::move(e)));
     }
     {
         std::vector<LayoutEntry> e;
         e.push_back(test::samplePicture(150, 1800, 600, 400, 16, 8, 24, 0x0000FF00));
         e.push_back(test::sampleText(600, 900, 50, "Deltabox", kFlagTextBox));
+        e.push_back(test::sampleText(600, 1100, 50, "Echo boxed", kFlagTextBox));
+        e.push_back(test::sampleText(900, 1300, 50, "Golf boxed last", kFlagTextBox));
         chain.push_back(test::samplePage(std::move(e)));
     }
     {
@@ -68,7 +81,7 @@ struct PageCase {
     int pictures;
 };
 const PageCase kPages[] = {{"Alpha opens the page", "Charlie closes page one", 1},
-                           {"Deltabox", "Deltabox", 1},
+                           {"Deltabox", "Golf boxed last", 1},
                            {"Foxtrot ends it", "Foxtrot ends it", 1}};
 
 struct Format {
@@ -131,7 +144,10 @@ void expectEveryPageOnItsOwn(const fs::path &pdf) {
     }
     for (size_t k = 0; k < std::size(kPages); ++k) {
         const std::string page = std::to_string(k + 1);
-        std::optional<std::string> text = test::pdfToText(pdf, {"-f", page, "-l", page});
+        // In the order of the page's contents: the readers place a line's words one by one, and
+        // a line of super- and subscripts between others makes pdftotext's own order read them
+        // as columns.
+        std::optional<std::string> text = test::pdfToText(pdf, {"-raw", "-f", page, "-l", page});
         ASSERT_TRUE(text) << "page " << page;
         // Words of one line may come one to a line, as LibreOffice places them one by one.
         *text = std::regex_replace(*text, std::regex("\\s+"), " ");
@@ -155,7 +171,9 @@ TEST_P(Readers, PandocReadsStylesLinksAndHeadings) {
     };
     for (const Case c :
          {Case{"**Alpha**", true}, Case{"*opens*", true},
-          Case{"[the](https://example.org/the)", false}, Case{"# **Bravo follows it**", false}}) {
+          Case{"[the](https://example.org/the)", false}, Case{"# **Bravo follows it**", false},
+          Case{"H~2~O", true}, Case{"x^2^", true}, Case{"[under]{.underline}", true},
+          Case{"~~struck~~", true}}) {
         if (!c.rtf && std::string(GetParam().name) == "Rtf") continue;
         EXPECT_NE(run.out.find(c.part), std::string::npos) << c.part << " in\n" << run.out;
     }
@@ -183,6 +201,117 @@ TEST_P(Readers, LibreOfficeShowsEveryPageWithItsTextAndPictures) {
     expectEveryPageOnItsOwn(pdf);
 }
 
+// The text of a LibreOffice flat document (.fodt) or an AbiWord document (.abw), one piece of text
+// to a line behind the styles it shows: bold, italic, underline, strike, super, sub, color=#rrggbb,
+// link=TARGET, heading=LEVEL; and a line "bookmark<TAB>NAME" for each bookmark.
+constexpr const char *kStyledTextDump = R"(
+import sys, xml.etree.ElementTree as ET
+def local(tag): return tag.rsplit('}', 1)[-1]
+def attr(e, name):
+    return next((v for k, v in e.attrib.items() if local(k) == name), None)
+root = ET.parse(sys.argv[1]).getroot()
+odf = {}
+for st in root.iter():
+    if local(st.tag) != 'style' or attr(st, 'name') is None: continue
+    tp = next((c for c in st if local(c.tag) == 'text-properties'), None)
+    if tp is None: continue
+    p = set()
+    if attr(tp, 'font-weight') == 'bold': p.add('bold')
+    if attr(tp, 'font-style') == 'italic': p.add('italic')
+    if attr(tp, 'text-underline-style') not in (None, 'none'): p.add('underline')
+    if attr(tp, 'text-line-through-style') not in (None, 'none'): p.add('strike')
+    pos = (attr(tp, 'text-position') or '0').split()[0]
+    if pos == 'super' or (pos[0].isdigit() and pos.strip('0%')): p.add('super')
+    if pos == 'sub' or pos.startswith('-'): p.add('sub')
+    if attr(tp, 'color'): p.add('color=' + attr(tp, 'color').lower())
+    odf[attr(st, 'name')] = p
+def abw(props):
+    d = dict(x.split(':', 1) for x in props.replace(' ', '').split(';') if ':' in x)
+    p = set()
+    if d.get('font-weight') == 'bold': p.add('bold')
+    if d.get('font-style') == 'italic': p.add('italic')
+    if 'underline' in d.get('text-decoration', ''): p.add('underline')
+    if 'line-through' in d.get('text-decoration', ''): p.add('strike')
+    if d.get('text-position') == 'superscript': p.add('super')
+    if d.get('text-position') == 'subscript': p.add('sub')
+    if d.get('color'): p.add('color=#' + d['color'].lower().lstrip('#'))
+    return p
+def walk(e, inherited):
+    p = set(inherited)
+    tag = local(e.tag)
+    p |= odf.get(attr(e, 'style-name'), set())
+    if attr(e, 'props'): p |= abw(attr(e, 'props'))
+    if tag == 'a': p.add('link=' + (attr(e, 'href') or ''))
+    if tag == 'h': p.add('heading=' + (attr(e, 'outline-level') or '1'))
+    if tag == 'p' and (attr(e, 'style') or '').startswith('Heading '):
+        p.add('heading=' + attr(e, 'style').split()[1])
+    if tag in ('bookmark', 'bookmark-start') and attr(e, 'type') != 'end':
+        print('bookmark\t' + attr(e, 'name'))
+    if e.text and e.text.strip(): print(e.text.strip() + '\t' + ' '.join(sorted(p)))
+    for c in e:
+        walk(c, p)
+        if c.tail and c.tail.strip(): print(c.tail.strip() + '\t' + ' '.join(sorted(p)))
+walk(root, set())
+)";
+
+// A piece of text a reader shows in a style: the first piece that holds `text` has `style`
+// among its styles.
+struct StyledCase {
+    const char *text;
+    const char *style;
+    bool abiword;  // AbiWord reads it (its readers take no outline level, and no links from RTF)
+};
+const StyledCase kStyledCases[] = {
+    {"Alpha", "bold", true},        {"opens", "italic", true},
+    {"the", "color=#c00000", true}, {"the", "link=https://example.org/the", false},
+    {"Bravo", "heading=1", false},  {"under", "underline", true},
+    {"struck", "strike", true},     {"2", "sub", true},
+    {"2", "super", true},           {"bookmark", "_Page1", true},
+};
+
+// Checks the styled text that kStyledTextDump prints for `document` against kStyledCases.
+void expectStyledText(const fs::path &document, bool abiword) {
+    const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    test::ProcessResult dump = test::runProcess({python, "-c", kStyledTextDump, document.string()});
+    ASSERT_TRUE(dump.ok()) << dump.err;
+    for (const StyledCase &c : kStyledCases) {
+        if (abiword && !c.abiword) continue;
+        bool found = false;
+        std::istringstream lines(dump.out);
+        std::string line;
+        while (!found && std::getline(lines, line)) {
+            const size_t tab = line.find('\t');
+            if (tab == std::string::npos) continue;
+            const std::string text = line.substr(0, tab), styles = " " + line.substr(tab + 1) + " ";
+            found = text.find(c.text) != std::string::npos &&
+                    styles.find(std::string(" ") + c.style + " ") != std::string::npos;
+        }
+        EXPECT_TRUE(found) << c.text << " in " << c.style << ":\n" << dump.out;
+    }
+}
+
+TEST_P(Readers, LibreOfficeReadsStylesLinksHeadingsAndBookmarks) {
+    if (!test::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const fs::path profile = dir_ / "profile";
+    test::ProcessResult run = test::runProcess(
+        {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile.string(),
+         "--convert-to", "fodt", "--outdir", dir_.path().string(), doc_.string()},
+        {{}, {"HOME=" + profile.string()}});
+    const fs::path flat = dir_ / (doc_.stem().string() + ".fodt");
+    ASSERT_TRUE(run.ok() && fs::exists(flat)) << run.err;
+    expectStyledText(flat, false);
+}
+
+TEST_P(Readers, AbiWordReadsTheRunsStyles) {
+    if (!test::haveProgram("abiword")) GTEST_SKIP() << "AbiWord is not installed";
+    const fs::path abw = dir_ / "abiword.abw";
+    test::ProcessResult run =
+        test::runProcess({"abiword", "--to=abw", "-o", abw.string(), doc_.string()},
+                         {{}, {"HOME=" + dir_.path().string()}});
+    ASSERT_TRUE(run.ok() && fs::exists(abw)) << run.err;
+    expectStyledText(abw, true);
+}
+
 // python-docx (Debian's python3-docx) reads the package: three sections with the pages' paper,
 // the text box as a frame against the page, and the three pictures anchored behind the text at
 // their places (EMU).
@@ -194,13 +323,14 @@ assert len(s) == 3, len(s)
 assert [sec.page_width.twips for sec in s] == [12238, 12238, 15834], [sec.page_width.twips for sec in s]
 assert s[2].orientation == docx.enum.section.WD_ORIENT.LANDSCAPE
 texts = [p.text for p in d.paragraphs if p.text]
-assert texts == ['Alpha opens the page', 'Bravo follows it', 'Charlie closes page one', 'Deltabox',
+assert texts == ['Alpha opens the page', 'Bravo follows it', 'Echo H2O x2 under struck',
+                 'Charlie closes page one', 'Deltabox', 'Echo boxed', 'Golf boxed last',
                  'Foxtrot ends it'], texts
 ns = {'w': 'http://schemas.openxmlformats.org/wordprocessingml/2006/main',
       'wp': 'http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing'}
 body = d.element.body
 frames = [f for f in body.findall('.//w:framePr', ns) if f.get('{%s}w' % ns['w']) != '1']
-assert len(frames) == 1 and frames[0].get('{%s}hAnchor' % ns['w']) == 'page', len(frames)
+assert len(frames) == 3 and frames[0].get('{%s}hAnchor' % ns['w']) == 'page', len(frames)
 anchors = [a for a in body.findall('.//wp:anchor', ns) if a.get('behindDoc') == '1']
 assert len(anchors) == 3, len(anchors)
 x = int(anchors[0].find('wp:positionH/wp:posOffset', ns).text)

@@ -79,7 +79,8 @@ TEST(Scrivex, ExitCodesAndMessages) {
         std::string doc = readFile(args[1]);
         EXPECT_EQ(doc.rfind("{\\rtf1", 0), 0u);
         // The text, its word space perhaps widened to the width the record gives.
-        EXPECT_TRUE(std::regex_search(doc, std::regex(R"(page( |\{\\expndtw-?[0-9]+  \})3)")));
+        EXPECT_TRUE(std::regex_search(
+            doc, std::regex(R"(page( |\\expndtw-?[0-9]+  \\expndtw-?[0-9]+ )3)")));
     }
 }
 
