@@ -160,7 +160,7 @@ void readStyleWords(std::string_view words, bool &bold, bool &italic) {
         if (containsFolded(words, word)) bold = true;
     // The URW fonts call their bold "Medi"; "Medium" is not bold.
     if (containsFolded(words, "Medi") && !containsFolded(words, "Medium")) bold = true;
-    for (std::string_view word : {"Italic", "Oblique", "Ital", "Slanted", "Inclined"})
+    for (std::string_view word : {"Italic", "Obli", "Ital", "Slanted", "Inclined"})
         if (containsFolded(words, word)) italic = true;
     // "It" alone, or at the end after a bold word ("BdIt", "BoldIt").
     if (endsWithFolded(words, "It") || endsWithFolded(words, "Obl")) italic = true;
@@ -196,7 +196,7 @@ std::string splitWords(std::string_view base) {
     std::string out;
     for (size_t i = 0; i < base.size(); ++i) {
         const char c = base[i];
-        if (c == '_') {
+        if (c == '_' || c == '-') {
             if (!out.empty() && out.back() != ' ') out += ' ';
             continue;
         }
@@ -210,13 +210,66 @@ std::string splitWords(std::string_view base) {
     return out;
 }
 
+// Words a PostScript name gives after its family for the face's weight and slant, longest first
+// where one begins another, with the short forms of the URW fonts ("Regu", "Medi", "Roma", "Ligh")
+// and of Adobe's ("It", "Bd", "Lt", "Md").
+constexpr std::string_view kStyleWords[] = {
+    "BoldItalic", "BoldOblique", "Italic",   "Oblique",    "Obli",       "Obl",   "Ital",  "It",
+    "ExtraBold",  "UltraBold",   "SemiBold", "DemiBold",   "Bold",       "Bd",    "Black", "Heavy",
+    "Demi",       "Medium",      "Medi",     "Md",         "Regular",    "Regu",  "Roman", "Roma",
+    "Book",       "Normal",      "Plain",    "ExtraLight", "UltraLight", "Light", "Ligh",  "Lt",
+    "Thin",       "Hairline",    "Slanted",  "Inclined",   "Upright",
+};
+
+// Whether `segment` (the part of a name between two separators) names a style and nothing else:
+// one or more style words, maybe ending in "MT" or "PS" ("BoldItalicMT", "SemiboldIt", "Regu").
+bool isStyleSegment(std::string_view segment) {
+    bool any = false;
+    while (!segment.empty()) {
+        bool taken = false;
+        for (std::string_view word : kStyleWords) {
+            if (segment.size() >= word.size() &&
+                equalsFolded(segment.substr(0, word.size()), word)) {
+                segment.remove_prefix(word.size());
+                taken = any = true;
+                break;
+            }
+        }
+        if (taken) continue;
+        return any && (segment == "MT" || segment == "PS" || segment == "PSMT");
+    }
+    return any;
+}
+
+// Where the family ends and the style words begin: at the first comma, or at the first hyphen that
+// a style word follows ("DejaVuSans-Bold", "Times-Roman"). A hyphen followed by anything else joins
+// the family's own words ("DejaVu-Sans", "Noto-Sans-Bold"); npos when no style follows.
+size_t styleCut(std::string_view name) {
+    const size_t comma = name.find(',');
+    for (size_t at = name.find('-'); at < comma; at = name.find('-', at + 1)) {
+        const size_t end = std::min(name.find_first_of(",-", at + 1), name.size());
+        if (isStyleSegment(name.substr(at + 1, end - at - 1))) return at;
+    }
+    return comma;
+}
+
+std::string withoutHyphens(std::string_view name) {
+    std::string out;
+    for (char c : name)
+        if (c != '-') out += c;
+    return out;
+}
+
 }  // namespace
 
 FamilyName familyOfFontName(std::string_view pdfName) {
     FamilyName result;
     std::string_view name = pdfName;
     if (size_t plus = name.find('+'); plus != std::string_view::npos) name.remove_prefix(plus + 1);
-    const size_t cut = name.find_first_of(",-");
+    // A composite font may carry its encoding's name ("MSGothic-Identity-H").
+    for (std::string_view encoding : {"-Identity-H", "-Identity-V"})
+        if (endsWithFolded(name, encoding)) name.remove_suffix(encoding.size());
+    const size_t cut = styleCut(name);
     std::string_view base = name.substr(0, cut);
     std::string_view words = cut == std::string_view::npos ? std::string_view() : name.substr(cut);
     readStyleWords(words, result.bold, result.italic);
@@ -228,7 +281,9 @@ FamilyName familyOfFontName(std::string_view pdfName) {
     }
     // A known name as it stands (with or without its design size), else without a trailing style
     // word when it has no separator.
-    auto known = [](std::string_view candidate) -> const KnownFamily * {
+    auto known = [](std::string_view hyphenated) -> const KnownFamily * {
+        const std::string joined = withoutHyphens(hyphenated);
+        const std::string_view candidate = joined;
         std::string_view bare = candidate;
         while (!bare.empty() && isDigit(bare.back())) bare.remove_suffix(1);
         for (const KnownFamily &entry : kKnownFamilies)

@@ -2,15 +2,17 @@
 // its fonts with PostScript names ("ABCDEF+TimesNewRomanPS-BoldItalicMT", "CMBX12",
 // "NimbusSanL-Regu"); the document wants the family ("Times New Roman", bold, italic). The rules:
 // 1. The subset tag (six capitals and "+") goes.
-// 2. The name is cut at its first comma or hyphen into the base and the style words; a base with no
-//    separator loses a trailing style word of its own ("ArialBold", "CourierNewItalic").
+// 2. The name is cut into the base and the style words at its first comma, or at the first hyphen
+//    that style words follow ("DejaVuSans-BoldOblique", "Times-Roman", "NimbusSanL-ReguItal"); a
+//    hyphen before anything else joins the family's words ("DejaVu-Sans" is DejaVu Sans). A base
+//    with no style words after it loses a trailing style word of its own ("ArialBold").
 // 3. The base loses the "PSMT", "PS" and "MT" endings of the PostScript names, and a TeX name its
 //    design size ("CMR10", "LMRoman12").
 // 4. A table of well-known names gives the family and, for TeX's short names, the style: the Base
 //    14, the Office core fonts, Computer Modern and Latin Modern (both as Latin Modern, which has
 //    the same metrics), DejaVu, Liberation, Noto and the URW fonts.
 // 5. Any other base is split into words where a lower-case letter meets a capital ("MyriadPro" is
-//    "Myriad Pro"); a run of capitals stays one word.
+//    "Myriad Pro") and at hyphens; a run of capitals stays one word.
 // Bold and italic come from the style words (Bold, Black, Heavy, Semibold, Demi; Italic, Oblique,
 // Slanted and their short forms) and, in the capture, from the font's flags and weight.
 //

@@ -16,6 +16,7 @@
 
 #include "config/codepage.h"
 #include "capture/figure_painter.h"
+#include "capture/family_metrics.h"
 #include "capture/os_fonts.h"
 #include "config/cores.h"
 #include "docmint/pdflib.h"
@@ -76,6 +77,12 @@ public:
         layout.linePitchRecords = versioned;
         layout.figurePainter = paintFigure;
         layout.textRuns = versioned;
+        if (versioned) {
+            layout.familyAdvances = [this](std::string_view family, bool bold, bool italic,
+                                           std::u16string_view chars) {
+                return metrics.advances(family, bold, italic, chars);
+            };
+        }
         layoutPage(pageLayout, &page, layoutScale, layout, *converter);
         textBoxes = settings.layout.useTextBox;
     }
@@ -88,6 +95,8 @@ private:
     const bool versioned;  // the file's form carries JPEG pictures and extension records
     std::optional<CodePageConverter> converter;
     std::string converterPage;  // the name the converter was made for
+    // The widths of the families the runs name, measured once per family and style for the file.
+    FamilyMetrics metrics;
 };
 
 // The pages on their way from capture to the interchange file. Each captured page is laid out

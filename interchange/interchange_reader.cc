@@ -246,6 +246,13 @@ bool InterchangeReader::readExtension(ReadEntry &entry) {
         entry.runs = decodeTextRuns(payload);
         return true;
     }
+    if (entry.type == kFamilyWidthsType) {
+        // Damaged widths are dropped: the writer measures by its faces.
+        std::vector<uint8_t> payload(bytes);
+        if (!read(payload.data(), payload.size(), "family widths")) return false;
+        entry.familyWidths = decodeFamilyWidths(payload);
+        return true;
+    }
     if (entry.type == kEntryLinePitch) {
         entry.linePitch = 0;
         if (bytes == kLinePitchPayloadSize) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "interchange/page_layout.h"
+#include "interchange/family_widths.h"
 #include "interchange/text_runs.h"
 #include "interchange/table_record.h"
 
@@ -54,6 +55,8 @@ struct ReadEntry {
     int32_t linePitch = 0;
     // kTextRunsType: the runs, or nothing when the payload was damaged.
     std::optional<BlockRuns> runs;
+    // kFamilyWidthsType: the faces' widths, or nothing when the payload was damaged.
+    std::optional<std::vector<FaceWidths>> familyWidths;
 };
 
 class InterchangeReader {

@@ -33,6 +33,8 @@ enum LayoutEntryType : int32_t {
 //      payload counts are its cells' paragraphs.
 //   65 (kEntryLinePitch, below): the line distance of the text slot before it.
 //   66 (kTextRunsType, interchange/text_runs.h): the style runs of a text block.
+//   68 (kFamilyWidthsType, interchange/family_widths.h): the advance widths of the families the
+//      page's runs name.
 inline constexpr int32_t kFirstExtensionType = 64;
 
 // Qualifies the text slot before it, a block of several lines: its payload is one 32-bit word, the
@@ -47,6 +49,10 @@ inline constexpr uint32_t kLinePitchPayloadSize = 4;
 // layout puts these slots after the page's one slot per item, so that the slots before them are
 // those of the plain form.
 inline constexpr int32_t kTextRunsType = 66;
+
+// The advance widths of the font families that the page's style runs name, as the converting
+// machine sets them (interchange/family_widths.h): at most one per page, after its runs.
+inline constexpr int32_t kFamilyWidthsType = 68;
 
 inline constexpr bool isExtensionType(int32_t type) { return type >= kFirstExtensionType; }
 

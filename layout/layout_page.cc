@@ -7,13 +7,17 @@
 #include "layout/glyph_marks.h"
 #include "layout/layout_constants.h"
 #include "layout/scaling.h"
+#include "interchange/family_widths.h"
 #include "interchange/text_runs.h"
 #include "layout/tables.h"
 #include "layout/text_blocks.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace docmint {
 
@@ -204,6 +208,53 @@ EntryCursor addPictures(EntryCursor cursor, const PageObject &pageObject, float 
     return addPicturesAndFigures(cursor, pageObject, layoutScale, true, jpegPictures, {});
 }
 
+namespace {
+
+// The widths of the faces that the blocks' runs name, for the characters each sets (and the word
+// space), as the machine sets them; the faces it has no measure of are left out.
+std::vector<FaceWidths> familyWidths(const std::vector<LayoutEntry> &entries,
+                                     const std::vector<BlockRuns> &runs,
+                                     CodePageConverter &converter, const FamilyAdvances &measure) {
+    std::vector<const std::string *> texts;  // of the text slots, in order
+    for (const LayoutEntry &entry : entries)
+        if (entry.type == ENTRY_TEXT && entry.text) texts.push_back(&entry.text->text);
+    std::map<std::pair<std::string, uint32_t>, std::u16string> wanted;
+    for (const BlockRuns &block : runs) {
+        if (block.text >= texts.size()) continue;
+        const std::string_view text = *texts[block.text];
+        for (size_t k = 0; k < block.runs.size(); ++k) {
+            const StyleRun &run = block.runs[k];
+            if (run.family.empty() || run.start >= text.size()) continue;
+            const size_t end = k + 1 < block.runs.size()
+                                   ? std::min<size_t>(block.runs[k + 1].start, text.size())
+                                   : text.size();
+            std::u16string &chars = wanted[{run.family, run.style & (kRunBold | kRunItalic)}];
+            chars += converter.toUtf16(text.substr(run.start, end - run.start));
+            chars += u' ';
+        }
+    }
+    std::vector<FaceWidths> faces;
+    for (auto &[key, chars] : wanted) {
+        std::erase_if(chars, [](char16_t c) { return c < u' '; });
+        std::sort(chars.begin(), chars.end());
+        chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+        const std::optional<std::vector<uint16_t>> advances =
+            measure(key.first, (key.second & kRunBold) != 0, (key.second & kRunItalic) != 0, chars);
+        if (!advances || advances->size() != chars.size()) continue;
+        FaceWidths face{key.first, key.second, {}};
+        for (size_t n = 0; n < chars.size(); ++n) {
+            const uint16_t advance = (*advances)[n];
+            // A character the face lacks is measured by the writer's faces.
+            if (advance > 0 && advance <= kMaxAdvanceMilliEm)
+                face.advances.emplace_back(chars[n], advance);
+        }
+        if (!face.advances.empty()) faces.push_back(std::move(face));
+    }
+    return faces;
+}
+
+}  // namespace
+
 // The page: its size in output units, one empty slot per item of any kind, then the pictures and
 // figures, the lines and the text blocks from the first slot on. Clips, polygons and the lines
 // of figures give no entries of their own, so the slots they count stay empty at the end.
@@ -285,12 +336,23 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
             buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &tables,
                             figureBoxes, &runs, textRules.glyphStyle);
         }
-        // The runs come after the slots of the items, which stay as the plain form has them.
+        // The runs come after the slots of the items, which stay as the plain form has them, and
+        // the widths of the families they name after the runs.
         for (const BlockRuns &block : runs) {
             LayoutEntry &entry = pageLayout.entries.emplace_back();
             entry.type = kTextRunsType;
             entry.extension = std::make_unique<ExtensionRecord>();
             entry.extension->payload = encodeTextRuns(block);
+        }
+        if (settings.familyAdvances) {
+            const std::vector<FaceWidths> faces =
+                familyWidths(pageLayout.entries, runs, converter, settings.familyAdvances);
+            if (!faces.empty()) {
+                LayoutEntry &entry = pageLayout.entries.emplace_back();
+                entry.type = kFamilyWidthsType;
+                entry.extension = std::make_unique<ExtensionRecord>();
+                entry.extension->payload = encodeFamilyWidths(faces);
+            }
         }
     } catch (const std::bad_alloc &) {
         pageLayout.entries.clear();

@@ -6,7 +6,20 @@
 #include "config/settings_table.h"
 #include "layout/figures.h"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
 namespace docmint {
+
+// The advance of each of `chars` in the face of `family` that the machine sets it in, thousandths
+// of an em (0 for a character the face lacks); nothing where the machine has neither the family
+// nor one made to its metrics. The conversion hands the capture's measure in, since the layout
+// links no font library.
+using FamilyAdvances = std::function<std::optional<std::vector<uint16_t>>(
+    std::string_view family, bool bold, bool italic, std::u16string_view chars)>;
 
 // Effective values: the dependent switches are already cleared where their master is off
 // (merge rows needs text boxes, deleting line breaks needs merge rows).
@@ -46,6 +59,9 @@ struct LayoutSettings {
     // its font, size, colour, bold and italic change. Only the versioned form carries them; set
     // like jpegPictures.
     bool textRuns = false;
+    // With textRuns, the runs of a page are followed by the advance widths of the families they
+    // name (interchange/family_widths.h), as `familyAdvances` measures them; none without it.
+    FamilyAdvances familyAdvances;
 };
 
 // Applies the dependency rules to raw switch values.

@@ -7,6 +7,7 @@
 
 #include "model/bitmap.h"
 
+#include "interchange/family_widths.h"
 #include "interchange/interchange_reader.h"
 #include "interchange/page_layout.h"
 #include "interchange/text_runs.h"
@@ -92,6 +93,8 @@ struct DocumentPage {
     std::vector<std::vector<StyleRun>> runs;
     // The heading level of each text record, by the same place (0, or missing: no heading).
     std::vector<uint32_t> headings;
+    // The advance widths of the families the runs name, where the converting machine had them.
+    std::vector<FaceWidths> familyWidths;
     // What the backend's prepare() made of the page, for its page(); empty until then.
     std::shared_ptr<const void> prepared;
 };

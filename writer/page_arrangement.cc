@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace docmint {
@@ -58,24 +61,71 @@ constexpr int64_t kPageEndReserve = kAnchorTwips + 20;
 constexpr int32_t kDefaultPageWidth = 2480;
 constexpr int32_t kDefaultPageHeight = 3508;
 
+// Text in the widths of the families it names is taken as set in the faces' metrics when it comes
+// out within this share of the faces' width (percent).
+constexpr int64_t kFaceMetricsPercent = 1;
+// Fewer letters a word than this on average: the spaces are no word gaps.
+constexpr int64_t kMinWordLetters = 3;
 // Milli-em per em.
 constexpr int64_t kMilli = 1000;
 
 int64_t fontTwips(const TextStyle &style) { return style.halfPoints * 10; }
 
-// The widest line of `text` in the face at `style`, and the characters it has.
-std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle &style) {
+// The widths of the family `style` names, in its bold and italic, where `families` has them.
+const FaceWidths *familyWidthsOf(const TextStyle &style, std::span<const FaceWidths> families) {
+    if (style.family.empty()) return nullptr;
+    return findFaceWidths(families, style.family,
+                          (style.bold ? kRunBold : 0) | (style.italic ? kRunItalic : 0));
+}
+
+// The advance of `c` in thousandths of an em as the document sets it: in the widths of `family`
+// where they give it, else in the face's.
+int64_t documentAdvance(char16_t c, const TextStyle &style, const FaceWidths *family) {
+    if (family != nullptr) {
+        if (const int advance = family->advance(c); advance >= 0) return advance;
+    }
+    return advanceMilliEm(c, style.face, style.bold, style.italic);
+}
+
+// The width of each line of `text` (twips) as the document sets it, spacing aside: each character
+// at its span's size, in the widths of the span's family where `families` has them (the family
+// installed, or one of its metrics), else in its face's. Without spans, the whole text in `style`.
+std::vector<int64_t> lineWidths(std::u16string_view text, const TextStyle &style,
+                                const std::vector<StyledSpan> &spans,
+                                std::span<const FaceWidths> families) {
+    std::vector<int64_t> widths;
+    int64_t line = 0;  // thousandths of a twip
+    forEachSpan(text, spans, style, 0, text.size(),
+                [&](std::u16string_view piece, const TextStyle &at) {
+                    const FaceWidths *family = familyWidthsOf(at, families);
+                    const int64_t twips = fontTwips(at);
+                    for (char16_t c : piece) {
+                        if (c == u'\n') {
+                            widths.push_back(line / kMilli);
+                            line = 0;
+                        } else {
+                            line += documentAdvance(c, at, family) * twips;
+                        }
+                    }
+                });
+    widths.push_back(line / kMilli);
+    return widths;
+}
+
+// The widest line of `text` at `style`'s spacing, of the lines' `widths`, and the characters it
+// has.
+std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle &style,
+                                       const std::vector<int64_t> &widths) {
     int64_t widest = 0, widestChars = 0;
     size_t start = 0;
-    while (start <= text.size()) {
+    for (size_t index = 0; start <= text.size(); ++index) {
         size_t end = text.find(u'\n', start);
         if (end == std::u16string_view::npos) end = text.size();
         std::u16string_view line = text.substr(start, end - start);
         const int64_t chars = static_cast<int64_t>(line.size());
         const int64_t spaces = std::count(line.begin(), line.end(), u' ');
-        const int64_t width = textWidthMilliEm(line, style.face, style.bold, style.italic) *
-                                  fontTwips(style) / kMilli +
-                              style.spacing * chars + style.spaceSpacing * spaces;
+        const int64_t width = (index < widths.size() ? widths[index] : 0) + style.spacing * chars +
+                              style.spaceSpacing * spaces;
         if (width > widest) {
             widest = width;
             widestChars = chars;
@@ -87,9 +137,11 @@ std::pair<int64_t, int64_t> widestLine(std::u16string_view text, const TextStyle
 
 // Condenses the text so that its widest line fits in `available` twips, within the limit: the
 // widened spaces first, then the characters.
-void fitWithin(std::u16string_view text, TextStyle &style, int64_t available) {
-    if (style.spaceSpacing > 0 && widestLine(text, style).first > available) style.spaceSpacing = 0;
-    auto [widest, chars] = widestLine(text, style);
+void fitWithin(std::u16string_view text, TextStyle &style, const std::vector<int64_t> &widths,
+               int64_t available) {
+    if (style.spaceSpacing > 0 && widestLine(text, style, widths).first > available)
+        style.spaceSpacing = 0;
+    auto [widest, chars] = widestLine(text, style, widths);
     if (widest <= available || chars == 0) return;
     const int64_t floor = -fontTwips(style) * kMaxCondensePercent / 100;
     const int64_t over = widest - available;
@@ -317,29 +369,44 @@ TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view tex
     style.bold = (t.flags & kFlagBold) != 0;
     style.italic = (t.flags & kFlagItalic) != 0;
     style.colour = t.color & 0x00FFFFFF;
-    const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
+    fitSpacing(t, text, m, lineWidths(text, style, {}, {}), 0, false, units, style);
+    return style;
+}
 
+void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, const RecordMeasure &m,
+                              const std::vector<int64_t> &widths, int64_t spaceTwips,
+                              bool ownWidths, const PageUnits &units, TextStyle &style) const {
+    style.spacing = 0;
+    style.spaceSpacing = 0;
+    const int64_t lines = 1 + std::count(text.begin(), text.end(), u'\n');
     // The width the glyphs had on the PDF's page, and the spacing that gives it. Where the face's
     // widths match the record's, what its truncated advances leave over is the character spacing
     // the PDF had; else half a pixel a glyph is taken as lost.
     const int64_t glyphs = static_cast<int64_t>(text.size()) - (lines - 1);
     double extentUnits = t.width + (kLostPerGlyphPixels * glyphs - kWidthSlackPixels) * scale_;
-    if (m.widthMatched) {
+    // Text in a family of widths of its own matches a face's widths only by chance, at a size a
+    // little off.
+    const bool faceMatched = m.widthMatched && !ownWidths;
+    if (faceMatched) {
         const double exact =
-            static_cast<double>(textWidthMilliEm(text, style.face, style.bold, style.italic)) *
+            static_cast<double>(textWidthMilliEm(text, m.face, (t.flags & kFlagBold) != 0,
+                                                 (t.flags & kFlagItalic) != 0)) *
             m.fontEm / kMilli;
         extentUnits = (exact + m.leftOver) * scale_;
     }
     int64_t natural = 0;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = std::min(text.find(u'\n', start), text.size());
-        natural += textWidthMilliEm(text.substr(start, end - start), style.face, style.bold,
-                                    style.italic) *
-                   fontTwips(style) / kMilli;
-        start = end + 1;
-    }
+    for (int64_t width : widths) natural += width;
+    int64_t extent = units.twips(extentUnits);
+    // The record's width holds the advances of the glyphs the PDF drew. Where it drew no word
+    // spaces (TeX leaves gaps), the width comes closer to the letters alone, and the gaps are
+    // taken as the family's spaces. Spaces between single letters are glyphs set apart that the
+    // layout joined (character spacing 0), whose gaps are nothing.
+    const int64_t spaceCount = std::count(text.begin(), text.end(), u' ');
+    if (ownWidths && spaceCount > 0 && spaceCount * kMinWordLetters < glyphs - spaceCount &&
+        std::abs(extent - (natural - spaceTwips)) < std::abs(extent - natural))
+        extent += spaceTwips;
     if (glyphs > 0 && extentUnits > 0) {
-        const int64_t extra = units.twips(extentUnits) - natural;
+        const int64_t extra = extent - natural;
         style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,
                                    fontTwips(style) * kMaxSpreadPercent / 100);
         // What letters spread a little further cannot take goes to the word spaces: the words
@@ -351,7 +418,6 @@ TextStyle PageArranger::fittedStyle(const TextRecord &t, std::u16string_view tex
                 std::min(left / spaces, fontTwips(style) * kMaxSpaceSpreadPercent / 100);
         }
     }
-    return style;
 }
 
 std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
@@ -398,8 +464,8 @@ std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
 void PageArranger::placeText(const TextRecord &t, std::u16string text,
                              const std::vector<RecordPlace> &places, size_t index,
                              const RecordMeasure &m, const std::vector<StyleRun> *runs,
-                             const PageUnits &units, PlacedPage &placed,
-                             std::vector<FlowLine> &flow) const {
+                             std::span<const FaceWidths> families, const PageUnits &units,
+                             PlacedPage &placed, std::vector<FlowLine> &flow) const {
     const RecordPlace &place = places[index];
     double fontUnits = m.layoutEm > 0 ? m.fontEm * scale_ : t.height;
     // The runs carry the size the PDF set, which the widths only estimate; that of the line, not of
@@ -417,6 +483,22 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
         spans = spansOf(t, *runs, text.size(), style, units);
         if (!spans.empty()) style = spans.front().style;
     }
+    // The runs are set in their own sizes and styles, and in the widths of the families they name
+    // where the machine has them: the spacing fits those to the width the PDF had.
+    std::vector<int64_t> widths = lineWidths(text, style, spans, families);
+    if (!spans.empty()) {
+        // Families made to the faces' metrics (Liberation's, URW's) set the text as wide as the
+        // faces do; a face whose widths gave the record's is then the PDF's own.
+        int64_t own = 0, faces = 0;
+        for (int64_t width : widths) own += width;
+        for (int64_t width : lineWidths(text, style, spans, {})) faces += width;
+        const bool ownWidths = std::abs(own - faces) * 100 > own * kFaceMetricsPercent;
+        const int64_t spaceTwips =
+            lineWidths(std::u16string(std::count(text.begin(), text.end(), u' '), u' '), style, {},
+                       families)
+                .front();
+        fitSpacing(t, text, m, widths, spaceTwips, ownWidths, units, style);
+    }
     const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
     const double baseline = place.baseline * scale_;
     const double left = t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_;
@@ -429,8 +511,9 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
         box.top = units.twips(baseline) - box.lineHeight * kBaselineFifths / 5;
         box.height = box.lineHeight * place.lines;
         // The box ends at the page's right edge; its text is condensed to fit in it.
-        fitWithin(text, style, placed.width - x - kLineEndSlack);
-        box.width = std::min(widestLine(text, style).first + kLineEndSlack, placed.width - x);
+        fitWithin(text, style, widths, placed.width - x - kLineEndSlack);
+        box.width =
+            std::min(widestLine(text, style, widths).first + kLineEndSlack, placed.width - x);
         for (StyledSpan &span : spans) {
             span.style.spacing = style.spacing;
             span.style.spaceSpacing = style.spaceSpacing;
@@ -447,9 +530,10 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
     line.paragraph.lineHeight = lineHeight;
     line.paragraph.lines = place.lines;
     line.paragraph.style = style;
-    line.right = x + widestLine(text, style).first;
+    line.right = x + widestLine(text, style, widths).first;
     line.paragraph.text = std::move(text);
     line.paragraph.spans = std::move(spans);
+    line.paragraph.lineWidths = std::move(widths);
     flow.push_back(std::move(line));
 }
 
@@ -458,7 +542,7 @@ std::vector<FlowBand> PageArranger::columns(std::vector<FlowLine> flow, int64_t 
     for (FlowBand &band : bands) {
         for (FlowColumn &column : band.columns) {
             for (FlowParagraph &p : column.paragraphs) {
-                fitWithin(p.text, p.style, column.right - p.left - kLineEndSlack);
+                fitWithin(p.text, p.style, p.lineWidths, column.right - p.left - kLineEndSlack);
                 for (StyledSpan &span : p.spans) {
                     span.style.spacing = p.style.spacing;
                     span.style.spaceSpacing = p.style.spaceSpacing;
@@ -541,7 +625,8 @@ void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16
         const std::vector<int64_t> &edges = table.shape.columnEdges;
         const int64_t width = edges[static_cast<size_t>(cell.column + cell.columnSpan)] -
                               edges[static_cast<size_t>(cell.column)];
-        fitWithin(text, paragraph.style, width - 2 * kCellPaddingTwips - kLineEndSlack);
+        fitWithin(text, paragraph.style, lineWidths(text, paragraph.style, paragraph.spans, {}),
+                  width - 2 * kCellPaddingTwips - kLineEndSlack);
         for (StyledSpan &span : paragraph.spans) {
             span.style.spacing = paragraph.style.spacing;
             span.style.spaceSpacing = paragraph.style.spaceSpacing;
@@ -625,7 +710,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
                 index < page.runs.size() && !page.runs[index].empty() ? &page.runs[index] : nullptr;
             const size_t flowed = flow.size();
             placeText(*t, prepared.texts[index], prepared.places, index, prepared.measures[index],
-                      runs, units, placed, flow);
+                      runs, page.familyWidths, units, placed, flow);
             if (flow.size() > flowed && index < page.headings.size())
                 flow.back().paragraph.heading = static_cast<int32_t>(page.headings[index]);
         }

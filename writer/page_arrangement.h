@@ -40,6 +40,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,6 +129,13 @@ private:
     TextStyle fittedStyle(const TextRecord &record, std::u16string_view text,
                           const RecordMeasure &measure, double fontUnits,
                           const PageUnits &units) const;
+    // Sets the character and word spacing of `style` that fit text whose lines are `widths`
+    // twips wide without spacing, `spaceTwips` of it word spaces, to the width the record had;
+    // `ownWidths`: some of it is measured in the widths of the family it names.
+    void fitSpacing(const TextRecord &record, std::u16string_view text,
+                    const RecordMeasure &measure, const std::vector<int64_t> &widths,
+                    int64_t spaceTwips, bool ownWidths, const PageUnits &units,
+                    TextStyle &style) const;
     // A table whose cells' text records follow it, while they are taken.
     struct OpenTable;
     OpenTable openTable(const TableRecord &record, const PageUnits &units) const;
@@ -141,7 +149,8 @@ private:
     void placeText(const TextRecord &record, std::u16string text,
                    const std::vector<RecordPlace> &places, size_t index,
                    const RecordMeasure &measure, const std::vector<StyleRun> *runs,
-                   const PageUnits &units, PlacedPage &placed, std::vector<FlowLine> &flow) const;
+                   std::span<const FaceWidths> families, const PageUnits &units, PlacedPage &placed,
+                   std::vector<FlowLine> &flow) const;
     // The record's style runs as spans of its text as prepared (without its lead), each in the
     // block's fitted style with the run's family, size, colour, bold and italic.
     std::vector<StyledSpan> spansOf(const TextRecord &record, const std::vector<StyleRun> &runs,

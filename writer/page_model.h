@@ -105,6 +105,9 @@ struct FlowParagraph {
     // The level of the heading it is (1 to 9: the heading of an outline entry), 0 for none.
     int32_t heading = 0;
     int32_t table = -1;
+    // Each line's width as the document sets it, spacing aside (twips): what fitting the
+    // paragraph to its column measures.
+    std::vector<int64_t> lineWidths;
 };
 
 // A column of a band: its edges on the page and its lines, top to bottom.

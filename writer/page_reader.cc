@@ -53,6 +53,7 @@ bool PageReader::next(DocumentPage &page, bool withText) {
     page.items.clear();
     page.runs.clear();
     page.headings.clear();
+    page.familyWidths.clear();
     if (!reader_.nextPage(page.head)) return false;
     ReadEntry entry;
     std::vector<size_t> textLengths;  // of the page's text records so far
@@ -70,6 +71,15 @@ bool PageReader::next(DocumentPage &page, bool withText) {
                 page.items.emplace_back(EmptySlot{entry.type});
                 if (reader_.versioned() && entry.runs)
                     attachRuns(page, std::move(*entry.runs), textLengths, withText);
+                break;
+            case kFamilyWidthsType:
+                page.items.emplace_back(EmptySlot{entry.type});
+                if (reader_.versioned() && entry.familyWidths) {
+                    page.familyWidths = std::move(*entry.familyWidths);
+                    // Named as the runs' families are, which keep their printable ASCII.
+                    for (FaceWidths &face : page.familyWidths)
+                        std::erase_if(face.family, [](char c) { return c < ' ' || c > '~'; });
+                }
                 break;
             case ENTRY_PICTURE:
                 if (reader_.versioned() && entry.picture.format == kPictureFormatJpeg) {

@@ -1,5 +1,6 @@
 // The versioned form of the interchange file: its head, extension slots and JPEG pictures, as
 // written and as read back, whole, damaged and while it grows.
+#include "interchange/family_widths.h"
 #include "interchange/interchange_file.h"
 #include "interchange/interchange_reader.h"
 #include "interchange/text_runs.h"
@@ -414,6 +415,58 @@ TEST(VersionedForm, TextRunsRoundTrip) {
     };
     for (size_t k = 0; k < damaged.size(); ++k)
         EXPECT_FALSE(decodeTextRuns(damaged[k])) << "case " << k;
+}
+
+TEST(VersionedForm, FamilyWidthsRoundTrip) {
+    const std::vector<FaceWidths> faces = {
+        {"DejaVu Sans", kRunBold, {{u' ', 348}, {u'A', 774}, {u'\u00e9', 685}, {u'\u4e00', 1000}}},
+        {"Latin Modern Roman", 0, {{u'a', 500}}}};
+    PageLayout page = everyKind();
+    page.entries.push_back(extensionEntry(kFamilyWidthsType, encodeFamilyWidths(faces)));
+    TempDir dir;
+    writeFile(dir / "w.tmp",
+              writeChain(oneOf(std::move(page)), dir / "w.doc", InterchangeForm::Versioned));
+    const ReadBack read = readBack(dir / "w.tmp");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.entries.size(), 7u);
+    const ReadEntry &entry = read.entries[6];
+    EXPECT_EQ(entry.type, kFamilyWidthsType);
+    ASSERT_TRUE(entry.familyWidths);
+    ASSERT_EQ(entry.familyWidths->size(), 2u);
+    const FaceWidths *bold = findFaceWidths(*entry.familyWidths, "DejaVu Sans", kRunBold);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->advance(u'A'), 774);
+    EXPECT_EQ(bold->advance(u'\u00e9'), 685);
+    EXPECT_EQ(bold->advance(u'\u4e00'), 1000);
+    EXPECT_EQ(bold->advance(u'B'), -1);  // not given: the writer's faces measure it
+    EXPECT_EQ(findFaceWidths(*entry.familyWidths, "DejaVu Sans", 0), nullptr);
+    EXPECT_EQ(findFaceWidths(*entry.familyWidths, "Latin Modern Roman", 0)->advance(u'a'), 500);
+
+    const std::vector<uint8_t> good = encodeFamilyWidths(faces);
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    // The first face: style at 4, family length at 8, its 11 bytes, the count at 20, the
+    // characters from 24 on (code, advance).
+    const std::vector<std::vector<uint8_t>> damaged = {
+        {},                                                  // no count
+        std::vector<uint8_t>(good.begin(), good.end() - 1),  // an advance cut short
+        [&] {
+            auto b = good;
+            b.push_back(0);
+            return b;
+        }(),             // bytes after the last face
+        with(0, 200),    // more faces than bytes
+        with(4, 4),      // a style bit that means nothing
+        with(20, 200),   // more characters than bytes
+        with(28, ' '),   // characters out of order
+        with(27, 0x60),  // an advance no character has
+        with(8, 250),    // a family longer than the payload
+    };
+    for (size_t k = 0; k < damaged.size(); ++k)
+        EXPECT_FALSE(decodeFamilyWidths(damaged[k])) << "case " << k;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "layout/text_blocks.h"
 
 #include "config/codepage.h"
+#include "interchange/family_widths.h"
 #include "interchange/text_runs.h"
 #include "layout/layout_page.h"
 #include "model/glyph_placement.h"
@@ -497,6 +498,44 @@ TEST(TextBlocks, StyleChangesWithinALineAreRuns) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->text, 0u);
     EXPECT_EQ(decoded->runs.size(), 3u);
+}
+
+// The runs' families are measured for the characters each family and style sets, the word space
+// among them; a family the machine has no measure of is left out, and so is a character its face
+// lacks.
+TEST(TextBlocks, RunsAreFollowedByTheWidthsOfTheirFamilies) {
+    PageBuilder b = mixedLine();
+    LayoutSettings settings = plainRules();
+    settings.textRuns = true;
+    std::vector<std::string> asked;
+    settings.familyAdvances =
+        [&](std::string_view family, bool bold, bool italic,
+            std::u16string_view chars) -> std::optional<std::vector<uint16_t>> {
+        asked.push_back(std::string(family) + (bold ? " bold" : "") + (italic ? " italic" : "") +
+                        ": " + CodePageConverter("UTF-8").fromUtf16(chars));
+        if (family != "Times") return std::nullopt;
+        std::vector<uint16_t> advances;
+        for (char16_t c : chars) advances.push_back(c == u'r' ? 0 : 400 + (c & 0xFF));
+        return advances;
+    };
+    CodePageConverter converter("UTF-8");
+    PageLayout page;
+    ASSERT_TRUE(layoutPage(page, &b.page(), kScale100, settings, converter));
+    // "Say " in Times, "bold " in bold Courier, "red" in Times (red).
+    EXPECT_EQ(asked, (std::vector<std::string>{"Courier bold:  bdlo", "Times:  Sadery"}));
+    ASSERT_EQ(page.entries.size(), static_cast<size_t>(b.page().itemCount) + 2);
+    const LayoutEntry &slot = page.entries.back();
+    EXPECT_EQ(slot.type, kFamilyWidthsType);
+    ASSERT_TRUE(slot.extension);
+    const std::optional<std::vector<FaceWidths>> faces =
+        decodeFamilyWidths(slot.extension->payload);
+    ASSERT_TRUE(faces);
+    ASSERT_EQ(faces->size(), 1u);
+    EXPECT_EQ(faces->front().family, "Times");
+    EXPECT_EQ(faces->front().style, 0u);
+    EXPECT_EQ(faces->front().advance(u' '), 400 + ' ');
+    EXPECT_EQ(faces->front().advance(u'S'), 400 + 'S');
+    EXPECT_EQ(faces->front().advance(u'r'), -1);
 }
 
 // Runs move with their text: behind the space when blocks of one top are joined, and behind the

@@ -299,6 +299,41 @@ std::vector<PageLayout> styledChain() {
     return chain;
 }
 
+// The character spacing of a line in a family the PDF names, with and without the widths of that
+// family as the converting machine had them.
+std::string fittedSpacing(const std::vector<FaceWidths> &faces) {
+    std::vector<LayoutEntry> entries;
+    entries.push_back(test::sampleText(200, 700, 48, "Quarterly Report"));
+    entries.push_back(test::sampleRuns(0, {{0, 0, 0, 4800, "Wide Sans", 0, ""}}));
+    if (!faces.empty()) entries.push_back(test::sampleFamilyWidths(faces));
+    std::vector<PageLayout> chain;
+    chain.push_back(test::samplePage(std::move(entries)));
+    TempDir dir;
+    std::optional<fs::path> path = writeInterchangeFile(std::move(chain), dir / "in.doc");
+    if (!path || writeDocument(*path, dir / "out.doc", latin1Options()).exitCode != kExitOk)
+        return "not written";
+    const std::string rtf = readFile(dir / "out.doc");
+    const size_t run = rtf.find("\\fs28");
+    if (run == std::string::npos) return "no run";
+    const size_t at = rtf.find("\\expndtw", run);
+    if (at == std::string::npos || at > rtf.find("Quarterly", run)) return "0";
+    const size_t end = rtf.find_first_of(" \\{", at + 1);
+    return rtf.substr(at + 9, end - at - 9);
+}
+
+TEST(DocumentWriter, NamedFamiliesAreFittedByTheirOwnWidths) {
+    // A family as wide as the record: set at its own widths, it needs no spacing.
+    FaceWidths wide{"Wide Sans", 0, {}};
+    for (char16_t c = u' '; c <= u'~'; ++c) wide.advances.emplace_back(c, 667);
+    FaceWidths boldOnly = wide;
+    boldOnly.style = kRunBold;
+    const std::string faceFit = fittedSpacing({});
+    EXPECT_NE(faceFit, "0");
+    EXPECT_EQ(fittedSpacing({wide}), "0");
+    // Only the family's face of the run's style counts; other faces leave the face's widths.
+    EXPECT_EQ(fittedSpacing({boldOnly}), faceFit);
+}
+
 TEST(DocumentWriter, RunsKeepTheirFamiliesAndStyles) {
     TempDir dir;
     std::optional<fs::path> path = writeInterchangeFile(styledChain(), dir / "in.doc");

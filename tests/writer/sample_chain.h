@@ -1,6 +1,7 @@
 // Laid-out pages for the document writer's tests and benchmark, built in code.
 #pragma once
 
+#include "interchange/family_widths.h"
 #include "interchange/page_layout.h"
 #include "interchange/text_runs.h"
 
@@ -74,6 +75,15 @@ inline LayoutEntry sampleRuns(uint32_t text, std::vector<StyleRun> runs, uint32_
     entry.type = kTextRunsType;
     entry.extension = std::make_unique<ExtensionRecord>();
     entry.extension->payload = encodeTextRuns(BlockRuns{text, heading, std::move(runs)});
+    return entry;
+}
+
+// The advance widths of the families a page's runs name.
+inline LayoutEntry sampleFamilyWidths(const std::vector<FaceWidths> &faces) {
+    LayoutEntry entry;
+    entry.type = kFamilyWidthsType;
+    entry.extension = std::make_unique<ExtensionRecord>();
+    entry.extension->payload = encodeFamilyWidths(faces);
     return entry;
 }
 
