@@ -273,10 +273,15 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         std::vector<Figure> found;
         if (!settings.deleteGraphics && settings.keepGraphics && settings.figurePainter)
             found = findFigures(*pageObject);
-        // Tables are found for flowing text and text boxes alike: with text boxes the writer
-        // places each table at its place on the page.
+        // Text boxes keep every cell's text at its place on the page: tables are found for the
+        // flowing text only.
         const auto tablesAmong = [&](const std::vector<LineItem> &rules) {
-            return findTables(*pageObject, GlyphLookup(*pageObject), rules);
+            PageTables t;
+            if (settings.useTextBox)
+                t.consumedLines.assign(rules.size(), false);
+            else
+                t = findTables(*pageObject, GlyphLookup(*pageObject), rules);
+            return t;
         };
         std::vector<LineItem> lines;
         PageTables tables;

@@ -774,16 +774,9 @@ private:
             x.put("</w:pPr></w:p>");
         }
         // Tables of a page of text boxes stand at their places, before the drawings' paragraph,
-        // which ends them. Each comes after a plain paragraph of its own: a table right after the
-        // closing frame takes the page's frames with it in LibreOffice, and two tables with
-        // nothing between them are one to a reader.
-        for (const TableShape &t : placed.tables) {
-            if (!t.positioned) continue;
-            x.put("<w:p><w:pPr>");
-            tinyParagraphProperties(x);
-            x.put("</w:pPr></w:p>");
-            table(x, t, 0);
-        }
+        // which ends them.
+        for (const TableShape &t : placed.tables)
+            if (t.positioned) table(x, t, 0);
         // Then the paragraph that holds the page's drawings. The section's break starts the new
         // page: a break before the paragraph as well would give an empty page in AbiWord.
         x.put("<w:p><w:pPr>");

@@ -195,34 +195,14 @@ private:
         if (boxGroups_.size() <= index) boxGroups_.resize(index + 1, 0);
         boxGroups_[index] = readable ? placed.textBoxes.size() : 0;
         out().put("\\par\n");
+        for (const TableShape &t : placed.tables)
+            if (t.positioned) {
+                table(t, 0);
+                out().put(kTinyParagraph);
+                out().put("\\par\n");
+            }
         page_ = &placed;
         int64_t cursor = kAnchorTwips;
-        // The tables of a page of text boxes: LibreOffice sets rows positioned on the page at its
-        // top, whatever place they name, so each table stands in the flow, top to bottom, below a
-        // one-point paragraph whose space before moves it down to its place.
-        std::vector<const TableShape *> positioned;
-        for (const TableShape &t : placed.tables)
-            if (t.positioned) positioned.push_back(&t);
-        std::stable_sort(positioned.begin(), positioned.end(),
-                         [](const TableShape *a, const TableShape *b) {
-                             return a->rowEdges.front() < b->rowEdges.front();
-                         });
-        for (const TableShape *t : positioned) {
-            const int64_t spacer =
-                std::max<int64_t>(t->rowEdges.front() - cursor - kAnchorTwips, 0);
-            out().put("\\pard\\plain\\nowidctlpar");
-            out().word("sb", spacer);
-            out().put("\\sa0\\sl-20\\slmult0\\fs2\\par\n");
-            TableShape flowing = *t;
-            flowing.positioned = false;
-            table(flowing, 0);
-            cursor += spacer + kAnchorTwips + t->height();
-        }
-        if (!positioned.empty()) {
-            out().put(kTinyParagraph);
-            out().put("\\par\n");
-            cursor += kAnchorTwips;
-        }
         bool inFirstSection = true;
         bool onePageSection = true;  // the page's text is all in its first section
         for (const FlowBand &band : placed.bands) {

@@ -165,8 +165,17 @@ std::vector<FoundTable> tablesOf(const PageLayout &layout, size_t *lines = nullp
 }
 
 TEST(RuledTables, AGridOfRulesWithTextIsATableOfItsCells) {
-    for (bool textBoxes : {false, true}) {
-        SCOPED_TRACE(textBoxes ? "text boxes" : "flowing text");
+    {
+        // Text boxes keep each cell's text at its place: no table, the rules as lines.
+        PageBuilder page;
+        Grid grid;
+        grid.drawOn(page);
+        fillCells(page, grid);
+        size_t lines = 0;
+        EXPECT_TRUE(tablesOf(laidOut(page.page(), tableRules(true)), &lines).empty());
+        EXPECT_EQ(lines, 8u);
+    }
+    for (bool textBoxes : {false}) {
         PageBuilder page;
         Grid grid;
         grid.drawOn(page);

@@ -152,9 +152,7 @@ TEST(WriterTables, BothFormatsWriteRowsMergedCellsBordersAndShading) {
          false,
          {"\\trowd", "\\clbrdrt\\brdrs", "\\clcbpat", "\\qc", "\\qr", "\\b\\cf", "North}\\par",
           "region\\cell", "120\\cell", "\\row", "Below"}},
-        // Rows placed on the page are set at its top by LibreOffice: the table stands in the
-        // flow below a paragraph that moves it to its place.
-        {F::Rtf, true, {"\\slmult0\\fs2\\par\n\\trowd", "Quarter\\cell"}},
+        {F::Rtf, true, {"\\tphpg\\tpvpg", "\\trowd", "Quarter\\cell"}},
         {F::Docx,
          false,
          {"<w:tbl>", "<w:gridSpan w:val=\"2\"/>", "w:fill=\"CCCCCC\"", "<w:top w:val=\"single\"",
