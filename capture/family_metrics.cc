@@ -1,5 +1,7 @@
 #include "capture/family_metrics.h"
 
+#include "capture/os_fonts.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,13 +15,6 @@ namespace docmint {
 namespace {
 
 constexpr int64_t kMilli = 1000;
-
-std::string foldCase(std::string_view name) {
-    std::string folded(name);
-    for (char &c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
 
 // The families fontconfig holds to be `family` itself: the name and the ones its configuration
 // binds strongly to it (the metric aliases), without the weak fallbacks that any name gets.

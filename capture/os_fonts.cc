@@ -9,8 +9,6 @@
 
 namespace docmint {
 
-namespace {
-
 std::string foldCase(std::string_view name) {
     std::string folded(name);
     for (char &c : folded) {
@@ -20,6 +18,8 @@ std::string foldCase(std::string_view name) {
     }
     return folded;
 }
+
+namespace {
 
 struct OsFontList {
     std::vector<std::string> names;

@@ -26,6 +26,9 @@ void prepareOsFontList();
 // lookup: the list is folded once when it is built.
 bool isOsFontFamily(std::string_view name);
 
+// `name` with its ASCII capitals made small, as font names are compared.
+std::string foldCase(std::string_view name);
+
 // What a text run asks of the OS font: the classic logical-font description.
 struct FontDescription {
     std::string face;        // face name after mapping, at most 31 characters; "@" selects vertical

@@ -148,6 +148,16 @@ void fitWithin(std::u16string_view text, TextStyle &style, const std::vector<int
     style.spacing = std::max(floor, style.spacing - (over + chars - 1) / chars);
 }
 
+// fitWithin for text set in runs: every run takes the spacing the fit chose.
+void fitRunsWithin(std::u16string_view text, TextStyle &style, std::vector<StyledSpan> &spans,
+                   const std::vector<int64_t> &widths, int64_t available) {
+    fitWithin(text, style, widths, available);
+    for (StyledSpan &span : spans) {
+        span.style.spacing = style.spacing;
+        span.style.spaceSpacing = style.spaceSpacing;
+    }
+}
+
 RecordPlace placeOf(const TextRecord &t, std::u16string_view text, double scale) {
     RecordPlace p;
     p.em = layoutEmOf(text, t.height, scale);
@@ -511,13 +521,9 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
         box.top = units.twips(baseline) - box.lineHeight * kBaselineFifths / 5;
         box.height = box.lineHeight * place.lines;
         // The box ends at the page's right edge; its text is condensed to fit in it.
-        fitWithin(text, style, widths, placed.width - x - kLineEndSlack);
+        fitRunsWithin(text, style, spans, widths, placed.width - x - kLineEndSlack);
         box.width =
             std::min(widestLine(text, style, widths).first + kLineEndSlack, placed.width - x);
-        for (StyledSpan &span : spans) {
-            span.style.spacing = style.spacing;
-            span.style.spaceSpacing = style.spaceSpacing;
-        }
         box.style = style;
         box.text = std::move(text);
         box.spans = std::move(spans);
@@ -542,11 +548,8 @@ std::vector<FlowBand> PageArranger::columns(std::vector<FlowLine> flow, int64_t 
     for (FlowBand &band : bands) {
         for (FlowColumn &column : band.columns) {
             for (FlowParagraph &p : column.paragraphs) {
-                fitWithin(p.text, p.style, p.lineWidths, column.right - p.left - kLineEndSlack);
-                for (StyledSpan &span : p.spans) {
-                    span.style.spacing = p.style.spacing;
-                    span.style.spaceSpacing = p.style.spaceSpacing;
-                }
+                fitRunsWithin(p.text, p.style, p.spans, p.lineWidths,
+                              column.right - p.left - kLineEndSlack);
             }
         }
     }
@@ -625,12 +628,9 @@ void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16
         const std::vector<int64_t> &edges = table.shape.columnEdges;
         const int64_t width = edges[static_cast<size_t>(cell.column + cell.columnSpan)] -
                               edges[static_cast<size_t>(cell.column)];
-        fitWithin(text, paragraph.style, lineWidths(text, paragraph.style, paragraph.spans, {}),
-                  width - 2 * kCellPaddingTwips - kLineEndSlack);
-        for (StyledSpan &span : paragraph.spans) {
-            span.style.spacing = paragraph.style.spacing;
-            span.style.spaceSpacing = paragraph.style.spaceSpacing;
-        }
+        fitRunsWithin(text, paragraph.style, paragraph.spans,
+                      lineWidths(text, paragraph.style, paragraph.spans, {}),
+                      width - 2 * kCellPaddingTwips - kLineEndSlack);
         paragraph.text = std::move(text);
         cell.paragraphs.push_back(std::move(paragraph));
         table.textBoxes = table.textBoxes || (t.flags & kFlagTextBox) != 0;
