@@ -657,6 +657,7 @@ void PageArranger::placeTable(OpenTable &&table, PlacedPage &placed, std::vector
         std::max<int64_t>(std::min<int64_t>(placed.width - edges.back(), 0), -edges.front());
     for (int64_t &e : edges) e += shift;
     shape.positioned = table.textBoxes;
+    shape.boxesBefore = placed.textBoxes.size();
     const auto index = static_cast<int32_t>(placed.tables.size());
     if (!shape.positioned) {
         FlowLine line;

@@ -166,12 +166,14 @@ struct CellShape {
 
 // A table: its grid's edges on the page (twips, left to right and top to bottom) and its cells,
 // row by row, each grid place covered by one cell. A table of the flow is written where its
-// FlowParagraph stands; one of a page of text boxes (`positioned`) at its place on the page.
+// FlowParagraph stands; one of a page of text boxes (`positioned`) at its place on the page, after
+// the text boxes that read before it.
 struct TableShape {
     std::vector<int64_t> columnEdges;
     std::vector<int64_t> rowEdges;
     std::vector<CellShape> cells;
     bool positioned = false;
+    size_t boxesBefore = 0;  // positioned: the page's text boxes that read before it
 
     size_t columns() const { return columnEdges.size() - 1; }
     size_t rows() const { return rowEdges.size() - 1; }

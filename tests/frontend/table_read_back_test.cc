@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -87,7 +88,8 @@ std::string strokedGridPdf() {
     return w.bytes();
 }
 
-fs::path convert(const fs::path &pdf, const fs::path &folder, const std::string &extension) {
+fs::path convert(const fs::path &pdf, const fs::path &folder, const std::string &extension,
+                 const std::string &settings = "") {
     const fs::path profile = folder / ("profile-" + pdf.stem().string() + extension);
     const fs::path program = folder / "program";
     fs::create_directories(profile);
@@ -96,7 +98,8 @@ fs::path convert(const fs::path &pdf, const fs::path &folder, const std::string 
         fs::create_symlink(test::binaryDir() / "writer" / "scrivex", program / "scrivex");
     }
     test::writeFile(profile / "docmint.INI", std::string("[COptionsDlg]\nm_idxDocumentType=") +
-                                                 (extension == ".docx" ? "1" : "0") + "\n");
+                                                 (extension == ".docx" ? "1" : "0") + "\n" +
+                                                 settings);
     const fs::path doc = folder / (pdf.stem().string() + extension);
     test::ProcessResult run = test::runProcess(
         {(test::binaryDir() / "frontend" / "docmint").string(), "-q", "-m", "-r", "-i",
@@ -196,6 +199,58 @@ TEST_F(TableReadBack, AbiWordReadsTheTableRowByRow) {
         "Sales", "by",  "region", "Region", "Quarter", "North",   "120", "135",      "South",
         "98",    "101", "West",   "7",      "12",      "Figures", "in",  "thousands"};
     EXPECT_EQ(words, expected);
+}
+
+// Where pdftotext finds each word of a PDF's first page: its box's left and top, in points.
+std::multimap<std::string, std::pair<double, double>> wordPlaces(const fs::path &pdf) {
+    std::multimap<std::string, std::pair<double, double>> places;
+    const std::optional<std::string> html = test::pdfToText(pdf, {"-bbox", "-f", "1", "-l", "1"});
+    if (!html) return places;
+    const std::regex word("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\"[^>]*>([^<]*)</word>");
+    for (auto it = std::sregex_iterator(html->begin(), html->end(), word);
+         it != std::sregex_iterator(); ++it)
+        places.emplace((*it)[3], std::make_pair(std::stod((*it)[1]), std::stod((*it)[2])));
+    return places;
+}
+
+// With text boxes on, the table stands at its place on the page as a table, among the text boxes
+// where it reads, and the text boxes around it keep their places.
+TEST_F(TableReadBack, TextBoxesPlaceTheTableWhereThePdfHasIt) {
+    if (!test::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    struct Place {
+        const char *word;
+        double slack;  // points
+    };
+    // The text boxes within a few points; each cell's words in their cell, which sets them at its
+    // top left (a cell is 20 points high, its text 6 points in from its rule in the PDF).
+    const Place places[] = {{"Sales", 3},  {"Figures", 3}, {"Region", 10},
+                            {"North", 10}, {"135", 10},    {"West", 10}};
+    const auto want = wordPlaces(pdf_);
+    for (const char *extension : {".doc", ".docx"}) {
+        SCOPED_TRACE(extension);
+        const fs::path folder = dir_ / (std::string("boxes") + extension);
+        fs::create_directories(folder);
+        const fs::path doc = convert(pdf_, folder, extension, "[m_bUseTextBox]\nFlag=1\n");
+        ASSERT_FALSE(doc.empty());
+        const fs::path out = folder / "office";
+        fs::create_directories(out);
+        ASSERT_TRUE(officeConvert({doc}, "html", dir_ / "office-profile", out));
+        const std::string html = test::readFile(out / (doc.stem().string() + ".html"));
+        EXPECT_EQ(count(html, "<table"), 1u);
+        const char *order[] = {"Sales", "Region", "Quarter", "North", "135", "West", "Figures"};
+        for (size_t k = 1; k < std::size(order); ++k)
+            EXPECT_LT(html.find(order[k - 1]), html.find(order[k])) << order[k];
+        ASSERT_TRUE(officeConvert({doc}, "pdf", dir_ / "office-profile", out));
+        const auto got = wordPlaces(out / (doc.stem().string() + ".pdf"));
+        for (const Place &p : places) {
+            ASSERT_EQ(want.count(p.word), 1u) << p.word;
+            ASSERT_EQ(got.count(p.word), 1u) << p.word;
+            const auto &[wx, wy] = want.find(p.word)->second;
+            const auto &[gx, gy] = got.find(p.word)->second;
+            EXPECT_NEAR(gx, wx, p.slack) << p.word;
+            EXPECT_NEAR(gy, wy, p.slack) << p.word;
+        }
+    }
 }
 
 TEST(StrokedRules, TenThousandStrokesGiveOneTableThatLibreOfficeOpens) {
