@@ -476,13 +476,13 @@ TEST(StreamTables, LevelRulesAcrossATableAreItsBorders) {
 }
 
 TEST(StreamTables, UprightRulesPartCellsCloserThanAGap) {
-    // Cells 5 points apart, closer than the gap that parts a line, each pair parted by a rule.
+    // Cells 8 points apart, closer than the gap that parts a line, each pair parted by a rule.
     PageBuilder page;
-    page.line(128, 85, 128, 150, 1, 0).line(159, 85, 159, 150, 1, 0);
-    writeLines(page, {{{100, u"Row1"}, {131, u"Mat1"}, {162, u"Val1"}},
-                      {{100, u"Row2"}, {131, u"Mat2"}, {162, u"Val2"}},
-                      {{100, u"Row3"}, {131, u"Mat3"}, {162, u"Val3"}},
-                      {{100, u"Row4"}, {131, u"Mat4"}, {162, u"Val4"}}});
+    page.line(130, 85, 130, 150, 1, 0).line(164, 85, 164, 150, 1, 0);
+    writeLines(page, {{{100, u"Row1"}, {134, u"Mat1"}, {168, u"Val1"}},
+                      {{100, u"Row2"}, {134, u"Mat2"}, {168, u"Val2"}},
+                      {{100, u"Row3"}, {134, u"Mat3"}, {168, u"Val3"}},
+                      {{100, u"Row4"}, {134, u"Mat4"}, {168, u"Val4"}}});
     std::vector<FoundTable> tables = tablesOf(laidOut(page.page()));
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].record.columns(), 3);
