@@ -675,7 +675,10 @@ private:
                     x.put("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"")
                         .colour(*cell.shading)
                         .put("\"/>");
-                x.put("</w:tcPr>");
+                x.put("<w:tcMar><w:top w:type=\"dxa\"").attr("w:w", cell.padTop);
+                x.put("/><w:left w:type=\"dxa\"").attr("w:w", cell.padLeft);
+                x.put("/><w:right w:type=\"dxa\"").attr("w:w", cell.padRight);
+                x.put("/></w:tcMar></w:tcPr>");
                 // Every cell holds a paragraph; a continued cell an empty one.
                 if (static_cast<size_t>(cell.row) != r || cell.paragraphs.empty()) {
                     x.put("<w:p/>");

@@ -140,7 +140,8 @@ struct PictureShape {
     const Picture *picture = nullptr;  // valid while its DocumentPage lives
 };
 
-// Space kept between a cell's side and its text (twips: a point and a half).
+// Space kept between a cell's side and its text where the PDF does not tell it (twips: a point
+// and a half).
 inline constexpr int64_t kCellPaddingTwips = 30;
 
 // A paragraph of a table cell.
@@ -162,6 +163,8 @@ struct CellShape {
     std::optional<uint32_t> shading;  // 0x00BBGGRR
     CellBorderShape top, left, bottom, right;
     std::vector<CellParagraph> paragraphs;
+    // Space between the cell's sides and its text (twips), as the PDF leaves it.
+    int64_t padLeft = kCellPaddingTwips, padRight = kCellPaddingTwips, padTop = 0;
 };
 
 // A table: its grid's edges on the page (twips, left to right and top to bottom) and its cells,

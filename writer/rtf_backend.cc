@@ -376,6 +376,13 @@ private:
                 cellBorder("\\clbrdrb", cell.bottom);
                 cellBorder("\\clbrdrr", cell.right);
                 if (cell.shading) out().word("clcbpat", colourNumber(*cell.shading));
+                // Readers take \clpadl for the top and \clpadt for the left, as Word does.
+                out().put("\\clpadfl3");
+                out().word("clpadl", cell.padTop);
+                out().put("\\clpadft3");
+                out().word("clpadt", cell.padLeft);
+                out().put("\\clpadfr3");
+                out().word("clpadr", cell.padRight);
                 c = static_cast<size_t>(cell.column + cell.columnSpan);
                 out().word("cellx", edges[c] - origin);
                 cells.push_back(&cell);

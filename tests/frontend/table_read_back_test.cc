@@ -213,24 +213,20 @@ std::multimap<std::string, std::pair<double, double>> wordPlaces(const fs::path 
     return places;
 }
 
-// With text boxes on, the table stands at its place on the page as a table, among the text boxes
-// where it reads, and the text boxes around it keep their places.
-TEST_F(TableReadBack, TextBoxesPlaceTheTableWhereThePdfHasIt) {
+// The table stands at its place on the page as a table, with text boxes on among the text boxes
+// where it reads, and the text boxes around it keep their places. Each cell's words stand where
+// the PDF has them: the cells keep the space the PDF leaves between their rules and their text.
+TEST_F(TableReadBack, TheTableAndItsCellsTextStandWhereThePdfHasThem) {
     if (!test::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
-    struct Place {
-        const char *word;
-        double slack;  // points
-    };
-    // The text boxes within a few points; each cell's words in their cell, which sets them at its
-    // top left (a cell is 20 points high, its text 6 points in from its rule in the PDF).
-    const Place places[] = {{"Sales", 3},  {"Figures", 3}, {"Region", 10},
-                            {"North", 10}, {"135", 10},    {"West", 10}};
+    const char *placed[] = {"Sales", "Figures", "Region", "North", "135", "West"};
     const auto want = wordPlaces(pdf_);
-    for (const char *extension : {".doc", ".docx"}) {
-        SCOPED_TRACE(extension);
-        const fs::path folder = dir_ / (std::string("boxes") + extension);
+    for (const auto &[textBoxes, extension] :
+         {std::pair{false, ".doc"}, {false, ".docx"}, {true, ".doc"}, {true, ".docx"}}) {
+        SCOPED_TRACE(std::string(extension) + (textBoxes ? " text boxes" : " flowing"));
+        const fs::path folder = dir_ / (std::string(textBoxes ? "boxes" : "flowing") + extension);
         fs::create_directories(folder);
-        const fs::path doc = convert(pdf_, folder, extension, "[m_bUseTextBox]\nFlag=1\n");
+        const fs::path doc =
+            convert(pdf_, folder, extension, textBoxes ? "[m_bUseTextBox]\nFlag=1\n" : "");
         ASSERT_FALSE(doc.empty());
         const fs::path out = folder / "office";
         fs::create_directories(out);
@@ -242,13 +238,13 @@ TEST_F(TableReadBack, TextBoxesPlaceTheTableWhereThePdfHasIt) {
             EXPECT_LT(html.find(order[k - 1]), html.find(order[k])) << order[k];
         ASSERT_TRUE(officeConvert({doc}, "pdf", dir_ / "office-profile", out));
         const auto got = wordPlaces(out / (doc.stem().string() + ".pdf"));
-        for (const Place &p : places) {
-            ASSERT_EQ(want.count(p.word), 1u) << p.word;
-            ASSERT_EQ(got.count(p.word), 1u) << p.word;
-            const auto &[wx, wy] = want.find(p.word)->second;
-            const auto &[gx, gy] = got.find(p.word)->second;
-            EXPECT_NEAR(gx, wx, p.slack) << p.word;
-            EXPECT_NEAR(gy, wy, p.slack) << p.word;
+        for (const char *word : placed) {
+            ASSERT_EQ(want.count(word), 1u) << word;
+            ASSERT_EQ(got.count(word), 1u) << word;
+            const auto &[wx, wy] = want.find(word)->second;
+            const auto &[gx, gy] = got.find(word)->second;
+            EXPECT_NEAR(gx, wx, 3) << word;
+            EXPECT_NEAR(gy, wy, 3) << word;
         }
     }
 }
