@@ -39,6 +39,7 @@ import fidelity_bench  # noqa: E402
 import table_set  # noqa: E402
 
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+MC = "{http://schemas.openxmlformats.org/markup-compatibility/2006}"
 
 
 def norm(text):
@@ -76,8 +77,15 @@ def docx_tables(path):
     """The top-level tables of a DOCX document in the set's form."""
     with zipfile.ZipFile(path) as z:
         root = ET.fromstring(z.read("word/document.xml"))
+    # A text box's content stands twice in what LibreOffice saves, in the drawing and in its
+    # fallback for older readers: the fallback's tables are left out.
+    fallback = set()
+    for alternative in root.iter(MC + "Fallback"):
+        fallback.update(id(t) for t in alternative.iter(W + "tbl"))
     tables = []
     for tbl in root.iter(W + "tbl"):
+        if id(tbl) in fallback:
+            continue
         cells, open_cells = [], {}
         rows = tbl.findall(W + "tr")
         columns = 0

@@ -471,6 +471,11 @@ std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
     return spans;
 }
 
+int64_t PageArranger::textLeft(const TextRecord &t, const RecordMeasure &m,
+                               const PageUnits &units) const {
+    return units.twips(t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_);
+}
+
 void PageArranger::placeText(const TextRecord &t, std::u16string text,
                              const std::vector<RecordPlace> &places, size_t index,
                              const RecordMeasure &m, const std::vector<StyleRun> *runs,
@@ -511,8 +516,7 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
     }
     const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
     const double baseline = place.baseline * scale_;
-    const double left = t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_;
-    const int64_t x = std::max<int64_t>(units.twips(left), 0);
+    const int64_t x = std::max<int64_t>(textLeft(t, m, units), 0);
     if (t.flags & kFlagTextBox) {
         TextBoxShape box;
         box.left = x;
@@ -634,8 +638,7 @@ void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16
         // The cell's text where the PDF has it: its first line's top (the first baseline lies
         // 4/5 of the exact line height below it) and the side it is set against, as far from
         // the cell's rules as there. A side the text does not tell keeps the usual padding.
-        const int64_t textLeft =
-            units.twips(t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_);
+        const int64_t start = textLeft(t, m, units);
         const int64_t textWidth = widestLine(text, paragraph.style, widths).first;
         if (cell.paragraphs.empty())
             cell.padTop = std::max<int64_t>(units.twips(place.baseline * scale_) -
@@ -644,14 +647,12 @@ void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16
                                             0);
         const int64_t room = std::max<int64_t>(cellRight - cellLeft - textWidth, 0);
         if (paragraph.align == TableAlign::Left) {
-            const int64_t pad = std::clamp<int64_t>(textLeft - cellLeft, 0,
+            const int64_t pad = std::clamp<int64_t>(start - cellLeft, 0,
                                                     std::max<int64_t>(room - cell.padRight, 0));
-            cell.padLeft = cell.paragraphs.empty() || !table.padded[table.cell]
-                               ? pad
-                               : std::min(cell.padLeft, pad);
+            cell.padLeft = table.padded[table.cell] ? std::min(cell.padLeft, pad) : pad;
             table.padded[table.cell] = true;
         } else if (paragraph.align == TableAlign::Right) {
-            cell.padRight = std::clamp<int64_t>(cellRight - (textLeft + textWidth), 0,
+            cell.padRight = std::clamp<int64_t>(cellRight - (start + textWidth), 0,
                                                 std::max<int64_t>(room - cell.padLeft, 0));
         }
         fitRunsWithin(text, paragraph.style, paragraph.spans, widths,
