@@ -49,8 +49,9 @@ constexpr int64_t kMaxFitPercent = 15;
 constexpr int64_t kMaxSpreadPercent = 4;
 // Word spaces take what is left over, up to this share of the font size (percent).
 constexpr int64_t kMaxSpaceSpreadPercent = 100;
-// A word gap fitted to a line's width keeps at least this share of a space (percent).
-constexpr int64_t kMinGapPercent = 25;
+// A text box whose lines are fitted to their widths is this share of its widest line wider
+// (1/25: 4 percent).
+constexpr int64_t kFittedRoomDivisor = 25;
 // A line that would wrap is condensed down to this share of the font size (percent) at most.
 constexpr int64_t kMaxCondensePercent = 30;
 // Room left at a line's end for a word processor's rounding (twips).
@@ -196,10 +197,14 @@ std::optional<int64_t> fitLines(std::u16string_view text, const TextStyle &style
                                  font * kMaxSpreadPercent / 100);
         }
         if (gaps > 0) {
+            // A space is never set narrower than it is (word processors keep a space's width
+            // where its spacing would condense it): gaps narrower than spaces condense the
+            // letters instead.
+            if (extent - widths[k] - spacing * letters < 0)
+                spacing = std::clamp((extent - widths[k]) / letters, -font * kMaxFitPercent / 100,
+                                     font * kMaxSpreadPercent / 100);
             const int64_t left = extent - widths[k] - spacing * chars;
-            spaceSpacing =
-                std::clamp(left / gaps, spaceTwips * kMinGapPercent / 100 - spaceTwips - spacing,
-                           font * kMaxSpaceSpreadPercent / 100);
+            spaceSpacing = std::clamp(left / gaps, -spacing, font * kMaxSpaceSpreadPercent / 100);
         }
         widest = std::max(widest, widths[k] + spacing * chars + spaceSpacing * gaps);
         while (next < source.size() && source[next].start <= start) ++next;
@@ -585,7 +590,11 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
             fitLines(text, style, spans, widths, lineWidths(u" ", style, {}, families).front(),
                      t.lineWidths, units);
         if (!fitted) fitRunsWithin(text, style, spans, widths, placed.width - x - kLineEndSlack);
-        const int64_t widest = fitted ? *fitted : widestLine(text, style, widths).first;
+        // The widths the writer reckons with are the faces' or the families' as this machine has
+        // them: a little room keeps a line that a word processor sets a little wider from
+        // wrapping.
+        const int64_t widest =
+            fitted ? *fitted + *fitted / kFittedRoomDivisor : widestLine(text, style, widths).first;
         box.width = std::min(widest + kLineEndSlack, placed.width - x);
         box.style = style;
         box.text = std::move(text);

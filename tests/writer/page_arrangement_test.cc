@@ -277,8 +277,9 @@ TEST(PageArrangement, TextBoxLinesTakeTheToldDistance) {
 
 // A text box whose lines the layout measured sets each line as wide as the PDF had it: the letters
 // as wide as the glyphs took, the word gaps taking the rest (a justified line, 20 points wider than
-// its words: TeX's undrawn gaps), a short last line unspread; without the widths every line takes
-// one spacing fitted to the record's width.
+// its words: TeX's undrawn gaps), and a last line whose gap is narrower than a space condensing
+// its letters instead, since word processors keep a space's width; without the widths every line
+// takes one spacing fitted to the record's width.
 TEST(PageArrangement, TextBoxLinesTakeTheirToldWidths) {
     const double scale = kDefaultZoom / kZoomDivisor;
     const std::u16string lines[] = {u"one two three four", u"five six"};
@@ -287,7 +288,7 @@ TEST(PageArrangement, TextBoxLinesTakeTheirToldWidths) {
         10.0 * textWidthMilliEm(u"fivesix", Face::Sans, false, false) / 1000};
     const double spacePoints = 10.0 * advanceMilliEm(u' ', Face::Sans, false, false) / 1000;
     const double extents[] = {letterPoints[0] + 3 * spacePoints + 20,
-                              letterPoints[1] + spacePoints};
+                              letterPoints[1] + spacePoints - 1};
     DocumentPage page;
     page.head = head(units(595), units(842));
     TextRecord box = block(72, 100, 10, "one two three four\nfive six",
@@ -307,13 +308,18 @@ TEST(PageArrangement, TextBoxLinesTakeTheirToldWidths) {
         const TextStyle &style = shape.spans[k].style;
         const auto chars = static_cast<int64_t>(lines[k].size());
         const int64_t gaps = std::count(lines[k].begin(), lines[k].end(), u' ');
-        EXPECT_NEAR(style.spacing, 0, 1) << k;
+        if (k == 0) EXPECT_NEAR(style.spacing, 0, 1);
         const double set = (letterPoints[k] + gaps * spacePoints) * kTwipsPerPoint +
                            static_cast<double>(style.spacing * chars + style.spaceSpacing * gaps);
         EXPECT_NEAR(set, extents[k] * kTwipsPerPoint, 2.0 * kUnitTwips) << k;
     }
     EXPECT_GT(shape.spans[0].style.spaceSpacing, 100);
-    EXPECT_NEAR(static_cast<double>(shape.width), extents[0] * kTwipsPerPoint, 60);
+    EXPECT_LT(shape.spans[1].style.spacing, 0);
+    EXPECT_EQ(shape.spans[1].style.spacing + shape.spans[1].style.spaceSpacing, 0);
+    // The box leaves a little room beyond its widest line: a word processor that sets the line a
+    // little wider would wrap it.
+    EXPECT_GT(static_cast<double>(shape.width), extents[0] * kTwipsPerPoint * 1.03);
+    EXPECT_LT(static_cast<double>(shape.width), extents[0] * kTwipsPerPoint * 1.05 + 60);
 
     page.items.clear();
     box.lineWidths.clear();
