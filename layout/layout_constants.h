@@ -170,6 +170,9 @@ inline constexpr int64_t kBlockWidthPadding = 10;
 // A line distance told in a kEntryLinePitch slot stays below this many output units (thousandths
 // of a unit fill its 32-bit word far above any page's height).
 inline constexpr double kMaxLinePitchUnits = 1.0e6;
+// A line's width told in a kEntryLineWidths slot stays below this (thousandths of an output
+// unit): within a 32-bit word.
+inline constexpr double kMaxLineWidthMilli = 2.0e9;
 
 // Line pitch used to turn the distance to the block above into leading line feeds: the height
 // plus the height divided by this (integer division), i.e. about 1.33 lines per font size.

@@ -93,9 +93,10 @@ public:
     // The glyph is the page's item at `index`; `marks` are the styles it takes from its
     // surroundings (glyph_marks.h), `lineEm` the em height of its line (a superscript's is that of
     // the glyph it is raised against).
-    void take(BlockUnderAssembly &block, const TextItem &glyph, int32_t index, uint32_t marks,
+    // False when the glyph repeats the one taken before and is not taken again.
+    bool take(BlockUnderAssembly &block, const TextItem &glyph, int32_t index, uint32_t marks,
               int32_t lineEm) {
-        if (repeatsGlyph(*previous_, glyph)) return;
+        if (repeatsGlyph(*previous_, glyph)) return false;
         const GlyphPlacement *placement = lookup_.placementAt(index);
         // A glyph across a gutter from the one before starts another column, not another word.
         bool space = wantsSpace(*previous_, previousPlacement_, glyph, placement) &&
@@ -116,6 +117,8 @@ public:
             block.text += convertGlyph(converter_, glyph, settings_.language);
         block.width += glyph.advance;
         block.height = block.height == 0 ? lineEm : (block.height + lineEm) / 2;
+        block.reach(lookup_.spanAt(glyph, index), isDrawnSpace(glyph));
+        return true;
     }
 
 private:
@@ -135,6 +138,15 @@ private:
 };
 
 }  // namespace
+
+void BlockUnderAssembly::reach(const GlyphSpan &span, bool space) {
+    ++glyphs;
+    if (!std::isfinite(span.x) || !std::isfinite(span.advance)) return;
+    LineReach &line = reaches.back();
+    line.left = std::min({line.left, span.x, span.x + span.advance});
+    line.right = std::max({line.right, span.x, span.x + span.advance});
+    if (!space) line.glyphs += std::abs(span.advance);
+}
 
 BlockUnderAssembly startBlock(const TextItem &first) {
     BlockUnderAssembly block;
@@ -348,6 +360,17 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
         if (pitch > 0 && pitch < kMaxLinePitchUnits)
             out.linePitch = static_cast<int32_t>(std::lround(pitch * 1000));
     }
+    out.glyphs = block.glyphs;
+    for (const BlockUnderAssembly::LineReach &line : block.reaches) {
+        const double extent = (line.right - line.left) * layoutScale * 1000;
+        const double glyphs = std::min(line.glyphs * layoutScale * 1000, extent);
+        if (!(extent >= 0 && extent < kMaxLineWidthMilli)) {
+            out.lineWidths.clear();
+            break;
+        }
+        out.lineWidths.push_back(
+            {static_cast<int32_t>(std::lround(extent)), static_cast<int32_t>(std::lround(glyphs))});
+    }
     out.runs = std::move(block.runs);
     // A glyph at the end that gave no text leaves a run of no bytes.
     while (out.runs.size() > 1 && out.runs.back().start >= out.text.size()) out.runs.pop_back();
@@ -526,6 +549,7 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
                 block.lastBaseline = nextLine.y;
                 block.text += separator;
                 block.height += line.fontHeight;
+                block.reaches.emplace_back();
             }
             current = j;
             glyph = &next;
@@ -684,6 +708,7 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
                                       static_cast<uint32_t>(block.heading), std::move(block.runs)});
         }
 
+        const size_t textSlot = filled;
         LayoutEntry &entry = cursor[filled++];
         entry.type = ENTRY_TEXT;
         entry.text = std::move(record);
@@ -695,6 +720,16 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
             for (int shift = 0; shift < 32; shift += 8)
                 pitch.extension->payload.push_back(
                     static_cast<uint8_t>(static_cast<uint32_t>(block.linePitch) >> shift));
+        }
+        // The block's glyphs left a slot each: the widths take one after the text's and the
+        // distance's where it took a glyph more.
+        const auto used = static_cast<int64_t>(filled - textSlot);
+        if (settings.lineWidthRecords && !block.lineWidths.empty() && block.glyphs > used &&
+            filled < cursor.size()) {
+            LayoutEntry &widths = cursor[filled++];
+            widths.type = kEntryLineWidths;
+            widths.extension = std::make_unique<ExtensionRecord>();
+            widths.extension->payload = encodeLineWidths(block.lineWidths);
         }
     }
     tablesAbove(INT64_MAX);

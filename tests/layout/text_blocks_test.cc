@@ -391,6 +391,42 @@ TEST(TextBlocks, BlocksOfSeveralLinesTellTheirLineDistance) {
     EXPECT_EQ(plain[1].type, ENTRY_TEXT);
 }
 
+// Each block tells its lines' widths where the file carries such slots: from the first glyph's
+// left edge to the last one's right edge, and what the glyphs other than spaces take of it; a
+// drawn space and a gap the PDF leaves undrawn both count as the line's and not as its glyphs'.
+TEST(TextBlocks, BlocksTellTheirLineWidths) {
+    PageBuilder page;
+    page.word(u"ab cd", 72, 100);  // glyphs of 6 pixels, the space drawn
+    page.word(u"ef", 72, 114);
+    page.word(u"gh", 93, 114);  // 9 pixels after "ef", no space drawn
+    page.word(u"alone", 72, 300);
+    CodePageConverter converter("UTF-8");
+    LayoutSettings settings = textBoxes();
+    settings.linePitchRecords = true;
+    settings.lineWidthRecords = true;
+    std::vector<LayoutEntry> entries(page.page().itemCount);
+    buildTextBlocks(entries, page.page(), kScale100, settings, converter);
+    ASSERT_EQ(entries[0].type, ENTRY_TEXT);
+    EXPECT_EQ(entries[0].text->text, "ab cd\nef gh");
+    ASSERT_EQ(entries[1].type, kEntryLinePitch);
+    ASSERT_EQ(entries[2].type, kEntryLineWidths);
+    const std::optional<std::vector<LineWidth>> lines =
+        decodeLineWidths(entries[2].extension->payload);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), 2u);
+    const auto milli = [](double pixels) { return std::lround(pixels * kScale100 * 1000); };
+    EXPECT_NEAR((*lines)[0].extent, milli(30), 1);
+    EXPECT_NEAR((*lines)[0].glyphs, milli(24), 1);
+    EXPECT_NEAR((*lines)[1].extent, milli(33), 1);
+    EXPECT_NEAR((*lines)[1].glyphs, milli(24), 1);
+    ASSERT_EQ(entries[3].type, ENTRY_TEXT);
+    ASSERT_EQ(entries[4].type, kEntryLineWidths);
+    EXPECT_EQ(entries[4].extension->payload,
+              encodeLineWidths(std::vector<LineWidth>{
+                  {static_cast<int32_t>(milli(30)), static_cast<int32_t>(milli(30))}}));
+    EXPECT_EQ(entries[5].type, ENTRY_EMPTY);
+}
+
 // With text boxes on, the blocks of a page set in two columns come column by column: the heading
 // over the columns first, then the left column top to bottom, the right one, and the page's foot.
 TEST(TextBlocks, TextBoxesComeColumnByColumn) {
