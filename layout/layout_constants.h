@@ -282,4 +282,9 @@ inline constexpr double kPagePixelsPerInch = 72.0;
 // resolution, so that a page-sized panel at a high zoom stays a bounded bitmap.
 inline constexpr int32_t kMaxFigurePixels = 4000;
 
+// Headings: a heading's line may open with its section number ("2", "3.1.4", "A.2"), which the
+// titles of the outline leave out (LaTeX's bookmarks do); a number longer than this (bytes) is
+// taken for text of its own.
+inline constexpr size_t kMaxSectionNumberBytes = 12;
+
 }  // namespace docmint::layout

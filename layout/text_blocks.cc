@@ -586,6 +586,26 @@ void orderByColumns(std::vector<TextBlock> &blocks) {
     }
 }
 
+namespace {
+
+// Whether `word` is a section number: digits parted by dots, maybe after one capital letter (an
+// appendix: "A", "B.2") and maybe ending in a dot ("3.").
+bool isSectionNumber(std::string_view word) {
+    if (word.empty() || word.size() > kMaxSectionNumberBytes) return false;
+    const bool appendix = word[0] >= 'A' && word[0] <= 'Z';
+    bool digits = false;
+    for (size_t k = appendix ? 1 : 0; k < word.size(); ++k) {
+        const char c = word[k];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c != '.' || (k > 0 && word[k - 1] == '.'))
+            return false;
+    }
+    return digits || word.size() == 1;
+}
+
+}  // namespace
+
 void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> headings,
                   CodePageConverter &converter) {
     const auto visible = [](std::string_view text) {
@@ -594,14 +614,27 @@ void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> h
             if (static_cast<unsigned char>(c) > ' ') kept += c;
         return kept;
     };
-    std::vector<std::string> texts;  // of the blocks, made when the page has headings
+    // Of each block, made when the page has headings: its text, and its text after a section
+    // number (empty when it opens with none).
+    std::vector<std::string> texts, numbered;
     for (const PageHeading &heading : headings) {
         const std::string title = visible(converter.fromUtf16(heading.title));
         if (title.empty()) continue;
-        if (texts.empty())
-            for (const TextBlock &block : blocks) texts.push_back(visible(block.text));
+        if (texts.empty()) {
+            for (const TextBlock &block : blocks) {
+                texts.push_back(visible(block.text));
+                std::string_view text = block.text;
+                while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+                    text.remove_prefix(1);
+                const size_t space = text.find(' ');
+                numbered.push_back(space != std::string_view::npos &&
+                                           isSectionNumber(text.substr(0, space))
+                                       ? visible(text.substr(space))
+                                       : std::string());
+            }
+        }
         for (size_t k = 0; k < blocks.size(); ++k) {
-            if (blocks[k].heading == 0 && texts[k] == title) {
+            if (blocks[k].heading == 0 && (texts[k] == title || numbered[k] == title)) {
                 blocks[k].heading = std::clamp(heading.level, 1, kMaxHeadingLevel);
                 break;
             }

@@ -52,7 +52,8 @@ struct TextBlock {
 
 // Marks the first block whose text reads as the title of each of the page's outline entries
 // (model/page_styles.h), spaces aside, as a heading of the entry's level; a block is the heading
-// of one entry at most.
+// of one entry at most. The title may follow a section number and a space ("2.1 Methods" for
+// "Methods").
 void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> headings,
                   CodePageConverter &converter);
 

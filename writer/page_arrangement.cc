@@ -521,10 +521,8 @@ std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
         span.style.script = (run.style & kRunSuperscript) != 0 ? Script::Super
                             : (run.style & kRunSubscript) != 0 ? Script::Sub
                                                                : Script::None;
-        // A script's size is given so that the word processor's own shrinking gives the PDF's.
-        const double share = span.style.script == Script::None ? 1 : kScriptSizeShare;
-        if (run.size > 0)
-            span.style.halfPoints = units.halfPoints(run.size / kRunSizeScale / share);
+        if (run.size > 0) span.style.halfPoints = units.halfPoints(run.size / kRunSizeScale);
+        span.style.scriptOffset = scriptOffset(span.style.script, span.style.halfPoints);
         span.style.linkPage = run.linkPage;
         span.style.linkUri = run.linkUri;
         // A span the lead swallowed whole gives way to the one after it.

@@ -604,5 +604,38 @@ TEST(TextBlocks, RunsFollowJoinsAndLeadingFeeds) {
     EXPECT_EQ(runs[1].runs[1].start, 2u + feeds);
 }
 
+// An outline entry's title makes the block that reads as it a heading of the entry's level, also
+// after a section number, which LaTeX's bookmarks leave out of the title.
+struct HeadingCase {
+    const char *block;
+    const char16_t *title;
+    bool heading;
+};
+const HeadingCase kHeadingCases[] = {
+    {"Introduction", u"Introduction", true},
+    {"The  Method", u"The Method", true},  // spaces aside
+    {"2 Methods", u"Methods", true},
+    {"3.1.4 Results of the runs", u"Results of the runs", true},
+    {"A.2 Proofs", u"Proofs", true},
+    {"B Tables", u"Tables", true},
+    {"4. Discussion", u"Discussion", true},
+    {"Introduction to it", u"Introduction", false},
+    {"12 apples and Methods", u"Methods", false},
+    {"See Methods", u"Methods", false},
+    {"2..1 Methods", u"Methods", false},
+    {"1.2.3.4.5.6.7 Methods", u"Methods", false},  // a number that long is text
+};
+
+TEST(TextBlocks, HeadingsAreTheBlocksThatReadAsTheirTitles) {
+    CodePageConverter converter("UTF-8");
+    for (const HeadingCase &c : kHeadingCases) {
+        std::vector<TextBlock> blocks(1);
+        blocks[0].text = c.block;
+        const PageHeading heading{2, c.title};
+        markHeadings(blocks, std::span(&heading, 1), converter);
+        EXPECT_EQ(blocks[0].heading, c.heading ? 2 : 0) << c.block;
+    }
+}
+
 }  // namespace
 }  // namespace docmint
