@@ -53,6 +53,9 @@ struct ReadEntry {
     // kEntryLinePitch: the line distance of the text slot before it (thousandths of an output
     // unit); 0 when the payload was not one word or held no distance above 0.
     int32_t linePitch = 0;
+    // kEntryLineWidths: the widths of the lines of the text slot before it, or nothing when the
+    // payload was damaged.
+    std::optional<std::vector<LineWidth>> lineWidths;
     // kTextRunsType: the runs, or nothing when the payload was damaged.
     std::optional<BlockRuns> runs;
     // kFamilyWidthsType: the faces' widths, or nothing when the payload was damaged.

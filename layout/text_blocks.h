@@ -12,6 +12,7 @@
 #include "model/page_styles.h"
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -40,6 +41,10 @@ struct TextBlock {
     // The distance from one line's baseline to the next, thousandths of an output unit; 0 for a
     // block of one line.
     int32_t linePitch = 0;
+    // Each line's width on the page and the part its glyphs take (thousandths of an output unit),
+    // top to bottom; empty where a line's extent was no number.
+    std::vector<LineWidth> lineWidths;
+    int64_t glyphs = 0;  // glyphs taken
     // A label of a figure that shares its line with another one apart from it: set as a text box
     // at its place even in flowing text, where it would otherwise go on a line of its own below.
     bool ownBox = false;
@@ -47,7 +52,8 @@ struct TextBlock {
 
 // Marks the first block whose text reads as the title of each of the page's outline entries
 // (model/page_styles.h), spaces aside, as a heading of the entry's level; a block is the heading
-// of one entry at most.
+// of one entry at most. The title may follow a section number and a space ("2.1 Methods" for
+// "Methods").
 void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> headings,
                   CodePageConverter &converter);
 
@@ -65,6 +71,18 @@ struct BlockUnderAssembly {
     int64_t lines = 1;
     int32_t lastBaseline = 0;    // of its last line
     std::vector<StyleRun> runs;  // with textRuns: the style of each glyph taken, run by run
+    // Where each line's glyphs reach on the page, from their exact placements, and the advances
+    // of those that are no spaces (page pixels).
+    struct LineReach {
+        double left = std::numeric_limits<double>::infinity();
+        double right = -std::numeric_limits<double>::infinity();
+        double glyphs = 0;
+    };
+    std::vector<LineReach> reaches{LineReach{}};
+    int64_t glyphs = 0;  // glyphs taken
+
+    // Notes a glyph taken on the last line: its exact span, and whether it is a drawn space.
+    void reach(const GlyphSpan &span, bool space);
 };
 
 // Notes the style of the glyph about to be appended to the block's text (at its current end):

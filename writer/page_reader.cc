@@ -115,6 +115,23 @@ bool PageReader::next(DocumentPage &page, bool withText) {
                 }
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;
+            case kEntryLineWidths:
+                // It qualifies the text slot right before it or before the line pitch's slot
+                // after that one; the slot itself stays, as an empty one of its type.
+                if (reader_.versioned() && entry.lineWidths) {
+                    auto at = page.items.rbegin();
+                    if (at != page.items.rend()) {
+                        if (const auto *slot = std::get_if<EmptySlot>(&*at);
+                            slot != nullptr && slot->type == kEntryLinePitch)
+                            ++at;
+                    }
+                    if (at != page.items.rend()) {
+                        if (auto *text = std::get_if<TextRecord>(&*at))
+                            text->lineWidths = std::move(*entry.lineWidths);
+                    }
+                }
+                page.items.emplace_back(EmptySlot{entry.type});
+                break;
             default:
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;

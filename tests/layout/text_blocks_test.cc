@@ -391,6 +391,42 @@ TEST(TextBlocks, BlocksOfSeveralLinesTellTheirLineDistance) {
     EXPECT_EQ(plain[1].type, ENTRY_TEXT);
 }
 
+// Each block tells its lines' widths where the file carries such slots: from the first glyph's
+// left edge to the last one's right edge, and what the glyphs other than spaces take of it; a
+// drawn space and a gap the PDF leaves undrawn both count as the line's and not as its glyphs'.
+TEST(TextBlocks, BlocksTellTheirLineWidths) {
+    PageBuilder page;
+    page.word(u"ab cd", 72, 100);  // glyphs of 6 pixels, the space drawn
+    page.word(u"ef", 72, 114);
+    page.word(u"gh", 93, 114);  // 9 pixels after "ef", no space drawn
+    page.word(u"alone", 72, 300);
+    CodePageConverter converter("UTF-8");
+    LayoutSettings settings = textBoxes();
+    settings.linePitchRecords = true;
+    settings.lineWidthRecords = true;
+    std::vector<LayoutEntry> entries(page.page().itemCount);
+    buildTextBlocks(entries, page.page(), kScale100, settings, converter);
+    ASSERT_EQ(entries[0].type, ENTRY_TEXT);
+    EXPECT_EQ(entries[0].text->text, "ab cd\nef gh");
+    ASSERT_EQ(entries[1].type, kEntryLinePitch);
+    ASSERT_EQ(entries[2].type, kEntryLineWidths);
+    const std::optional<std::vector<LineWidth>> lines =
+        decodeLineWidths(entries[2].extension->payload);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), 2u);
+    const auto milli = [](double pixels) { return std::lround(pixels * kScale100 * 1000); };
+    EXPECT_NEAR((*lines)[0].extent, milli(30), 1);
+    EXPECT_NEAR((*lines)[0].glyphs, milli(24), 1);
+    EXPECT_NEAR((*lines)[1].extent, milli(33), 1);
+    EXPECT_NEAR((*lines)[1].glyphs, milli(24), 1);
+    ASSERT_EQ(entries[3].type, ENTRY_TEXT);
+    ASSERT_EQ(entries[4].type, kEntryLineWidths);
+    EXPECT_EQ(entries[4].extension->payload,
+              encodeLineWidths(std::vector<LineWidth>{
+                  {static_cast<int32_t>(milli(30)), static_cast<int32_t>(milli(30))}}));
+    EXPECT_EQ(entries[5].type, ENTRY_EMPTY);
+}
+
 // With text boxes on, the blocks of a page set in two columns come column by column: the heading
 // over the columns first, then the left column top to bottom, the right one, and the page's foot.
 TEST(TextBlocks, TextBoxesComeColumnByColumn) {
@@ -566,6 +602,39 @@ TEST(TextBlocks, RunsFollowJoinsAndLeadingFeeds) {
     EXPECT_EQ(runs[1].text, 1u);
     EXPECT_EQ(runs[1].runs[0].start, 0u);
     EXPECT_EQ(runs[1].runs[1].start, 2u + feeds);
+}
+
+// An outline entry's title makes the block that reads as it a heading of the entry's level, also
+// after a section number, which LaTeX's bookmarks leave out of the title.
+struct HeadingCase {
+    const char *block;
+    const char16_t *title;
+    bool heading;
+};
+const HeadingCase kHeadingCases[] = {
+    {"Introduction", u"Introduction", true},
+    {"The  Method", u"The Method", true},  // spaces aside
+    {"2 Methods", u"Methods", true},
+    {"3.1.4 Results of the runs", u"Results of the runs", true},
+    {"A.2 Proofs", u"Proofs", true},
+    {"B Tables", u"Tables", true},
+    {"4. Discussion", u"Discussion", true},
+    {"Introduction to it", u"Introduction", false},
+    {"12 apples and Methods", u"Methods", false},
+    {"See Methods", u"Methods", false},
+    {"2..1 Methods", u"Methods", false},
+    {"1.2.3.4.5.6.7 Methods", u"Methods", false},  // a number that long is text
+};
+
+TEST(TextBlocks, HeadingsAreTheBlocksThatReadAsTheirTitles) {
+    CodePageConverter converter("UTF-8");
+    for (const HeadingCase &c : kHeadingCases) {
+        std::vector<TextBlock> blocks(1);
+        blocks[0].text = c.block;
+        const PageHeading heading{2, c.title};
+        markHeadings(blocks, std::span(&heading, 1), converter);
+        EXPECT_EQ(blocks[0].heading, c.heading ? 2 : 0) << c.block;
+    }
 }
 
 }  // namespace
