@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """table_bench.py - how well converted documents keep the tables of their PDFs.
 
-    bench/table_bench.py [-B BUILD-DIR] [--work DIR] [--set SECTION.KEY=VALUE] [NAME ...]
+    bench/table_bench.py [-B BUILD-DIR] [--work DIR] [--modes flowing,textbox] [--formats docx,doc]
+                         [--set SECTION.KEY=VALUE] [NAME ...]
 
 Writes the table set (bench/table_set.py) into the work folder (default BUILD-DIR/tables),
-converts every PDF to DOCX with docmint in a profile of its own (--set adds settings to it, such
-as m_bDetectTables.Flag=0), reads the tables of each document's word/document.xml and scores them
-against the cells the set knows:
+converts every PDF with docmint in a profile of its own, with text boxes off (flowing) or on
+(textbox), to DOCX or to RTF (doc) (--set adds settings to the profile, such as
+m_bDetectTables.Flag=0), reads the tables of each document's word/document.xml and scores them
+against the cells the set knows. An RTF document is read as LibreOffice reads it: headless soffice
+saves it as DOCX first.
 
 - detection: a table of the PDF is found when a table of the document has at least half of its
   cell adjacency relations; a table of the document that has less than half of its relations in
@@ -15,8 +18,9 @@ against the cells the set knows:
   nearest non-empty neighbour to the right in its row and below in its column, by content,
   counted as precision, recall and F1 over the whole set.
 
-Prints one line per document and the totals, then the targets: relation F1 >= 0.90, at least 95%
-of the tables found, no false table on the tempting pages. Exits 1 when a target is missed.
+Prints one line per document and the totals for each mode and format, then the targets: relation
+F1 >= 0.90, at least 95% of the tables found, no false table on the tempting pages. Exits 1 when a
+target is missed.
 """
 import argparse
 import collections
@@ -35,6 +39,7 @@ import fidelity_bench  # noqa: E402
 import table_set  # noqa: E402
 
 W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+MC = "{http://schemas.openxmlformats.org/markup-compatibility/2006}"
 
 
 def norm(text):
@@ -72,8 +77,15 @@ def docx_tables(path):
     """The top-level tables of a DOCX document in the set's form."""
     with zipfile.ZipFile(path) as z:
         root = ET.fromstring(z.read("word/document.xml"))
+    # A text box's content stands twice in what LibreOffice saves, in the drawing and in its
+    # fallback for older readers: the fallback's tables are left out.
+    fallback = set()
+    for alternative in root.iter(MC + "Fallback"):
+        fallback.update(id(t) for t in alternative.iter(W + "tbl"))
     tables = []
     for tbl in root.iter(W + "tbl"):
+        if id(tbl) in fallback:
+            continue
         cells, open_cells = [], {}
         rows = tbl.findall(W + "tr")
         columns = 0
@@ -109,7 +121,7 @@ def convert(docmint, pdf, doc, work, settings):
     profile = os.path.join(work, "profile")
     os.makedirs(profile, exist_ok=True)
     with open(os.path.join(profile, "docmint.INI"), "w") as fh:
-        fh.write("[COptionsDlg]\nm_idxDocumentType=1\n")
+        fh.write("[COptionsDlg]\nm_idxDocumentType=%d\n" % (1 if doc.endswith(".docx") else 0))
         for section, key, value in settings:
             fh.write("[%s]\n%s=%s\n" % (section, key, value))
     if os.path.exists(doc):
@@ -120,21 +132,29 @@ def convert(docmint, pdf, doc, work, settings):
     return p.returncode == 0 and os.path.exists(doc)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("-B", "--build", default=os.path.join(ROOT, "build-release"))
-    ap.add_argument("--work")
-    ap.add_argument("--set", action="append", default=[], metavar="SECTION.KEY=VALUE")
-    ap.add_argument("names", nargs="*")
-    a = ap.parse_args()
-    docmint = os.path.join(os.path.abspath(a.build), "frontend", "docmint")
-    if not os.access(docmint, os.X_OK):
-        sys.exit("no docmint in %s: build it first" % a.build)
-    work = os.path.abspath(a.work or os.path.join(a.build, "tables"))
-    os.makedirs(work, exist_ok=True)
-    settings = fidelity_bench.parse_settings(ap, a.set)
-    names = a.names or sorted(table_set.MEMBERS)
+def office_docx(doc, work):
+    """The DOCX document LibreOffice saves from doc, or None."""
+    out = os.path.join(work, "office")
+    os.makedirs(out, exist_ok=True)
+    target = os.path.join(out, os.path.splitext(os.path.basename(doc))[0] + ".docx")
+    if os.path.exists(target):
+        os.unlink(target)
+    profile = os.path.join(work, "office-profile")
+    subprocess.run(["soffice", "--headless", "--norestore",
+                    "-env:UserInstallation=file://" + profile, "--convert-to",
+                    "docx:MS Word 2007 XML", "--outdir", out, doc],
+                   capture_output=True, timeout=600, env=dict(os.environ, HOME=profile))
+    return target if os.path.exists(target) else None
+
+
+def score(docmint, work, names, mode, extension, settings):
+    """Converts and scores the set in one mode and format; prints the lines and returns whether
+    the targets are met."""
+    folder = os.path.join(work, mode + extension.replace(".", "-"))
+    os.makedirs(folder, exist_ok=True)
+    settings = [("m_bUseTextBox", "Flag", "1" if mode == "textbox" else "0")] + settings
     totals = collections.Counter()
+    print("\n%s, %s" % (mode, extension))
     print("%-22s %-11s %5s %5s %5s %6s %6s" % ("document", "producer", "found", "missed", "false",
                                                  "prec", "recall"))
     for name in names:
@@ -146,11 +166,17 @@ def main():
                 print("%-22s left out: %s" % (name, error))
                 continue
         truth = json.load(open(truth_path))
-        doc = os.path.join(work, name + ".docx")
-        if not convert(docmint, pdf, doc, work, settings):
+        doc = os.path.join(folder, name + extension)
+        if not convert(docmint, pdf, doc, folder, settings):
             print("%-22s conversion failed" % name)
             totals["failed"] += 1
             continue
+        if extension != ".docx":
+            doc = office_docx(doc, folder)
+            if doc is None:
+                print("%-22s LibreOffice did not read it" % name)
+                totals["failed"] += 1
+                continue
         got = docx_tables(doc)
         want_rel = [relations(t) for t in truth["tables"]]
         got_rel = [relations(t) for t in got]
@@ -181,6 +207,37 @@ def main():
     met = f1 >= 0.90 and share >= 0.95 and totals["tempting_false"] == 0 and not totals["failed"]
     print("targets (F1 >= 0.90, found >= 95%%, no false table on tempting pages): %s"
           % ("met" if met else "missed"))
+    return met
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("-B", "--build", default=os.path.join(ROOT, "build-release"))
+    ap.add_argument("--work")
+    ap.add_argument("--modes", default="flowing", help="flowing, textbox or both")
+    ap.add_argument("--formats", default="docx", help="document types (docx, doc)")
+    ap.add_argument("--set", action="append", default=[], metavar="SECTION.KEY=VALUE")
+    ap.add_argument("names", nargs="*")
+    a = ap.parse_args()
+    docmint = os.path.join(os.path.abspath(a.build), "frontend", "docmint")
+    if not os.access(docmint, os.X_OK):
+        sys.exit("no docmint in %s: build it first" % a.build)
+    work = os.path.abspath(a.work or os.path.join(a.build, "tables"))
+    os.makedirs(work, exist_ok=True)
+    settings = fidelity_bench.parse_settings(ap, a.set)
+    modes = [m for m in a.modes.split(",") if m]
+    for m in modes:
+        if m not in ("flowing", "textbox"):
+            ap.error("--modes takes flowing and textbox, not %r" % m)
+    formats = ["." + f.lstrip(".") for f in a.formats.split(",") if f]
+    for f in formats:
+        if f not in (".doc", ".docx"):
+            ap.error("--formats takes doc and docx, not %r" % f)
+    names = a.names or sorted(table_set.MEMBERS)
+    met = True
+    for mode in modes:
+        for extension in formats:
+            met = score(docmint, work, names, mode, extension, settings) and met
     return 0 if met else 1
 
 

@@ -273,21 +273,11 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         std::vector<Figure> found;
         if (!settings.deleteGraphics && settings.keepGraphics && settings.figurePainter)
             found = findFigures(*pageObject);
-        // Text boxes keep every cell's text at its place on the page: tables are found for the
-        // flowing text only.
-        const auto tablesAmong = [&](const std::vector<LineItem> &rules) {
-            PageTables t;
-            if (settings.useTextBox)
-                t.consumedLines.assign(rules.size(), false);
-            else
-                t = findTables(*pageObject, GlyphLookup(*pageObject), rules);
-            return t;
-        };
         std::vector<LineItem> lines;
         PageTables tables;
         if (settings.detectTables) {
             lines = joinCollinearLines(linesOnPage(*pageObject));
-            tables = tablesAmong(lines);
+            tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
             if (!found.empty()) leaveTablesOut(found, tables);
         }
         std::vector<bool> taken;
@@ -325,7 +315,7 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
             if (!figureBoxes.empty()) {
                 // The figures' lines are theirs: the tables are found again from the others.
                 lines = joinCollinearLines(linesOnPage(*pageObject, taken));
-                tables = tablesAmong(lines);
+                tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
             }
             // Strokes joined into lines, the tables found from them and the text, the lines that
             // became borders left out. Every table takes a slot of its own besides its cells'

@@ -297,9 +297,18 @@ bool isMonospacedFace(const char *face) {
     return false;
 }
 
+// Whether an upright rule runs between the two glyphs of a line, through its baseline.
+bool ruleBetween(const std::vector<TableRule> &rules, const GlyphBox &before, const GlyphBox &g) {
+    const double y = g.item->y;
+    return std::any_of(rules.begin(), rules.end(), [&](const TableRule &r) {
+        return !r.level && r.pos > before.end && r.pos < g.start && r.from <= y && r.to >= y;
+    });
+}
+
 // The page's glyphs (sorted by baseline, then x) outside the tables found so far, as lines of
-// segments.
-std::vector<TextLine> textLines(const std::vector<GlyphBox> &glyphs, const PageTables &found) {
+// segments; a gap wider than any word gap, or an upright rule, parts two segments.
+std::vector<TextLine> textLines(const std::vector<GlyphBox> &glyphs, const PageTables &found,
+                                const std::vector<TableRule> &rules) {
     std::vector<TextLine> lines;
     std::vector<const GlyphBox *> line;
     int monospaced = 0;
@@ -331,7 +340,8 @@ std::vector<TextLine> textLines(const std::vector<GlyphBox> &glyphs, const PageT
                 continue;
             }
             const double gap = before != nullptr ? g->start - before->end : 0;
-            if (before == nullptr || gap > kStreamGapEms * std::max(before->em, 1.0)) {
+            if (before == nullptr || gap > kStreamGapEms * std::max(before->em, 1.0) ||
+                ruleBetween(rules, *before, *g)) {
                 out.segments.push_back({g->start, g->end, {}, 1});
             } else if (spaced || gap > kSpaceGapPercent / 100.0 * before->em) {
                 out.segments.back().text += u' ';
@@ -615,7 +625,7 @@ std::optional<StreamRun> streamRun(const std::vector<TextLine> &lines, size_t fi
 // (top, bottom and between rows, as in booktabs) become its borders.
 void findStreamTables(const std::vector<GlyphBox> &glyphs, std::vector<TableRule> &rules,
                       const std::vector<Fill> &fills, PageTables &found) {
-    const std::vector<TextLine> lines = textLines(glyphs, found);
+    const std::vector<TextLine> lines = textLines(glyphs, found, rules);
     std::vector<PageTable> made;
     size_t k = 0;
     while (k < lines.size()) {

@@ -2,11 +2,11 @@
 // table is a grid of rules (line segments and thin filled rectangles) with text in its cells: its
 // columns and rows run between the rules, a cell whose rule is missing on one side is merged with
 // its neighbour there, its borders are the rules around it and its shading the filled rectangle
-// under it. A table without rules is a run of at least kMinStreamRows text lines whose words
-// leave the same gaps, at least two columns of them; running text, lists, tables of contents,
-// code and footnotes are told apart and left as text. The text pass then parts the glyphs of
-// different cells and puts each cell's blocks into the table, which takes its place among the
-// page's blocks at its top edge, read row by row.
+// under it. A table without rules is a run of at least kMinStreamRows text lines whose words leave
+// the same gaps (or stand parted by upright rules), at least two columns of them; running text,
+// lists, tables of contents, code and footnotes are told apart and left as text. The text pass then
+// parts the glyphs of different cells and puts each cell's blocks into the table, which takes its
+// place among the page's blocks at its top edge, read row by row.
 #pragma once
 
 #include "docmint/pdflib.h"

@@ -677,7 +677,10 @@ private:
                     x.put("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"")
                         .colour(*cell.shading)
                         .put("\"/>");
-                x.put("</w:tcPr>");
+                x.put("<w:tcMar><w:top w:type=\"dxa\"").attr("w:w", cell.padTop);
+                x.put("/><w:left w:type=\"dxa\"").attr("w:w", cell.padLeft);
+                x.put("/><w:right w:type=\"dxa\"").attr("w:w", cell.padRight);
+                x.put("/></w:tcMar></w:tcPr>");
                 // Every cell holds a paragraph; a continued cell an empty one.
                 if (static_cast<size_t>(cell.row) != r || cell.paragraphs.empty()) {
                     x.put("<w:p/>");
@@ -762,23 +765,36 @@ private:
     bool write(Xml &x, const PlacedPage &placed, PagePictures &pictures, PageRecord &record) {
         record.shapes = record.pictures = 0;
         // The page's text boxes come first, so that they belong to the page's first section
-        // whatever follows; a reader anchors them in the paragraph after them.
-        for (const TextBoxShape &t : placed.textBoxes) textBox(x, t);
-        // An empty frame of one twip ends them: a reader that anchors a page's frames in the
-        // paragraph after them (LibreOffice) puts the last frame it reads first, and that is
-        // then this one, so the text boxes keep their order.
-        if (!placed.textBoxes.empty()) {
+        // whatever follows; a reader anchors them in the paragraph after them. The tables of a
+        // page of text boxes stand among them where they read, positioned on the page, each after
+        // a plain paragraph of its own: a table right after a frame takes the frames before it
+        // with it in LibreOffice, and two tables with nothing between them are one to a reader.
+        size_t box = 0;
+        const auto boxesUpTo = [&](size_t end) {
+            if (box == end) return;
+            for (; box < end; ++box) textBox(x, placed.textBoxes[box]);
+            // An empty frame of one twip ends them: a reader that anchors frames in the
+            // paragraph after them (LibreOffice) puts the last frame it reads first, and that is
+            // then this one, so the text boxes keep their order.
             x.put(
                 "<w:p><w:pPr><w:framePr w:w=\"1\" w:h=\"1\" w:hRule=\"exact\" "
                 "w:wrap=\"through\" w:vAnchor=\"page\" w:hAnchor=\"page\" w:x=\"0\" "
                 "w:y=\"0\"/>");
             tinyParagraphProperties(x);
             x.put("</w:pPr></w:p>");
+        };
+        for (const TableShape &t : placed.tables) {
+            if (!t.positioned) continue;
+            boxesUpTo(std::min(t.boxesBefore, placed.textBoxes.size()));
+            x.put("<w:p><w:pPr>");
+            tinyParagraphProperties(x);
+            x.put("</w:pPr></w:p>");
+            table(x, t, 0);
+            x.put("<w:p><w:pPr>");
+            tinyParagraphProperties(x);
+            x.put("</w:pPr></w:p>");
         }
-        // Tables of a page of text boxes stand at their places, before the drawings' paragraph,
-        // which ends them.
-        for (const TableShape &t : placed.tables)
-            if (t.positioned) table(x, t, 0);
+        boxesUpTo(placed.textBoxes.size());
         // Then the paragraph that holds the page's drawings. The section's break starts the new
         // page: a break before the paragraph as well would give an empty page in AbiWord.
         x.put("<w:p><w:pPr>");

@@ -2,7 +2,8 @@
 // spelt out as RTF spells it: a section of the page's size that starts a new page, whose first
 // paragraph holds the page's drawings (pictures behind the text, anchored against the page, and
 // line shapes), the page's text boxes as frames (paragraphs positioned against the page, which
-// every reader keeps the text of), and the flowing text as one paragraph per line with its exact
+// every reader keeps the text of) with a page's tables positioned against the page among them,
+// where they read, and the flowing text as one paragraph per line with its exact
 // line height and the space before it; a band of columns is a continuous section with those
 // columns. Pictures are stored as PNG, or as the JPEG bytes the PDF had.
 //

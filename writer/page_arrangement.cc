@@ -533,6 +533,11 @@ std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
     return spans;
 }
 
+int64_t PageArranger::textLeft(const TextRecord &t, const RecordMeasure &m,
+                               const PageUnits &units) const {
+    return units.twips(t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_);
+}
+
 void PageArranger::placeText(const TextRecord &t, std::u16string text,
                              const std::vector<RecordPlace> &places, size_t index,
                              const RecordMeasure &m, const std::vector<StyleRun> *runs,
@@ -573,8 +578,7 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
     }
     const int64_t lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
     const double baseline = place.baseline * scale_;
-    const double left = t.x + 0.5 - (m.layoutEm / kBlockLeftInsetDivisor) * scale_;
-    const int64_t x = std::max<int64_t>(units.twips(left), 0);
+    const int64_t x = std::max<int64_t>(textLeft(t, m, units), 0);
     if (t.flags & kFlagTextBox) {
         TextBoxShape box;
         box.left = x;
@@ -645,6 +649,7 @@ struct PageArranger::OpenTable {
     std::vector<std::vector<TableAlign>> aligns;  // of each cell's text records
     size_t left = 0;                              // text records still to come
     bool textBoxes = false;                       // its text was laid out in text boxes
+    std::vector<bool> padded;                     // each cell's left padding is its text's
 };
 
 PageArranger::OpenTable PageArranger::openTable(const TableRecord &record,
@@ -671,14 +676,15 @@ PageArranger::OpenTable PageArranger::openTable(const TableRecord &record,
         table.wanted.push_back(c.paragraphs.size());
         table.aligns.push_back(c.paragraphs);
     }
+    table.padded.assign(table.shape.cells.size(), false);
     table.left = record.paragraphCount();
     while (table.cell < table.wanted.size() && table.wanted[table.cell] == 0) ++table.cell;
     return table;
 }
 
 void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16string text,
-                                 const RecordMeasure &m, const std::vector<StyleRun> *runs,
-                                 const PageUnits &units) const {
+                                 const RecordPlace &place, const RecordMeasure &m,
+                                 const std::vector<StyleRun> *runs, const PageUnits &units) const {
     --table.left;
     if (table.cell >= table.shape.cells.size()) return;
     CellShape &cell = table.shape.cells[table.cell];
@@ -696,11 +702,31 @@ void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16
         paragraph.lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
         paragraph.align = table.aligns[table.cell][table.inCell];
         const std::vector<int64_t> &edges = table.shape.columnEdges;
-        const int64_t width = edges[static_cast<size_t>(cell.column + cell.columnSpan)] -
-                              edges[static_cast<size_t>(cell.column)];
-        fitRunsWithin(text, paragraph.style, paragraph.spans,
-                      lineWidths(text, paragraph.style, paragraph.spans, {}),
-                      width - 2 * kCellPaddingTwips - kLineEndSlack);
+        const int64_t cellLeft = edges[static_cast<size_t>(cell.column)];
+        const int64_t cellRight = edges[static_cast<size_t>(cell.column + cell.columnSpan)];
+        const std::vector<int64_t> widths = lineWidths(text, paragraph.style, paragraph.spans, {});
+        // The cell's text where the PDF has it: its first line's top (the first baseline lies
+        // 4/5 of the exact line height below it) and the side it is set against, as far from
+        // the cell's rules as there. A side the text does not tell keeps the usual padding.
+        const int64_t start = textLeft(t, m, units);
+        const int64_t textWidth = widestLine(text, paragraph.style, widths).first;
+        if (cell.paragraphs.empty())
+            cell.padTop = std::max<int64_t>(units.twips(place.baseline * scale_) -
+                                                paragraph.lineHeight * kBaselineFifths / 5 -
+                                                table.shape.rowEdges[static_cast<size_t>(cell.row)],
+                                            0);
+        const int64_t room = std::max<int64_t>(cellRight - cellLeft - textWidth, 0);
+        if (paragraph.align == TableAlign::Left) {
+            const int64_t pad = std::clamp<int64_t>(start - cellLeft, 0,
+                                                    std::max<int64_t>(room - cell.padRight, 0));
+            cell.padLeft = table.padded[table.cell] ? std::min(cell.padLeft, pad) : pad;
+            table.padded[table.cell] = true;
+        } else if (paragraph.align == TableAlign::Right) {
+            cell.padRight = std::clamp<int64_t>(cellRight - (start + textWidth), 0,
+                                                std::max<int64_t>(room - cell.padLeft, 0));
+        }
+        fitRunsWithin(text, paragraph.style, paragraph.spans, widths,
+                      cellRight - cellLeft - cell.padLeft - cell.padRight - kLineEndSlack);
         paragraph.text = std::move(text);
         cell.paragraphs.push_back(std::move(paragraph));
         table.textBoxes = table.textBoxes || (t.flags & kFlagTextBox) != 0;
@@ -726,7 +752,17 @@ void PageArranger::placeTable(OpenTable &&table, PlacedPage &placed, std::vector
     const int64_t shift =
         std::max<int64_t>(std::min<int64_t>(placed.width - edges.back(), 0), -edges.front());
     for (int64_t &e : edges) e += shift;
+    // A cell's text stands as far below its top as in the PDF, as long as it fits in the cell.
+    for (CellShape &cell : shape.cells) {
+        int64_t content = 0;
+        for (const CellParagraph &p : cell.paragraphs)
+            content += p.lineHeight * (1 + std::count(p.text.begin(), p.text.end(), u'\n'));
+        const int64_t height = shape.rowEdges[static_cast<size_t>(cell.row + cell.rowSpan)] -
+                               shape.rowEdges[static_cast<size_t>(cell.row)];
+        cell.padTop = std::min(cell.padTop, std::max<int64_t>(height - content, 0));
+    }
     shape.positioned = table.textBoxes;
+    shape.boxesBefore = placed.textBoxes.size();
     const auto index = static_cast<int32_t>(placed.tables.size());
     if (!shape.positioned) {
         FlowLine line;
@@ -762,7 +798,7 @@ PlacedPage PageArranger::arrange(const DocumentPage &page, const PreparedText &p
             const std::vector<StyleRun> *runs =
                 index < page.runs.size() && !page.runs[index].empty() ? &page.runs[index] : nullptr;
             takeIntoTable(*table, std::get<TextRecord>(item), prepared.texts[index],
-                          prepared.measures[index], runs, units);
+                          prepared.places[index], prepared.measures[index], runs, units);
             if (table->left == 0) closeTable();
             continue;
         }

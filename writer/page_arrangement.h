@@ -141,10 +141,13 @@ private:
     OpenTable openTable(const TableRecord &record, const PageUnits &units) const;
     // Takes the next text record into the open table's cells.
     void takeIntoTable(OpenTable &table, const TextRecord &record, std::u16string text,
-                       const RecordMeasure &measure, const std::vector<StyleRun> *runs,
-                       const PageUnits &units) const;
+                       const RecordPlace &place, const RecordMeasure &measure,
+                       const std::vector<StyleRun> *runs, const PageUnits &units) const;
     // The table at its place: positioned on a page of text boxes, else a line of the flow.
     static void placeTable(OpenTable &&table, PlacedPage &placed, std::vector<FlowLine> &flow);
+    // Where a text record's glyphs start on the page (twips).
+    int64_t textLeft(const TextRecord &record, const RecordMeasure &measure,
+                     const PageUnits &units) const;
     // A text record as a text box of the page, or as a line of the flow.
     void placeText(const TextRecord &record, std::u16string text,
                    const std::vector<RecordPlace> &places, size_t index,

@@ -160,7 +160,8 @@ struct PictureShape {
     const Picture *picture = nullptr;  // valid while its DocumentPage lives
 };
 
-// Space kept between a cell's side and its text (twips: a point and a half).
+// Space kept between a cell's side and its text where the PDF does not tell it (twips: a point
+// and a half).
 inline constexpr int64_t kCellPaddingTwips = 30;
 
 // A paragraph of a table cell.
@@ -182,16 +183,20 @@ struct CellShape {
     std::optional<uint32_t> shading;  // 0x00BBGGRR
     CellBorderShape top, left, bottom, right;
     std::vector<CellParagraph> paragraphs;
+    // Space between the cell's sides and its text (twips), as the PDF leaves it.
+    int64_t padLeft = kCellPaddingTwips, padRight = kCellPaddingTwips, padTop = 0;
 };
 
 // A table: its grid's edges on the page (twips, left to right and top to bottom) and its cells,
 // row by row, each grid place covered by one cell. A table of the flow is written where its
-// FlowParagraph stands; one of a page of text boxes (`positioned`) at its place on the page.
+// FlowParagraph stands; one of a page of text boxes (`positioned`) at its place on the page, after
+// the text boxes that read before it.
 struct TableShape {
     std::vector<int64_t> columnEdges;
     std::vector<int64_t> rowEdges;
     std::vector<CellShape> cells;
     bool positioned = false;
+    size_t boxesBefore = 0;  // positioned: the page's text boxes that read before it
 
     size_t columns() const { return columnEdges.size() - 1; }
     size_t rows() const { return rowEdges.size() - 1; }

@@ -179,6 +179,7 @@ private:
             readable = picture(p, pictures);
             if (!readable) break;
         }
+        size_t groups = 0;  // opened for the page's text boxes
         if (readable) {
             for (const LineShape &l : placed.lines) line(l);
             // Every text box opens a group that stays open to the document's end. AbiWord's
@@ -186,21 +187,28 @@ private:
             // so each text box takes away a group around it: once the document's own are spent,
             // the state restored is the one from before its first brace, and everything after
             // is lost (from a page's second text box on). The other readers see groups that
-            // merely nest.
-            for (const TextBoxShape &t : placed.textBoxes) {
+            // merely nest. The tables of a page of text boxes stand in text boxes of their own
+            // among them, where they read: a reader sets rows positioned on the page at its top,
+            // and a table in the flow after the shapes reads after all of them.
+            const auto tablesBefore = [&](size_t box) {
+                for (const TableShape &t : placed.tables) {
+                    if (!t.positioned || t.boxesBefore != box) continue;
+                    out().put('{');
+                    tableBox(t);
+                    ++groups;
+                }
+            };
+            for (size_t k = 0; k < placed.textBoxes.size(); ++k) {
+                tablesBefore(k);
                 out().put('{');
-                textBox(t);
+                textBox(placed.textBoxes[k]);
+                ++groups;
             }
+            tablesBefore(placed.textBoxes.size());
         }
         if (boxGroups_.size() <= index) boxGroups_.resize(index + 1, 0);
-        boxGroups_[index] = readable ? placed.textBoxes.size() : 0;
+        boxGroups_[index] = groups;
         out().put("\\par\n");
-        for (const TableShape &t : placed.tables)
-            if (t.positioned) {
-                table(t, 0);
-                out().put(kTinyParagraph);
-                out().put("\\par\n");
-            }
         page_ = &placed;
         int64_t cursor = kAnchorTwips;
         bool inFirstSection = true;
@@ -355,12 +363,6 @@ private:
             out().put("\\trpaddr");
             out().num(kCellPaddingTwips);
             out().put("\\trpaddt0\\trpaddb0\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3");
-            if (t.positioned) {
-                out().put("\\tphpg\\tpvpg");
-                out().word("tposx", edges.front());
-                out().word("tposy", t.rowEdges.front());
-                out().put("\\tdfrmtxtLeft0\\tdfrmtxtRight0\\tdfrmtxtTop0\\tdfrmtxtBottom0");
-            }
             std::vector<const CellShape *> cells;
             for (size_t c = 0; c < t.columns();) {
                 const int32_t k = t.cellAt(r, c);
@@ -374,6 +376,13 @@ private:
                 cellBorder("\\clbrdrb", cell.bottom);
                 cellBorder("\\clbrdrr", cell.right);
                 if (cell.shading) out().word("clcbpat", colourNumber(*cell.shading));
+                // Readers take \clpadl for the top and \clpadt for the left, as Word does.
+                out().put("\\clpadfl3");
+                out().word("clpadl", cell.padTop);
+                out().put("\\clpadft3");
+                out().word("clpadt", cell.padLeft);
+                out().put("\\clpadfr3");
+                out().word("clpadr", cell.padRight);
                 c = static_cast<size_t>(cell.column + cell.columnSpan);
                 out().word("cellx", edges[c] - origin);
                 cells.push_back(&cell);
@@ -504,6 +513,28 @@ private:
                         if (own) out().put('}');
                     });
         out().put("}");
+        shapeEnd();
+    }
+
+    // A table of a page of text boxes: a text box of the table's size at its place, holding the
+    // table, whose rows then start at the box's left edge. The paragraph after the last row,
+    // which every text ends with, is one point high.
+    void tableBox(const TableShape &t) {
+        shapeStart(t.columnEdges.front(), t.rowEdges.front(), t.columnEdges.back(),
+                   t.rowEdges.back(), false);
+        out().property("shapeType", kShapeTextBox);
+        out().property("fFilled", 0);
+        out().property("fLine", 0);
+        out().property("dxTextLeft", 0);
+        out().property("dyTextTop", 0);
+        out().property("dxTextRight", 0);
+        out().property("dyTextBottom", 0);
+        out().property("WrapText", kWrapNone);
+        out().property("fFitShapeToText", 1);
+        out().put("{\\shptxt\n");
+        table(t, t.columnEdges.front());
+        out().put(kTinyParagraph);
+        out().put('}');
         shapeEnd();
     }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -87,7 +88,8 @@ std::string strokedGridPdf() {
     return w.bytes();
 }
 
-fs::path convert(const fs::path &pdf, const fs::path &folder, const std::string &extension) {
+fs::path convert(const fs::path &pdf, const fs::path &folder, const std::string &extension,
+                 const std::string &settings = "") {
     const fs::path profile = folder / ("profile-" + pdf.stem().string() + extension);
     const fs::path program = folder / "program";
     fs::create_directories(profile);
@@ -96,7 +98,8 @@ fs::path convert(const fs::path &pdf, const fs::path &folder, const std::string 
         fs::create_symlink(test::binaryDir() / "writer" / "scrivex", program / "scrivex");
     }
     test::writeFile(profile / "docmint.INI", std::string("[COptionsDlg]\nm_idxDocumentType=") +
-                                                 (extension == ".docx" ? "1" : "0") + "\n");
+                                                 (extension == ".docx" ? "1" : "0") + "\n" +
+                                                 settings);
     const fs::path doc = folder / (pdf.stem().string() + extension);
     test::ProcessResult run = test::runProcess(
         {(test::binaryDir() / "frontend" / "docmint").string(), "-q", "-m", "-r", "-i",
@@ -196,6 +199,54 @@ TEST_F(TableReadBack, AbiWordReadsTheTableRowByRow) {
         "Sales", "by",  "region", "Region", "Quarter", "North",   "120", "135",      "South",
         "98",    "101", "West",   "7",      "12",      "Figures", "in",  "thousands"};
     EXPECT_EQ(words, expected);
+}
+
+// Where pdftotext finds each word of a PDF's first page: its box's left and top, in points.
+std::multimap<std::string, std::pair<double, double>> wordPlaces(const fs::path &pdf) {
+    std::multimap<std::string, std::pair<double, double>> places;
+    const std::optional<std::string> html = test::pdfToText(pdf, {"-bbox", "-f", "1", "-l", "1"});
+    if (!html) return places;
+    const std::regex word("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\"[^>]*>([^<]*)</word>");
+    for (auto it = std::sregex_iterator(html->begin(), html->end(), word);
+         it != std::sregex_iterator(); ++it)
+        places.emplace((*it)[3], std::make_pair(std::stod((*it)[1]), std::stod((*it)[2])));
+    return places;
+}
+
+// The table stands at its place on the page as a table, with text boxes on among the text boxes
+// where it reads, and the text boxes around it keep their places. Each cell's words stand where
+// the PDF has them: the cells keep the space the PDF leaves between their rules and their text.
+TEST_F(TableReadBack, TheTableAndItsCellsTextStandWhereThePdfHasThem) {
+    if (!test::haveProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const char *placed[] = {"Sales", "Figures", "Region", "North", "135", "West"};
+    const auto want = wordPlaces(pdf_);
+    for (const auto &[textBoxes, extension] :
+         {std::pair{false, ".doc"}, {false, ".docx"}, {true, ".doc"}, {true, ".docx"}}) {
+        SCOPED_TRACE(std::string(extension) + (textBoxes ? " text boxes" : " flowing"));
+        const fs::path folder = dir_ / (std::string(textBoxes ? "boxes" : "flowing") + extension);
+        fs::create_directories(folder);
+        const fs::path doc =
+            convert(pdf_, folder, extension, textBoxes ? "[m_bUseTextBox]\nFlag=1\n" : "");
+        ASSERT_FALSE(doc.empty());
+        const fs::path out = folder / "office";
+        fs::create_directories(out);
+        ASSERT_TRUE(officeConvert({doc}, "html", dir_ / "office-profile", out));
+        const std::string html = test::readFile(out / (doc.stem().string() + ".html"));
+        EXPECT_EQ(count(html, "<table"), 1u);
+        const char *order[] = {"Sales", "Region", "Quarter", "North", "135", "West", "Figures"};
+        for (size_t k = 1; k < std::size(order); ++k)
+            EXPECT_LT(html.find(order[k - 1]), html.find(order[k])) << order[k];
+        ASSERT_TRUE(officeConvert({doc}, "pdf", dir_ / "office-profile", out));
+        const auto got = wordPlaces(out / (doc.stem().string() + ".pdf"));
+        for (const char *word : placed) {
+            ASSERT_EQ(want.count(word), 1u) << word;
+            ASSERT_EQ(got.count(word), 1u) << word;
+            const auto &[wx, wy] = want.find(word)->second;
+            const auto &[gx, gy] = got.find(word)->second;
+            EXPECT_NEAR(gx, wx, 3) << word;
+            EXPECT_NEAR(gy, wy, 3) << word;
+        }
+    }
 }
 
 TEST(StrokedRules, TenThousandStrokesGiveOneTableThatLibreOfficeOpens) {

@@ -165,17 +165,8 @@ std::vector<FoundTable> tablesOf(const PageLayout &layout, size_t *lines = nullp
 }
 
 TEST(RuledTables, AGridOfRulesWithTextIsATableOfItsCells) {
-    {
-        // Text boxes keep each cell's text at its place: no table, the rules as lines.
-        PageBuilder page;
-        Grid grid;
-        grid.drawOn(page);
-        fillCells(page, grid);
-        size_t lines = 0;
-        EXPECT_TRUE(tablesOf(laidOut(page.page(), tableRules(true)), &lines).empty());
-        EXPECT_EQ(lines, 8u);
-    }
-    for (bool textBoxes : {false}) {
+    for (bool textBoxes : {false, true}) {
+        SCOPED_TRACE(textBoxes ? "text boxes" : "flowing text");
         PageBuilder page;
         Grid grid;
         grid.drawOn(page);
@@ -482,6 +473,23 @@ TEST(StreamTables, LevelRulesAcrossATableAreItsBorders) {
     EXPECT_GT(t.cells[0].bottom.width, 0);
     EXPECT_EQ(t.cells[2].bottom.width, 0);
     EXPECT_GT(t.cells.back().bottom.width, 0);
+}
+
+TEST(StreamTables, UprightRulesPartCellsCloserThanAGap) {
+    // Cells 8 points apart, closer than the gap that parts a line, each pair parted by a rule.
+    PageBuilder page;
+    page.line(130, 85, 130, 150, 1, 0).line(164, 85, 164, 150, 1, 0);
+    writeLines(page, {{{100, u"Row1"}, {134, u"Mat1"}, {168, u"Val1"}},
+                      {{100, u"Row2"}, {134, u"Mat2"}, {168, u"Val2"}},
+                      {{100, u"Row3"}, {134, u"Mat3"}, {168, u"Val3"}},
+                      {{100, u"Row4"}, {134, u"Mat4"}, {168, u"Val4"}}});
+    std::vector<FoundTable> tables = tablesOf(laidOut(page.page()));
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].record.columns(), 3);
+    EXPECT_EQ(tables[0].record.rows(), 4);
+    ASSERT_EQ(tables[0].texts.size(), 12u);
+    EXPECT_EQ(tables[0].texts[1], "Mat1");
+    EXPECT_EQ(tables[0].texts[5], "Val2");
 }
 
 TEST(StreamTables, TextThatOnlyLooksLikeATableStaysText) {

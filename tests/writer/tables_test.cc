@@ -152,7 +152,7 @@ TEST(WriterTables, BothFormatsWriteRowsMergedCellsBordersAndShading) {
          false,
          {"\\trowd", "\\clbrdrt\\brdrs", "\\clcbpat", "\\qc", "\\qr", "\\b\\cf", "North}\\par",
           "region\\cell", "120\\cell", "\\row", "Below"}},
-        {F::Rtf, true, {"\\tphpg\\tpvpg", "\\trowd", "Quarter\\cell"}},
+        {F::Rtf, true, {"{\\shptxt\n\\trowd", "Quarter\\cell"}},
         {F::Docx,
          false,
          {"<w:tbl>", "<w:gridSpan w:val=\"2\"/>", "w:fill=\"CCCCCC\"", "<w:top w:val=\"single\"",
@@ -164,9 +164,11 @@ TEST(WriterTables, BothFormatsWriteRowsMergedCellsBordersAndShading) {
         const std::string doc = written(dir, c.textBoxes, c.format);
         for (const char *part : c.parts)
             EXPECT_NE(doc.find(part), std::string::npos) << part << (c.textBoxes ? " boxes" : "");
-        // The cells' text is in the table, read row by row, and not placed again on its own.
+        // The cells' text is in the table, read row by row, and not placed again on its own;
+        // the text below the table reads after it, in the flow or in its text box.
         EXPECT_LT(doc.find("Quarter"), doc.find("North"));
         EXPECT_LT(doc.find("North"), doc.find("120"));
+        EXPECT_LT(doc.find("120"), doc.find("Below"));
         EXPECT_EQ(doc.find("North", doc.find("North") + 1), std::string::npos);
     }
 }
