@@ -35,6 +35,7 @@ enum LayoutEntryType : int32_t {
 //   66 (kTextRunsType, interchange/text_runs.h): the style runs of a text block.
 //   68 (kFamilyWidthsType, interchange/family_widths.h): the advance widths of the families the
 //      page's runs name.
+//   70 (kEntryLineExtents, below): where each line of the text slot before it starts and ends.
 inline constexpr int32_t kFirstExtensionType = 64;
 
 // Qualifies the text slot before it, a block of several lines: its payload is one 32-bit word, the
@@ -43,6 +44,18 @@ inline constexpr int32_t kFirstExtensionType = 64;
 // the distance from the blocks around.
 inline constexpr int32_t kEntryLinePitch = 65;
 inline constexpr uint32_t kLinePitchPayloadSize = 4;
+
+// Qualifies the text slot before it (or the kEntryLinePitch slot that qualifies it): its payload
+// is two 32-bit words per line of the block, the left edge of the line's first glyph and the right
+// edge of its last one (the end of its advance), in thousandths of an output unit. The record's
+// width adds up the advances of the glyphs drawn, which leaves out the gaps a PDF leaves between
+// words without drawing spaces (TeX's, stretched or shrunk to justify a line); the extents tell
+// how wide each line really was.
+inline constexpr int32_t kEntryLineExtents = 70;
+inline constexpr uint32_t kLineExtentSize = 8;
+// Lines of a block that a kEntryLineExtents slot tells at most: a block joins few lines, and a
+// longer payload is damaged.
+inline constexpr uint32_t kMaxLineExtents = 4096;
 
 // The style runs of one text block (interchange/text_runs.h): which text slot of the page it
 // belongs to, and where in that slot's text its font, size, colour, bold or italic change. The
@@ -69,6 +82,12 @@ inline constexpr uint32_t kFlagBold = 0x80;
 inline constexpr uint32_t kFlagItalic = 0x100;
 inline constexpr uint32_t kFlagTextBox = 0x200;
 
+// One line of a text block from the left edge of its first glyph to the right edge of its last.
+struct LineExtent {
+    int32_t left = 0;
+    int32_t right = 0;
+};
+
 // Type 1: a text block; 56 bytes in the file followed by textLength bytes of text.
 struct TextRecord {
     int32_t x = 0;
@@ -87,6 +106,9 @@ struct TextRecord {
     // Not part of the record: the line distance of its lines that a kEntryLinePitch slot after it
     // tells (thousandths of an output unit), 0 when none does.
     int32_t linePitch = 0;
+    // Not part of the record: the left and right edge of each of its lines that a
+    // kEntryLineExtents slot after it tells (thousandths of an output unit); empty when none does.
+    std::vector<LineExtent> lineExtents;
 };
 
 // Type 2: a picture; 28 bytes followed by dataLength bytes: a 40-byte bitmap header and the rows,

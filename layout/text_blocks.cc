@@ -189,6 +189,17 @@ void noteGlyphStyle(BlockUnderAssembly &block, const TextItem &glyph,
         StyleRun{runs.empty() ? 0 : start, color, style, size, family, linkPage, linkUri});
 }
 
+void noteLineInk(BlockUnderAssembly &block, double left, double right) {
+    if (!std::isfinite(left) || !std::isfinite(right)) return;
+    if (block.lineInk.size() < static_cast<size_t>(block.lines)) {
+        block.lineInk.emplace_back(left, right);
+        return;
+    }
+    auto &[from, to] = block.lineInk.back();
+    from = std::min(from, left);
+    to = std::max(to, right);
+}
+
 bool repeatsGlyph(const TextItem &previous, const TextItem &current) {
     if (previous.x != current.x || previous.y != current.y) return false;
     int32_t count = std::max(previous.charCount, 0);
@@ -348,6 +359,13 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
         if (pitch > 0 && pitch < kMaxLinePitchUnits)
             out.linePitch = static_cast<int32_t>(std::lround(pitch * 1000));
     }
+    for (const auto &[left, right] : block.lineInk) {
+        const auto thousandths = [&](double pixels) {
+            return static_cast<int32_t>(std::clamp<double>(std::round(pixels * layoutScale * 1000),
+                                                           0, std::numeric_limits<int32_t>::max()));
+        };
+        out.lineExtents.push_back({thousandths(left), thousandths(std::max(left, right))});
+    }
     out.runs = std::move(block.runs);
     // A glyph at the end that gave no text leaves a run of no bytes.
     while (out.runs.size() > 1 && out.runs.back().start >= out.text.size()) out.runs.pop_back();
@@ -395,6 +413,14 @@ void BlockList::add(TextBlock block) {
             const int64_t left = std::min(sameColumn->x, block.x);
             sameColumn->width = static_cast<int32_t>(
                 std::min<int64_t>(right - left, std::numeric_limits<int32_t>::max()));
+            // The joined blocks are one line when both are; else their lines are not known.
+            if (sameColumn->lineExtents.size() == 1 && block.lineExtents.size() == 1) {
+                LineExtent &line = sameColumn->lineExtents.front();
+                line.left = std::min(line.left, block.lineExtents.front().left);
+                line.right = std::max(line.right, block.lineExtents.front().right);
+            } else {
+                sameColumn->lineExtents.clear();
+            }
             for (StyleRun &run : block.runs) {
                 if (!sameColumn->runs.empty() && sameColumn->runs.back().sameStyle(run)) continue;
                 run.start += offset;
@@ -494,6 +520,7 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             taker.take(block, *glyph, current, marksOf(current), line.fontHeight);
             const GlyphSpan span = lookup.spanAt(*glyph, current);
             endX = std::max(endX, span.x + span.advance);
+            noteLineInk(block, span.x, span.x + std::max(span.advance, 0.0));
             int32_t j = settings.charSpaces == 0 ? -1 : nextTextIndex(pageObject, current, count);
             if (j < 0) {
                 resumeAt = current + 1;
@@ -695,6 +722,19 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
             for (int shift = 0; shift < 32; shift += 8)
                 pitch.extension->payload.push_back(
                     static_cast<uint8_t>(static_cast<uint32_t>(block.linePitch) >> shift));
+        }
+        if (settings.lineExtentRecords && !block.lineExtents.empty() &&
+            block.lineExtents.size() <= kMaxLineExtents && filled < cursor.size()) {
+            LayoutEntry &extents = cursor[filled++];
+            extents.type = kEntryLineExtents;
+            extents.extension = std::make_unique<ExtensionRecord>();
+            for (const LineExtent &line : block.lineExtents) {
+                for (const int32_t edge : {line.left, line.right}) {
+                    for (int shift = 0; shift < 32; shift += 8)
+                        extents.extension->payload.push_back(
+                            static_cast<uint8_t>(static_cast<uint32_t>(edge) >> shift));
+                }
+            }
         }
     }
     tablesAbove(INT64_MAX);

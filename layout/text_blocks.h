@@ -40,6 +40,9 @@ struct TextBlock {
     // The distance from one line's baseline to the next, thousandths of an output unit; 0 for a
     // block of one line.
     int32_t linePitch = 0;
+    // Where each line starts and ends: the left edge of its first glyph and the right edge of its
+    // last, thousandths of an output unit.
+    std::vector<LineExtent> lineExtents = {};
     // A label of a figure that shares its line with another one apart from it: set as a text box
     // at its place even in flowing text, where it would otherwise go on a line of its own below.
     bool ownBox = false;
@@ -65,7 +68,14 @@ struct BlockUnderAssembly {
     int64_t lines = 1;
     int32_t lastBaseline = 0;    // of its last line
     std::vector<StyleRun> runs;  // with textRuns: the style of each glyph taken, run by run
+    // Each line's left and right edge, page pixels: from the first glyph's start to the furthest
+    // end of an advance.
+    std::vector<std::pair<double, double>> lineInk;
 };
+
+// Widens the extent of the block's last line (or starts the extent of a line it has just begun)
+// by a glyph from `left` to `right`, page pixels.
+void noteLineInk(BlockUnderAssembly &block, double left, double right);
 
 // Notes the style of the glyph about to be appended to the block's text (at its current end):
 // a new run when it differs from the run before. A run that took no bytes yet takes the new style

@@ -115,6 +115,20 @@ bool PageReader::next(DocumentPage &page, bool withText) {
                 }
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;
+            case kEntryLineExtents: {
+                // It qualifies the text slot before it, or the line pitch slot after that one.
+                auto before = page.items.rbegin();
+                if (before != page.items.rend()) {
+                    const auto *pitch = std::get_if<EmptySlot>(&*before);
+                    if (pitch != nullptr && pitch->type == kEntryLinePitch) ++before;
+                }
+                if (before != page.items.rend()) {
+                    if (auto *text = std::get_if<TextRecord>(&*before))
+                        text->lineExtents = std::move(entry.lineExtents);
+                }
+                page.items.emplace_back(EmptySlot{entry.type});
+                break;
+            }
             default:
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;

@@ -268,6 +268,31 @@ TEST(VersionedForm, LinePitchSlotsAreDecoded) {
     EXPECT_EQ(read.entries[2].linePitch, 0);
 }
 
+// A line extents slot (kEntryLineExtents) is decoded into each line's left and right edge; one
+// whose payload is no whole number of lines, or whose line ends before it starts, tells none.
+TEST(VersionedForm, LineExtentSlotsAreDecoded) {
+    TempDir dir;
+    PageLayout page;
+    page.laidOut = true;
+    const std::string two = words({100, 900, 120, 700}), backwards = words({500, 400});
+    page.entries.push_back(extensionEntry(kEntryLineExtents, {two.begin(), two.end()}));
+    page.entries.push_back(extensionEntry(kEntryLineExtents, {1, 2, 3, 4}));
+    page.entries.push_back(extensionEntry(kEntryLineExtents, {backwards.begin(), backwards.end()}));
+    writeFile(dir / "a.tmp",
+              writeChain(oneOf(std::move(page)), dir / "a.doc", InterchangeForm::Versioned));
+    const ReadBack read = readBack(dir / "a.tmp");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.entries.size(), 3u);
+    ASSERT_EQ(read.entries[0].lineExtents.size(), 2u);
+    EXPECT_EQ(read.entries[0].lineExtents[0].left, 100);
+    EXPECT_EQ(read.entries[0].lineExtents[0].right, 900);
+    EXPECT_EQ(read.entries[0].lineExtents[1].left, 120);
+    EXPECT_EQ(read.entries[0].lineExtents[1].right, 700);
+    EXPECT_TRUE(read.entries[1].lineExtents.empty());
+    EXPECT_EQ(read.entries[1].extension.length, 4u);
+    EXPECT_TRUE(read.entries[2].lineExtents.empty());
+}
+
 // A head longer than this version's is passed over: a later version may add fields to it.
 TEST(VersionedForm, LongerHeadIsPassedOver) {
     TempDir dir;

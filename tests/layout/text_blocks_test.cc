@@ -391,6 +391,53 @@ TEST(TextBlocks, BlocksOfSeveralLinesTellTheirLineDistance) {
     EXPECT_EQ(plain[1].type, ENTRY_TEXT);
 }
 
+// Words set apart without drawn spaces (TeX's gaps) give a record whose width adds up the letters
+// only; where the file's form carries them, a slot after the record (and after its line distance)
+// tells each line's left and right edge in thousandths of an output unit, gaps included. Blocks of
+// one line that share a top in flowing text are one line from the first's left edge to the last's
+// right edge.
+TEST(TextBlocks, BlocksTellWhereEachLineStartsAndEnds) {
+    const auto edges = [](const LayoutEntry &entry) {
+        std::vector<int32_t> out;
+        const std::vector<uint8_t> &p = entry.extension->payload;
+        for (size_t k = 0; k + 3 < p.size(); k += 4)
+            out.push_back(p[k] | p[k + 1] << 8 | p[k + 2] << 16 | p[k + 3] << 24);
+        return out;
+    };
+    const auto at = [](double pixels) {
+        return static_cast<int32_t>(std::lround(pixels * kScale100 * 1000));
+    };
+    CodePageConverter converter("UTF-8");
+    PageBuilder page;
+    page.word(u"wide", 72, 100).word(u"gaps", 72 + 24 + 9, 100);
+    page.word(u"next", 72, 114).word(u"line", 72 + 24 + 3, 114);
+    LayoutSettings settings = textBoxes();
+    settings.linePitchRecords = true;
+    settings.lineExtentRecords = true;
+    std::vector<LayoutEntry> entries(page.page().itemCount);
+    buildTextBlocks(entries, page.page(), kScale100, settings, converter);
+    ASSERT_EQ(entries[0].type, ENTRY_TEXT);
+    EXPECT_EQ(entries[0].text->text, "wide gaps\nnext line");
+    EXPECT_EQ(entries[1].type, kEntryLinePitch);
+    ASSERT_EQ(entries[2].type, kEntryLineExtents);
+    EXPECT_EQ(edges(entries[2]), (std::vector<int32_t>{at(72), at(72 + 57), at(72), at(72 + 51)}));
+
+    PageBuilder joined;
+    joined.word(u"12", 72, 100).word(u"Title", 400, 100);
+    std::vector<LayoutEntry> flowing(joined.page().itemCount);
+    LayoutSettings noBoxes = effectiveSettings(plainRules());
+    noBoxes.lineExtentRecords = true;
+    buildTextBlocks(flowing, joined.page(), kScale100, noBoxes, converter);
+    ASSERT_EQ(flowing[0].type, ENTRY_TEXT);
+    EXPECT_EQ(flowing[0].text->text, "12  Title");
+    ASSERT_EQ(flowing[1].type, kEntryLineExtents);
+    EXPECT_EQ(edges(flowing[1]), (std::vector<int32_t>{at(72), at(430)}));
+
+    std::vector<LayoutEntry> plain(page.page().itemCount);
+    buildTextBlocks(plain, page.page(), kScale100, textBoxes(), converter);
+    EXPECT_EQ(plain[1].type, ENTRY_EMPTY);
+}
+
 // With text boxes on, the blocks of a page set in two columns come column by column: the heading
 // over the columns first, then the left column top to bottom, the right one, and the page's foot.
 TEST(TextBlocks, TextBoxesComeColumnByColumn) {
