@@ -279,8 +279,12 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
             PageTables t;
             if (settings.useTextBox)
                 t.consumedLines.assign(rules.size(), false);
-            else
-                t = findTables(*pageObject, GlyphLookup(*pageObject), rules);
+            else {
+                const GlyphLookup lookup(*pageObject);
+                t = findTables(*pageObject, lookup, rules,
+                               settings.detectColumns ? TextColumns::find(*pageObject, lookup)
+                                                      : TextColumns());
+            }
             return t;
         };
         std::vector<LineItem> lines;
