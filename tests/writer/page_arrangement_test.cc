@@ -246,6 +246,33 @@ TEST(PageArrangement, TwoColumnsReadColumnByColumn) {
     EXPECT_LE(placed.bands[1].columns[0].right, placed.bands[1].columns[1].left);
 }
 
+// A paragraph across the page above a part whose text has a column of margin notes beside it: the
+// wide lines above run across the notes' edge, but none stands beside the notes, so the notes
+// still make a column of their own beside the text they stand by, each line at its height.
+TEST(PageArrangement, NotesBesideTextAreAColumnBelowAParagraphAcross) {
+    DocumentPage page;
+    page.head = head(units(595), units(842) * kFlowingPageStretch);
+    for (int k = 0; k < 6; ++k)
+        page.items.emplace_back(block(
+            72, 80 + 14 * k, 10,
+            "a wide line of running text that reaches across the whole page, margin to margin, " +
+                std::to_string(k),
+            440));
+    for (int k = 0; k < 6; ++k) {
+        page.items.emplace_back(block(72, 200 + 14 * k, 10, "text line " + std::to_string(k), 280));
+        if (k < 4)
+            page.items.emplace_back(
+                block(390, 200 + 14 * k, 8, "note line " + std::to_string(k), 120));
+    }
+    const PlacedPage placed = arrange(page);
+    ASSERT_EQ(placed.bands.size(), 2u);
+    EXPECT_EQ(placed.bands[0].columns.size(), 1u);
+    ASSERT_EQ(placed.bands[1].columns.size(), 2u);
+    EXPECT_EQ(placed.bands[1].columns[0].paragraphs.size(), 6u);
+    ASSERT_EQ(placed.bands[1].columns[1].paragraphs.size(), 4u);
+    EXPECT_EQ(placed.bands[1].columns[1].paragraphs[0].text, u"note line 0");
+}
+
 // Lines side by side that no column edge parts (the left-hand ones reach past the right-hand ones'
 // start) are stacked in one column, each pushed below the one before: their line heights are
 // tightened so that the page's text still ends on the page, while the lines at their own place
