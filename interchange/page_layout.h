@@ -46,13 +46,14 @@ inline constexpr int32_t kEntryLinePitch = 65;
 inline constexpr uint32_t kLinePitchPayloadSize = 4;
 
 // Qualifies the text slot before it (or the kEntryLinePitch slot that qualifies it): its payload
-// is two 32-bit words per line of the block, the left edge of the line's first glyph and the right
-// edge of its last one (the end of its advance), in thousandths of an output unit. The record's
-// width adds up the advances of the glyphs drawn, which leaves out the gaps a PDF leaves between
-// words without drawing spaces (TeX's, stretched or shrunk to justify a line); the extents tell
-// how wide each line really was.
+// is three 32-bit words per line of the block, the left edge of the line's first glyph, the right
+// edge of its last one (the end of its advance) and the sum of the advances of its glyphs, in
+// thousandths of an output unit. The record's width adds up the advances of the glyphs drawn in
+// whole pixels, and leaves out the gaps a PDF leaves between words without drawing spaces (TeX's,
+// stretched or shrunk to justify a line); the extents tell how wide each line really was, and how
+// much of it the glyphs took.
 inline constexpr int32_t kEntryLineExtents = 70;
-inline constexpr uint32_t kLineExtentSize = 8;
+inline constexpr uint32_t kLineExtentSize = 12;
 // Lines of a block that a kEntryLineExtents slot tells at most: a block joins few lines, and a
 // longer payload is damaged.
 inline constexpr uint32_t kMaxLineExtents = 4096;
@@ -86,6 +87,7 @@ inline constexpr uint32_t kFlagTextBox = 0x200;
 struct LineExtent {
     int32_t left = 0;
     int32_t right = 0;
+    int32_t advances = 0;  // the sum of its glyphs' advances
 };
 
 // Type 1: a text block; 56 bytes in the file followed by textLength bytes of text.

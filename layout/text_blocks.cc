@@ -192,12 +192,13 @@ void noteGlyphStyle(BlockUnderAssembly &block, const TextItem &glyph,
 void noteLineInk(BlockUnderAssembly &block, double left, double right) {
     if (!std::isfinite(left) || !std::isfinite(right)) return;
     if (block.lineInk.size() < static_cast<size_t>(block.lines)) {
-        block.lineInk.emplace_back(left, right);
+        block.lineInk.push_back({left, right, right - left});
         return;
     }
-    auto &[from, to] = block.lineInk.back();
-    from = std::min(from, left);
-    to = std::max(to, right);
+    BlockUnderAssembly::LineInk &line = block.lineInk.back();
+    line.left = std::min(line.left, left);
+    line.right = std::max(line.right, right);
+    line.advances += right - left;
 }
 
 bool repeatsGlyph(const TextItem &previous, const TextItem &current) {
@@ -359,12 +360,14 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
         if (pitch > 0 && pitch < kMaxLinePitchUnits)
             out.linePitch = static_cast<int32_t>(std::lround(pitch * 1000));
     }
-    for (const auto &[left, right] : block.lineInk) {
+    for (const BlockUnderAssembly::LineInk &line : block.lineInk) {
         const auto thousandths = [&](double pixels) {
             return static_cast<int32_t>(std::clamp<double>(std::round(pixels * layoutScale * 1000),
                                                            0, std::numeric_limits<int32_t>::max()));
         };
-        out.lineExtents.push_back({thousandths(left), thousandths(std::max(left, right))});
+        out.lineExtents.push_back({thousandths(line.left),
+                                   thousandths(std::max(line.left, line.right)),
+                                   thousandths(line.advances)});
     }
     out.runs = std::move(block.runs);
     // A glyph at the end that gave no text leaves a run of no bytes.
@@ -418,6 +421,7 @@ void BlockList::add(TextBlock block) {
                 LineExtent &line = sameColumn->lineExtents.front();
                 line.left = std::min(line.left, block.lineExtents.front().left);
                 line.right = std::max(line.right, block.lineExtents.front().right);
+                line.advances += block.lineExtents.front().advances;
             } else {
                 sameColumn->lineExtents.clear();
             }
@@ -729,7 +733,7 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
             extents.type = kEntryLineExtents;
             extents.extension = std::make_unique<ExtensionRecord>();
             for (const LineExtent &line : block.lineExtents) {
-                for (const int32_t edge : {line.left, line.right}) {
+                for (const int32_t edge : {line.left, line.right, line.advances}) {
                     for (int shift = 0; shift < 32; shift += 8)
                         extents.extension->payload.push_back(
                             static_cast<uint8_t>(static_cast<uint32_t>(edge) >> shift));

@@ -68,13 +68,18 @@ struct BlockUnderAssembly {
     int64_t lines = 1;
     int32_t lastBaseline = 0;    // of its last line
     std::vector<StyleRun> runs;  // with textRuns: the style of each glyph taken, run by run
-    // Each line's left and right edge, page pixels: from the first glyph's start to the furthest
-    // end of an advance.
-    std::vector<std::pair<double, double>> lineInk;
+    // Each line's left and right edge and the sum of its glyphs' advances, page pixels: from the
+    // first glyph's start to the furthest end of an advance.
+    struct LineInk {
+        double left;
+        double right;
+        double advances;
+    };
+    std::vector<LineInk> lineInk;
 };
 
 // Widens the extent of the block's last line (or starts the extent of a line it has just begun)
-// by a glyph from `left` to `right`, page pixels.
+// by a glyph from `left` to `right`, page pixels, and adds its advance to the line's.
 void noteLineInk(BlockUnderAssembly &block, double left, double right);
 
 // Notes the style of the glyph about to be appended to the block's text (at its current end):

@@ -408,6 +408,18 @@ void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, con
             m.fontEm / kMilli;
         extentUnits = (exact + m.leftOver) * scale_;
     }
+    // Where the layout told each line's extent, the lines were exactly that wide, and their glyphs'
+    // advances add up to what they tell, unrounded.
+    std::optional<int64_t> drawn;
+    if (!t.lineExtents.empty() && t.lineExtents.size() == static_cast<size_t>(lines)) {
+        double drawnUnits = 0, advanceUnits = 0;
+        for (const LineExtent &line : t.lineExtents) {
+            drawnUnits += static_cast<double>(line.right - line.left) / kMilli;
+            advanceUnits += static_cast<double>(line.advances) / kMilli;
+        }
+        drawn = units.twips(drawnUnits);
+        extentUnits = advanceUnits;
+    }
     int64_t natural = 0;
     for (int64_t width : widths) natural += width;
     int64_t extent = units.twips(extentUnits);
@@ -419,14 +431,6 @@ void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, con
     if (ownWidths && spaceCount > 0 && spaceCount * kMinWordLetters < glyphs - spaceCount &&
         std::abs(extent - (natural - spaceTwips)) < std::abs(extent - natural))
         extent += spaceTwips;
-    // Where the layout told each line's extent, the lines were exactly that wide.
-    std::optional<int64_t> drawn;
-    if (!t.lineExtents.empty() && t.lineExtents.size() == static_cast<size_t>(lines)) {
-        double drawnUnits = 0;
-        for (const LineExtent &line : t.lineExtents)
-            drawnUnits += static_cast<double>(line.right - line.left) / kMilli;
-        drawn = units.twips(drawnUnits);
-    }
     if (glyphs > 0 && extentUnits > 0) {
         const int64_t extra = (drawn && spaceCount == 0 ? *drawn : extent) - natural;
         style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,

@@ -274,9 +274,9 @@ TEST(VersionedForm, LineExtentSlotsAreDecoded) {
     TempDir dir;
     PageLayout page;
     page.laidOut = true;
-    const std::string two = words({100, 900, 120, 700}), backwards = words({500, 400});
+    const std::string two = words({100, 900, 700, 120, 700, 560}), backwards = words({500, 400, 0});
     page.entries.push_back(extensionEntry(kEntryLineExtents, {two.begin(), two.end()}));
-    page.entries.push_back(extensionEntry(kEntryLineExtents, {1, 2, 3, 4}));
+    page.entries.push_back(extensionEntry(kEntryLineExtents, {1, 2, 3, 4, 5, 6, 7, 8}));
     page.entries.push_back(extensionEntry(kEntryLineExtents, {backwards.begin(), backwards.end()}));
     writeFile(dir / "a.tmp",
               writeChain(oneOf(std::move(page)), dir / "a.doc", InterchangeForm::Versioned));
@@ -288,8 +288,9 @@ TEST(VersionedForm, LineExtentSlotsAreDecoded) {
     EXPECT_EQ(read.entries[0].lineExtents[0].right, 900);
     EXPECT_EQ(read.entries[0].lineExtents[1].left, 120);
     EXPECT_EQ(read.entries[0].lineExtents[1].right, 700);
+    EXPECT_EQ(read.entries[0].lineExtents[1].advances, 560);
     EXPECT_TRUE(read.entries[1].lineExtents.empty());
-    EXPECT_EQ(read.entries[1].extension.length, 4u);
+    EXPECT_EQ(read.entries[1].extension.length, 8u);
     EXPECT_TRUE(read.entries[2].lineExtents.empty());
 }
 

@@ -393,7 +393,8 @@ TEST(TextBlocks, BlocksOfSeveralLinesTellTheirLineDistance) {
 
 // Words set apart without drawn spaces (TeX's gaps) give a record whose width adds up the letters
 // only; where the file's form carries them, a slot after the record (and after its line distance)
-// tells each line's left and right edge in thousandths of an output unit, gaps included. Blocks of
+// tells each line's left and right edge, gaps included, and its glyphs' advances, in thousandths
+// of an output unit. Blocks of
 // one line that share a top in flowing text are one line from the first's left edge to the last's
 // right edge.
 TEST(TextBlocks, BlocksTellWhereEachLineStartsAndEnds) {
@@ -420,7 +421,8 @@ TEST(TextBlocks, BlocksTellWhereEachLineStartsAndEnds) {
     EXPECT_EQ(entries[0].text->text, "wide gaps\nnext line");
     EXPECT_EQ(entries[1].type, kEntryLinePitch);
     ASSERT_EQ(entries[2].type, kEntryLineExtents);
-    EXPECT_EQ(edges(entries[2]), (std::vector<int32_t>{at(72), at(72 + 57), at(72), at(72 + 51)}));
+    EXPECT_EQ(edges(entries[2]),
+              (std::vector<int32_t>{at(72), at(72 + 57), at(48), at(72), at(72 + 51), at(48)}));
 
     PageBuilder joined;
     joined.word(u"12", 72, 100).word(u"Title", 400, 100);
@@ -431,7 +433,7 @@ TEST(TextBlocks, BlocksTellWhereEachLineStartsAndEnds) {
     ASSERT_EQ(flowing[0].type, ENTRY_TEXT);
     EXPECT_EQ(flowing[0].text->text, "12  Title");
     ASSERT_EQ(flowing[1].type, kEntryLineExtents);
-    EXPECT_EQ(edges(flowing[1]), (std::vector<int32_t>{at(72), at(430)}));
+    EXPECT_EQ(edges(flowing[1]), (std::vector<int32_t>{at(72), at(430), at(12) + at(30)}));
 
     std::vector<LayoutEntry> plain(page.page().itemCount);
     buildTextBlocks(plain, page.page(), kScale100, textBoxes(), converter);

@@ -188,7 +188,8 @@ TEST_P(Extents, WordSpacesTakeWhatTheLineExtentTells) {
     const double scale = kDefaultZoom / kZoomDivisor;
     line.lineExtents.push_back(
         {static_cast<int32_t>(std::lround(72 * scale * 1000)),
-         static_cast<int32_t>(std::lround((72 + faceWidth + c.wider) * scale * 1000))});
+         static_cast<int32_t>(std::lround((72 + faceWidth + c.wider) * scale * 1000)),
+         static_cast<int32_t>(std::lround(faceWidth * scale * 1000))});
     page.items.emplace_back(line);
     const PlacedPage placed = arrange(page);
     ASSERT_EQ(placed.bands.size(), 1u);
