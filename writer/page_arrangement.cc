@@ -409,9 +409,11 @@ void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, con
         extentUnits = (exact + m.leftOver) * scale_;
     }
     // Where the layout told each line's extent, the lines were exactly that wide, and their glyphs'
-    // advances add up to what they tell, unrounded.
+    // advances add up to what they tell, unrounded. Flowing lines only: a text box's lines keep
+    // the fit from the record's width, which its width and line distance are made for.
     std::optional<int64_t> drawn;
-    if (!t.lineExtents.empty() && t.lineExtents.size() == static_cast<size_t>(lines)) {
+    if ((t.flags & kFlagTextBox) == 0 && !t.lineExtents.empty() &&
+        t.lineExtents.size() == static_cast<size_t>(lines)) {
         double drawnUnits = 0, advanceUnits = 0;
         for (const LineExtent &line : t.lineExtents) {
             drawnUnits += static_cast<double>(line.right - line.left) / kMilli;
