@@ -4,7 +4,7 @@
     bench/fidelity_bench.py [-B BUILD-DIR] [--fidelity PATH] [--work DIR] [--jobs N]
                             [--modes flowing,textbox] [--formats doc,docx]
                             [--producers libreoffice,pdftex,...] [--extra-args ARGS]
-                            [--set SECTION.KEY=VALUE]
+                            [--set SECTION.KEY=VALUE] [--measure fidelity|style]
                             [NAME ...] [FILE.pdf ...]
 
 Writes the fidelity set (bench/fidelity_set.py: one, two and three columns, a table with rules,
@@ -19,7 +19,11 @@ NAMEs choose members of the LibreOffice set, --producers whole producers.
 
 The scorer (fidelity.py) is not part of this repository: give its path with --fidelity or the
 environment variable DOCMINT_FIDELITY; without either, shared/measure/fidelity.py is looked for in
-the folders above the checkout.
+the folders above the checkout. With --measure style its neighbour style.py scores the styles
+instead: words whose bold, italic, colour, size and family all agree, the emphasised words that
+keep bold, italic and colour, the words that keep their family, and the links, internal links and
+outline entries kept of the PDF's; every producer's mean share must reach 0.95 and every link and
+outline entry must be kept.
 
 Prints, per mode and format, one line per document (word F1, reading order, words placed right,
 page counts of the document and the PDF), the means per producer and over all, then the targets,
@@ -49,9 +53,15 @@ TARGETS = {
     "textbox": {"pos2fit_all": 0.92},
 }
 COLUMNS = [("f1", "F1"), ("order", "order"), ("pos2fit_all", "placed")]
+# The style scorer's shares, with their targets in either mode, and the counts (kept of the PDF's)
+# that must all be kept.
+STYLE_COLUMNS = [("all", "all"), ("emphasis", "emph"), ("family", "family")]
+STYLE_TARGETS = {"all": 0.95, "emphasis": 0.95, "family": 0.95}
+STYLE_COUNTS = [("links", "links"), ("internal_links", "inner"), ("outline", "outline")]
 
 
 def find_scorer(given):
+    """The path of fidelity.py: given, from DOCMINT_FIDELITY, or in shared/measure above."""
     if given:
         return given
     if os.environ.get("DOCMINT_FIDELITY"):
@@ -204,6 +214,54 @@ def means_of(rows):
     return means, equal
 
 
+def style_means(rows):
+    """Mean shares (over the documents that have some) and summed counts of style rows."""
+    means = {}
+    for k, _ in STYLE_COLUMNS:
+        values = [r[k] for r in rows if isinstance(r.get(k), (int, float))]
+        means[k] = sum(values) / len(values) if values else None
+    for k, _ in STYLE_COUNTS:
+        means[k] = (sum(r.get(k + "_kept", 0) or 0 for r in rows),
+                    sum(r.get(k + "_pdf", 0) or 0 for r in rows))
+    return means
+
+
+def counts(pair):
+    return "%3d/%-3d" % pair
+
+
+def style_report(mode, extension, results, producers):
+    print("\n== styles, text boxes %s (%s), %s" % ("on" if MODES[mode] else "off", mode,
+                                                  extension))
+    head = " ".join("%6s" % label for _, label in STYLE_COLUMNS)
+    tail = " ".join("%7s" % label for _, label in STYLE_COUNTS)
+    print("%-28s %s %s  %s" % ("document", head, tail, "note"))
+    for pdf in sorted(results, key=lambda p: (producers[p], os.path.basename(p))):
+        r = results[pdf]
+        m = style_means([r])
+        name = os.path.splitext(os.path.basename(pdf))[0]
+        print("%-28s %s %s  %s" % (name[:28], " ".join(fmt(m[k]) for k, _ in STYLE_COLUMNS),
+                                   " ".join(counts(m[k]) for k, _ in STYLE_COUNTS),
+                                   r.get("note", "")))
+    print("%-28s %s %s" % ("producer (files)", head, tail))
+    met = True
+    for producer in sorted(set(producers[p] for p in results)) + ["all"]:
+        rows = [results[p] for p in results if producer == "all" or producers[p] == producer]
+        m = style_means(rows)
+        label = "%s (%d)" % (producer, len(rows))
+        print("%-28s %s %s" % (label, " ".join(fmt(m[k]) for k, _ in STYLE_COLUMNS),
+                               " ".join(counts(m[k]) for k, _ in STYLE_COUNTS)))
+        for k, target in STYLE_TARGETS.items():
+            met &= m[k] is None or m[k] >= target
+        for k, _ in STYLE_COUNTS:
+            met &= m[k][0] == m[k][1]
+    for k, target in STYLE_TARGETS.items():
+        print("target %-11s >= %.2f for every producer" % (dict(STYLE_COLUMNS)[k], target))
+    print("target every link, internal link and outline entry kept")
+    print("targets %s" % ("met" if met else "MISSED"))
+    return met
+
+
 def report(mode, extension, results, producers):
     print("\n== text boxes %s (%s), %s" % ("on" if MODES[mode] else "off", mode, extension))
     print("%-28s %6s %6s %6s %6s %6s  %s" % ("document", "F1", "order", "placed", "pages",
@@ -253,12 +311,19 @@ def main():
     ap.add_argument("--set", action="append", default=[], metavar="SECTION.KEY=VALUE",
                     help="a setting of the profile the documents are converted with "
                          "(m_bDetectTables.Flag=0), repeatable")
+    ap.add_argument("--measure", choices=("fidelity", "style"), default="fidelity",
+                    help="score text and placement (fidelity.py) or styles, links and outline "
+                         "(style.py beside it)")
     ap.add_argument("items", nargs="*", help="names of set members, or further PDF files")
     a = ap.parse_args()
 
     scorer = find_scorer(a.fidelity)
     if not scorer or not os.path.exists(scorer):
         sys.exit("fidelity.py not found: give --fidelity PATH or set DOCMINT_FIDELITY")
+    if a.measure == "style":
+        scorer = os.path.join(os.path.dirname(os.path.abspath(scorer)), "style.py")
+        if not os.path.exists(scorer):
+            sys.exit("style.py not found beside fidelity.py")
     build = os.path.abspath(a.build)
     docmint = os.path.join(build, "frontend", "docmint")
     if not os.access(docmint, os.X_OK):
@@ -312,7 +377,8 @@ def main():
     met = True
     for m in modes:
         for f in formats:
-            met &= report(m, f, results[(m, f)], producers)
+            met &= (style_report if a.measure == "style" else report)(m, f, results[(m, f)],
+                                                                      producers)
     print("\ndocuments: %s" % work)
     return 0 if met else 2
 

@@ -76,6 +76,7 @@ public:
         layout.jpegPictures = versioned;
         layout.linePitchRecords = versioned;
         layout.lineExtentRecords = versioned;
+        layout.lineWidthRecords = versioned;
         layout.figurePainter = paintFigure;
         layout.textRuns = versioned;
         if (versioned) {

@@ -253,6 +253,13 @@ bool InterchangeReader::readExtension(ReadEntry &entry) {
         entry.familyWidths = decodeFamilyWidths(payload);
         return true;
     }
+    if (entry.type == kEntryLineWidths) {
+        // Damaged widths are dropped: the writer fits the block to its record's width.
+        std::vector<uint8_t> payload(bytes);
+        if (!read(payload.data(), payload.size(), "line widths")) return false;
+        entry.lineWidths = decodeLineWidths(payload);
+        return true;
+    }
     if (entry.type == kEntryLinePitch) {
         entry.linePitch = 0;
         if (bytes == kLinePitchPayloadSize) {

@@ -57,6 +57,9 @@ struct ReadEntry {
     // output unit); empty when the payload was damaged (a line that ends before it starts,
     // advances below 0, a size that is no whole number of lines).
     std::vector<LineExtent> lineExtents;
+    // kEntryLineWidths: the widths of the lines of the text slot before it, or nothing when the
+    // payload was damaged.
+    std::optional<std::vector<LineWidth>> lineWidths;
     // kTextRunsType: the runs, or nothing when the payload was damaged.
     std::optional<BlockRuns> runs;
     // kFamilyWidthsType: the faces' widths, or nothing when the payload was damaged.

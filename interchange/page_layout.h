@@ -14,6 +14,8 @@
 // needs a new version instead.
 #pragma once
 
+#include "interchange/line_widths.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +38,8 @@ enum LayoutEntryType : int32_t {
 //   68 (kFamilyWidthsType, interchange/family_widths.h): the advance widths of the families the
 //      page's runs name.
 //   70 (kEntryLineExtents, below): where each line of the text slot before it starts and ends.
+//   71 (kEntryLineWidths, interchange/line_widths.h): the width of each line of the text slot
+//      before it.
 inline constexpr int32_t kFirstExtensionType = 64;
 
 // Qualifies the text slot before it, a block of several lines: its payload is one 32-bit word, the
@@ -67,6 +71,11 @@ inline constexpr int32_t kTextRunsType = 66;
 // The advance widths of the font families that the page's style runs name, as the converting
 // machine sets them (interchange/family_widths.h): at most one per page, after its runs.
 inline constexpr int32_t kFamilyWidthsType = 68;
+
+// The width of each line of a text block on the PDF's page, and the part of it its glyphs take
+// (interchange/line_widths.h). It qualifies the text slot before it, or the kEntryLinePitch slot
+// right after that text slot.
+inline constexpr int32_t kEntryLineWidths = 71;
 
 inline constexpr bool isExtensionType(int32_t type) { return type >= kFirstExtensionType; }
 
@@ -111,6 +120,9 @@ struct TextRecord {
     // Not part of the record: the left and right edge of each of its lines that a
     // kEntryLineExtents slot after it tells (thousandths of an output unit); empty when none does.
     std::vector<LineExtent> lineExtents;
+    // Not part of the record: the widths of its lines that a kEntryLineWidths slot after it tells,
+    // empty when none does.
+    std::vector<LineWidth> lineWidths;
 };
 
 // Type 2: a picture; 28 bytes followed by dataLength bytes: a 40-byte bitmap header and the rows,

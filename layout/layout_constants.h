@@ -170,6 +170,9 @@ inline constexpr int64_t kBlockWidthPadding = 10;
 // A line distance told in a kEntryLinePitch slot stays below this many output units (thousandths
 // of a unit fill its 32-bit word far above any page's height).
 inline constexpr double kMaxLinePitchUnits = 1.0e6;
+// A line's width told in a kEntryLineWidths slot stays below this (thousandths of an output
+// unit): within a 32-bit word.
+inline constexpr double kMaxLineWidthMilli = 2.0e9;
 
 // Line pitch used to turn the distance to the block above into leading line feeds: the height
 // plus the height divided by this (integer division), i.e. about 1.33 lines per font size.
@@ -278,5 +281,10 @@ inline constexpr double kPagePixelsPerInch = 72.0;
 // The longest side of a figure's picture in pixels; a larger figure is painted at a lower
 // resolution, so that a page-sized panel at a high zoom stays a bounded bitmap.
 inline constexpr int32_t kMaxFigurePixels = 4000;
+
+// Headings: a heading's line may open with its section number ("2", "3.1.4", "A.2"), which the
+// titles of the outline leave out (LaTeX's bookmarks do); a number longer than this (bytes) is
+// taken for text of its own.
+inline constexpr size_t kMaxSectionNumberBytes = 12;
 
 }  // namespace docmint::layout

@@ -53,6 +53,9 @@ struct LayoutSettings {
     // Each text block is followed by an extension slot that tells where each of its lines starts
     // and ends (kEntryLineExtents); versioned form only, set like linePitchRecords.
     bool lineExtentRecords = false;
+    // Each block is followed by an extension slot that tells its lines' widths (kEntryLineWidths);
+    // set from the form as well.
+    bool lineWidthRecords = false;
     // Filled areas, curves and stroked paths are kept as figures (layout/figures.h), each a
     // picture painted by `figurePainter`; off (or without a painter), every line item gives its
     // line and nothing else is drawn.

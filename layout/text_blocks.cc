@@ -93,9 +93,10 @@ public:
     // The glyph is the page's item at `index`; `marks` are the styles it takes from its
     // surroundings (glyph_marks.h), `lineEm` the em height of its line (a superscript's is that of
     // the glyph it is raised against).
-    void take(BlockUnderAssembly &block, const TextItem &glyph, int32_t index, uint32_t marks,
+    // False when the glyph repeats the one taken before and is not taken again.
+    bool take(BlockUnderAssembly &block, const TextItem &glyph, int32_t index, uint32_t marks,
               int32_t lineEm) {
-        if (repeatsGlyph(*previous_, glyph)) return;
+        if (repeatsGlyph(*previous_, glyph)) return false;
         const GlyphPlacement *placement = lookup_.placementAt(index);
         // A glyph across a gutter from the one before starts another column, not another word.
         bool space = wantsSpace(*previous_, previousPlacement_, glyph, placement) &&
@@ -116,6 +117,8 @@ public:
             block.text += convertGlyph(converter_, glyph, settings_.language);
         block.width += glyph.advance;
         block.height = block.height == 0 ? lineEm : (block.height + lineEm) / 2;
+        block.reach(lookup_.spanAt(glyph, index), isDrawnSpace(glyph));
+        return true;
     }
 
 private:
@@ -135,6 +138,15 @@ private:
 };
 
 }  // namespace
+
+void BlockUnderAssembly::reach(const GlyphSpan &span, bool space) {
+    ++glyphs;
+    if (!std::isfinite(span.x) || !std::isfinite(span.advance)) return;
+    LineReach &line = reaches.back();
+    line.left = std::min({line.left, span.x, span.x + span.advance});
+    line.right = std::max({line.right, span.x, span.x + span.advance});
+    if (!space) line.glyphs += std::abs(span.advance);
+}
 
 BlockUnderAssembly startBlock(const TextItem &first) {
     BlockUnderAssembly block;
@@ -369,6 +381,17 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
                                    thousandths(std::max(line.left, line.right)),
                                    thousandths(line.advances)});
     }
+    out.glyphs = block.glyphs;
+    for (const BlockUnderAssembly::LineReach &line : block.reaches) {
+        const double extent = (line.right - line.left) * layoutScale * 1000;
+        const double glyphs = std::min(line.glyphs * layoutScale * 1000, extent);
+        if (!(extent >= 0 && extent < kMaxLineWidthMilli)) {
+            out.lineWidths.clear();
+            break;
+        }
+        out.lineWidths.push_back(
+            {static_cast<int32_t>(std::lround(extent)), static_cast<int32_t>(std::lround(glyphs))});
+    }
     out.runs = std::move(block.runs);
     // A glyph at the end that gave no text leaves a run of no bytes.
     while (out.runs.size() > 1 && out.runs.back().start >= out.text.size()) out.runs.pop_back();
@@ -408,9 +431,9 @@ void BlockList::add(TextBlock block) {
             sameColumn->text += ' ';
             const auto offset = static_cast<uint32_t>(sameColumn->text.size());
             sameColumn->text += block.text;
-            // The joined text reaches from the left edge of the first block to the right edge of
-            // the one further right: the width of the first block alone would squeeze a line of
-            // a page number at the left margin and a title at the right into a few letters.
+            // The joined text reaches from the left edge of the first block to the right edge
+            // of the one further right: the width of the first block alone would squeeze a line
+            // of a page number at the left margin and a title at the right into a few letters.
             const int64_t right = std::max(int64_t{sameColumn->x} + sameColumn->width,
                                            int64_t{block.x} + block.width);
             const int64_t left = std::min(sameColumn->x, block.x);
@@ -446,21 +469,24 @@ std::vector<TextBlock> BlockList::take() {
 
 // The text pass walks the page's items once, in drawing order:
 // 1. Each horizontal glyph not yet taken starts a block at its position and style.
-// 2. The glyph is taken: skipped when it repeats the last glyph taken on the page, else a space is
-//    wanted when it stands apart from that glyph and neither of the two is a drawn space, and its
-//    text is converted and appended, its advance added to the width and its em height averaged into
-//    the running height.
+// 2. The glyph is taken: skipped when it repeats the last glyph taken on the page, else a space
+// is
+//    wanted when it stands apart from that glyph and neither of the two is a drawn space, and
+//    its text is converted and appended, its advance added to the width and its em height
+//    averaged into the running height.
 // 3. The next text item decides: a rotated glyph, one out of reach (CharSpaces), one neither on
-//    the same line to the right nor starting the next line of the same style at the block's x, or
-//    one on the same line across a column gutter, or one that starts a line at another pitch than
-//    the block's lines before (a paragraph gap), or with text boxes on one in another table cell
-//    (partsCells) ends the block, and the walk goes on from that item; otherwise it becomes the
-//    current glyph (behind a line separator when it starts a new line) and step 2 repeats.
-// 4. The finished block is scaled and put in the top-ordered block list, where blocks of one top
-//    edge in one column are joined when text boxes are off (but not labels of figures that stand
-//    apart: the later one is set in a text box of its own).
-// Columns are found before the walk when the settings ask for them; without them every glyph and
-// block is in column 0 and nothing of the above depends on them.
+//    the same line to the right nor starting the next line of the same style at the block's x,
+//    or one on the same line across a column gutter, or one that starts a line at another pitch
+//    than the block's lines before (a paragraph gap), or with text boxes on one in another
+//    table cell (partsCells) ends the block, and the walk goes on from that item; otherwise it
+//    becomes the current glyph (behind a line separator when it starts a new line) and step 2
+//    repeats.
+// 4. The finished block is scaled and put in the top-ordered block list, where blocks of one
+// top
+//    edge in one column are joined when text boxes are off (but not labels of figures that
+//    stand apart: the later one is set in a text box of its own).
+// Columns are found before the walk when the settings ask for them; without them every glyph
+// and block is in column 0 and nothing of the above depends on them.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter, PageTables *tables,
@@ -486,7 +512,8 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
     BlockList list(!settings.useTextBox, std::move(scaledFigures));
     const char *separator = settings.deleteLineBreaks ? " " : "\n";
     // With runs, a super- or subscript stands for its line in the block's baseline, height and
-    // line joins: it is measured as the glyph it is raised against, whose baseline is the line's.
+    // line joins: it is measured as the glyph it is raised against, whose baseline is the
+    // line's.
     const std::vector<ScriptShift> scripts =
         settings.textRuns ? findScripts(pageObject, lookup) : std::vector<ScriptShift>();
     const auto lineForm = [&](const TextItem &glyph, int32_t index) {
@@ -557,6 +584,7 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
                 block.lastBaseline = nextLine.y;
                 block.text += separator;
                 block.height += line.fontHeight;
+                block.reaches.emplace_back();
             }
             current = j;
             glyph = &next;
@@ -593,6 +621,26 @@ void orderByColumns(std::vector<TextBlock> &blocks) {
     }
 }
 
+namespace {
+
+// Whether `word` is a section number: digits parted by dots, maybe after one capital letter (an
+// appendix: "A", "B.2") and maybe ending in a dot ("3.").
+bool isSectionNumber(std::string_view word) {
+    if (word.empty() || word.size() > kMaxSectionNumberBytes) return false;
+    const bool appendix = word[0] >= 'A' && word[0] <= 'Z';
+    bool digits = false;
+    for (size_t k = appendix ? 1 : 0; k < word.size(); ++k) {
+        const char c = word[k];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c != '.' || (k > 0 && word[k - 1] == '.'))
+            return false;
+    }
+    return digits || word.size() == 1;
+}
+
+}  // namespace
+
 void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> headings,
                   CodePageConverter &converter) {
     const auto visible = [](std::string_view text) {
@@ -601,14 +649,27 @@ void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> h
             if (static_cast<unsigned char>(c) > ' ') kept += c;
         return kept;
     };
-    std::vector<std::string> texts;  // of the blocks, made when the page has headings
+    // Of each block, made when the page has headings: its text, and its text after a section
+    // number (empty when it opens with none).
+    std::vector<std::string> texts, numbered;
     for (const PageHeading &heading : headings) {
         const std::string title = visible(converter.fromUtf16(heading.title));
         if (title.empty()) continue;
-        if (texts.empty())
-            for (const TextBlock &block : blocks) texts.push_back(visible(block.text));
+        if (texts.empty()) {
+            for (const TextBlock &block : blocks) {
+                texts.push_back(visible(block.text));
+                std::string_view text = block.text;
+                while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+                    text.remove_prefix(1);
+                const size_t space = text.find(' ');
+                numbered.push_back(space != std::string_view::npos &&
+                                           isSectionNumber(text.substr(0, space))
+                                       ? visible(text.substr(space))
+                                       : std::string());
+            }
+        }
         for (size_t k = 0; k < blocks.size(); ++k) {
-            if (blocks[k].heading == 0 && texts[k] == title) {
+            if (blocks[k].heading == 0 && (texts[k] == title || numbered[k] == title)) {
                 blocks[k].heading = std::clamp(heading.level, 1, kMaxHeadingLevel);
                 break;
             }
@@ -644,8 +705,9 @@ std::unique_ptr<TextRecord> textRecordOf(TextBlock &block, const LayoutSettings 
 }
 
 // The table slot and its cells' text slots from `cursor` on; how many slots it filled. A table
-// that does not fit is left out whole. With `runs`, the style runs of the cells' blocks join them,
-// `firstText` being the ordinal of the first cell's text slot among the page's text slots.
+// that does not fit is left out whole. With `runs`, the style runs of the cells' blocks join
+// them, `firstText` being the ordinal of the first cell's text slot among the page's text
+// slots.
 size_t writeTable(EntryCursor cursor, PageTable &table, const LayoutSettings &settings,
                   float layoutScale, std::vector<BlockRuns> *runs, size_t firstText) {
     TableRecord record = table.record(layoutScale);
@@ -715,6 +777,7 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
                                       static_cast<uint32_t>(block.heading), std::move(block.runs)});
         }
 
+        const size_t textSlot = filled;
         LayoutEntry &entry = cursor[filled++];
         entry.type = ENTRY_TEXT;
         entry.text = std::move(record);
@@ -726,6 +789,16 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
             for (int shift = 0; shift < 32; shift += 8)
                 pitch.extension->payload.push_back(
                     static_cast<uint8_t>(static_cast<uint32_t>(block.linePitch) >> shift));
+        }
+        // The block's glyphs left a slot each: the widths take one after the text's and the
+        // distance's where it took a glyph more.
+        const auto used = static_cast<int64_t>(filled - textSlot);
+        if (settings.lineWidthRecords && !block.lineWidths.empty() && block.glyphs > used &&
+            filled < cursor.size()) {
+            LayoutEntry &widths = cursor[filled++];
+            widths.type = kEntryLineWidths;
+            widths.extension = std::make_unique<ExtensionRecord>();
+            widths.extension->payload = encodeLineWidths(block.lineWidths);
         }
         if (settings.lineExtentRecords && !block.lineExtents.empty() &&
             block.lineExtents.size() <= kMaxLineExtents && filled < cursor.size()) {

@@ -12,6 +12,7 @@
 #include "model/page_styles.h"
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -43,6 +44,10 @@ struct TextBlock {
     // Where each line starts and ends: the left edge of its first glyph and the right edge of its
     // last, thousandths of an output unit.
     std::vector<LineExtent> lineExtents = {};
+    // Each line's width on the page and the part its glyphs take (thousandths of an output unit),
+    // top to bottom; empty where a line's extent was no number.
+    std::vector<LineWidth> lineWidths;
+    int64_t glyphs = 0;  // glyphs taken
     // A label of a figure that shares its line with another one apart from it: set as a text box
     // at its place even in flowing text, where it would otherwise go on a line of its own below.
     bool ownBox = false;
@@ -50,7 +55,8 @@ struct TextBlock {
 
 // Marks the first block whose text reads as the title of each of the page's outline entries
 // (model/page_styles.h), spaces aside, as a heading of the entry's level; a block is the heading
-// of one entry at most.
+// of one entry at most. The title may follow a section number and a space ("2.1 Methods" for
+// "Methods").
 void markHeadings(std::vector<TextBlock> &blocks, std::span<const PageHeading> headings,
                   CodePageConverter &converter);
 
@@ -76,6 +82,18 @@ struct BlockUnderAssembly {
         double advances;
     };
     std::vector<LineInk> lineInk;
+    // Where each line's glyphs reach on the page, from their exact placements, and the advances
+    // of those that are no spaces (page pixels).
+    struct LineReach {
+        double left = std::numeric_limits<double>::infinity();
+        double right = -std::numeric_limits<double>::infinity();
+        double glyphs = 0;
+    };
+    std::vector<LineReach> reaches{LineReach{}};
+    int64_t glyphs = 0;  // glyphs taken
+
+    // Notes a glyph taken on the last line: its exact span, and whether it is a drawn space.
+    void reach(const GlyphSpan &span, bool space);
 };
 
 // Widens the extent of the block's last line (or starts the extent of a line it has just begun)

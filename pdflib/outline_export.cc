@@ -150,13 +150,16 @@ int OutlineWalk::writeDestination(Dict *item) {
     Object dest = item->lookup("Dest");
     const Array *array = nullptr;
     Object inner;
-    if (dest.isString()) {
-        std::unique_ptr<LinkDest> named = findNamedDestination(catalog, dest.getString());
+    const auto namedPage = [&](const GooString *name) {
+        std::unique_ptr<LinkDest> named = findNamedDestination(catalog, name);
         if (!named) return 0;
         const int page =
             named->isPageRef() ? catalog->findPage(named->getPageRef()) : named->getPageNum();
         writeDest(page, *named);
         return page;
+    };
+    if (dest.isString()) {
+        return namedPage(dest.getString());
     } else if (dest.isArray()) {
         array = dest.getArray();
     } else if (dest.isDict()) {
@@ -167,6 +170,13 @@ int OutlineWalk::writeDestination(Dict *item) {
         if (action.isDict()) {
             inner = action.dictLookup("D");
             if (inner.isArray()) array = inner.getArray();
+            // The converter's headings also follow an action to a named destination, the form
+            // LaTeX's bookmarks take; the outline file keeps to destinations given as arrays.
+            if (entries_ != nullptr && inner.isString()) return namedPage(inner.getString());
+            if (entries_ != nullptr && inner.isName()) {
+                const GooString name(inner.getName());
+                return namedPage(&name);
+            }
         }
     }
     if (array == nullptr) return 0;

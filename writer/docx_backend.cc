@@ -442,6 +442,8 @@ private:
         if (style.strike) x.put("<w:strike/>");
         if (style.colour != 0) x.put("<w:color w:val=\"").colour(style.colour).put("\"/>");
         if (spacing != 0) x.put("<w:spacing").attr("w:val", spacing).put("/>");
+        if (style.scriptOffset != 0)
+            x.put("<w:position").attr("w:val", style.scriptOffset).put("/>");
         x.put("<w:sz").attr("w:val", style.halfPoints).put("/>");
         if (style.underline) x.put("<w:u w:val=\"single\"/>");
         if (style.script != Script::None)

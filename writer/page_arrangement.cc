@@ -53,6 +53,9 @@ constexpr int64_t kMaxSpaceSpreadPercent = 100;
 // justified line shrunk), the spaces are condensed by at most this share of the font size
 // (percent): about half a space.
 constexpr int64_t kMaxSpaceCondensePercent = 15;
+// A text box whose lines are fitted to their widths is this share of its widest line wider
+// (1/25: 4 percent).
+constexpr int64_t kFittedRoomDivisor = 25;
 // A line that would wrap is condensed down to this share of the font size (percent) at most.
 constexpr int64_t kMaxCondensePercent = 30;
 // Room left at a line's end for a word processor's rounding (twips).
@@ -160,6 +163,67 @@ void fitRunsWithin(std::u16string_view text, TextStyle &style, std::vector<Style
         span.style.spacing = style.spacing;
         span.style.spaceSpacing = style.spaceSpacing;
     }
+}
+
+// Fits each line of a text box to the width it had on the PDF's page (`told`, one per line): its
+// letters spaced so that they take what the PDF's glyphs took, its spaces so that the line ends
+// where the PDF's did. `widths` are the lines' widths as the document sets them, spacing aside,
+// `spaceTwips` that of one space. Each line's part of the text gets spans of its own with its
+// spacing (the runs' spans are cut at the lines' starts). The widest line as set, or nothing (and
+// nothing changed) when `told` does not have one width for each line.
+std::optional<int64_t> fitLines(std::u16string_view text, const TextStyle &style,
+                                std::vector<StyledSpan> &spans, const std::vector<int64_t> &widths,
+                                int64_t spaceTwips, std::span<const LineWidth> told,
+                                const PageUnits &units) {
+    const auto lines = static_cast<size_t>(1 + std::count(text.begin(), text.end(), u'\n'));
+    if (told.size() != lines || widths.size() != lines) return std::nullopt;
+    const std::vector<StyledSpan> source =
+        spans.empty() ? std::vector<StyledSpan>{{0, style}} : std::move(spans);
+    spans.clear();
+    const int64_t font = fontTwips(style);
+    int64_t widest = 0;
+    size_t next = 0;  // the first span of `source` that starts after the line's start
+    size_t start = 0;
+    for (size_t k = 0; k < lines; ++k) {
+        const size_t end = std::min(text.find(u'\n', start), text.size());
+        const std::u16string_view line = text.substr(start, end - start);
+        const auto chars = static_cast<int64_t>(line.size());
+        const int64_t gaps = std::count(line.begin(), line.end(), u' ');
+        const int64_t letters = chars - gaps;
+        const int64_t extent = units.twips(told[k].extent / 1000.0);
+        const int64_t inked = units.twips(told[k].glyphs / 1000.0);
+        int64_t spacing = 0, spaceSpacing = 0;
+        if (letters > 0) {
+            // Letters take what the PDF's glyphs took; a line without word gaps takes it all.
+            const int64_t wanted =
+                gaps > 0 ? inked - (widths[k] - gaps * spaceTwips) : extent - widths[k];
+            spacing = std::clamp(wanted / letters, -font * kMaxFitPercent / 100,
+                                 font * kMaxSpreadPercent / 100);
+        }
+        if (gaps > 0) {
+            // A space is never set narrower than it is (word processors keep a space's width
+            // where its spacing would condense it): gaps narrower than spaces condense the
+            // letters instead.
+            if (extent - widths[k] - spacing * letters < 0)
+                spacing = std::clamp((extent - widths[k]) / letters, -font * kMaxFitPercent / 100,
+                                     font * kMaxSpreadPercent / 100);
+            const int64_t left = extent - widths[k] - spacing * chars;
+            spaceSpacing = std::clamp(left / gaps, -spacing, font * kMaxSpaceSpreadPercent / 100);
+        }
+        widest = std::max(widest, widths[k] + spacing * chars + spaceSpacing * gaps);
+        while (next < source.size() && source[next].start <= start) ++next;
+        auto put = [&](size_t at, TextStyle piece) {
+            piece.spacing = spacing;
+            piece.spaceSpacing = spaceSpacing;
+            spans.push_back({at, std::move(piece)});
+        };
+        put(start, source[next > 0 ? next - 1 : 0].style);
+        for (; next < source.size() && source[next].start <= end; ++next)
+            put(source[next].start, source[next].style);
+        start = end + 1;
+    }
+    spans.front().start = 0;
+    return widest;
 }
 
 RecordPlace placeOf(const TextRecord &t, std::u16string_view text, double scale) {
@@ -482,10 +546,8 @@ std::vector<StyledSpan> PageArranger::spansOf(const TextRecord &t,
         span.style.script = (run.style & kRunSuperscript) != 0 ? Script::Super
                             : (run.style & kRunSubscript) != 0 ? Script::Sub
                                                                : Script::None;
-        // A script's size is given so that the word processor's own shrinking gives the PDF's.
-        const double share = span.style.script == Script::None ? 1 : kScriptSizeShare;
-        if (run.size > 0)
-            span.style.halfPoints = units.halfPoints(run.size / kRunSizeScale / share);
+        if (run.size > 0) span.style.halfPoints = units.halfPoints(run.size / kRunSizeScale);
+        span.style.scriptOffset = scriptOffset(span.style.script, span.style.halfPoints);
         span.style.linkPage = run.linkPage;
         span.style.linkUri = run.linkUri;
         // A span the lead swallowed whole gives way to the one after it.
@@ -545,10 +607,18 @@ void PageArranger::placeText(const TextRecord &t, std::u16string text,
         box.lineHeight = std::max<int64_t>(units.twips(boxLineUnits(places, index, fontUnits)), 1);
         box.top = units.twips(baseline) - box.lineHeight * kBaselineFifths / 5;
         box.height = box.lineHeight * place.lines;
-        // The box ends at the page's right edge; its text is condensed to fit in it.
-        fitRunsWithin(text, style, spans, widths, placed.width - x - kLineEndSlack);
-        box.width =
-            std::min(widestLine(text, style, widths).first + kLineEndSlack, placed.width - x);
+        // Each line as wide as the PDF had it where the layout tells the lines' widths; else the
+        // box ends at the page's right edge, its text condensed to fit in it.
+        const std::optional<int64_t> fitted =
+            fitLines(text, style, spans, widths, lineWidths(u" ", style, {}, families).front(),
+                     t.lineWidths, units);
+        if (!fitted) fitRunsWithin(text, style, spans, widths, placed.width - x - kLineEndSlack);
+        // The widths the writer reckons with are the faces' or the families' as this machine has
+        // them: a little room keeps a line that a word processor sets a little wider from
+        // wrapping.
+        const int64_t widest =
+            fitted ? *fitted + *fitted / kFittedRoomDivisor : widestLine(text, style, widths).first;
+        box.width = std::min(widest + kLineEndSlack, placed.width - x);
         box.style = style;
         box.text = std::move(text);
         box.spans = std::move(spans);

@@ -11,6 +11,7 @@
 #include "interchange/table_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,11 +28,29 @@ inline constexpr int64_t kBaselineFifths = 4;
 // its shapes, the one that opens each column of a band, and the one that may end a page (twips).
 inline constexpr int64_t kAnchorTwips = 20;
 
-// A run raised or lowered against its line, which word processors set smaller themselves.
+// A run raised or lowered against its line.
 enum class Script { None, Super, Sub };
 
-// The share of its given size at which word processors set a super- or subscript.
-inline constexpr double kScriptSizeShare = 0.58;
+// How far a super- or subscript is moved off its line, as a share of its own size. A script is
+// written at the size the PDF set, raised or lowered by an explicit distance beside the super- or
+// subscript mark: word processors read it as a super- or subscript all the same, and the distance
+// keeps them from shrinking and moving it by their own rule (LibreOffice raised a footnote mark
+// written at 1/0.58 of its size, to come out at its size, by half its size again). LibreOffice
+// takes the distance as a share of the script's size and applies that share to the face's line
+// height, 1.1 (Liberation, DejaVu) to 1.4 (Latin Modern) times its size; the shares are chosen so
+// that a footnote mark over 11 pt text (8 pt, 4.2 pt up in TeX's PDF) lands within half a point
+// there, and a little lower in word processors that take the distance as it stands.
+inline constexpr double kSuperscriptRaiseShare = 0.375;
+inline constexpr double kSubscriptLowerShare = 0.2;
+
+// The half-points a run of `script` set at `halfPoints` is raised (negative: lowered); at least
+// one for a script, none for other text.
+inline int64_t scriptOffset(Script script, int64_t halfPoints) {
+    if (script == Script::None) return 0;
+    const double share = script == Script::Super ? kSuperscriptRaiseShare : kSubscriptLowerShare;
+    const int64_t offset = std::max<int64_t>(std::llround(share * halfPoints), 1);
+    return script == Script::Super ? offset : -offset;
+}
 
 struct TextStyle {
     Face face = Face::Sans;
@@ -41,6 +60,7 @@ struct TextStyle {
     bool underline = false;
     bool strike = false;
     Script script = Script::None;
+    int64_t scriptOffset = 0;  // half-points a script is raised (negative: lowered)
     uint32_t colour = 0;       // 0x00BBGGRR
     int64_t spacing = 0;       // twips added after each character (negative: condensed)
     int64_t spaceSpacing = 0;  // twips added after each space beyond `spacing`

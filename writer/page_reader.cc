@@ -118,9 +118,12 @@ bool PageReader::next(DocumentPage &page, bool withText) {
             case kEntryLineExtents: {
                 // It qualifies the text slot before it, or the line pitch slot after that one.
                 auto before = page.items.rbegin();
-                if (before != page.items.rend()) {
-                    const auto *pitch = std::get_if<EmptySlot>(&*before);
-                    if (pitch != nullptr && pitch->type == kEntryLinePitch) ++before;
+                while (before != page.items.rend()) {
+                    const auto *slot = std::get_if<EmptySlot>(&*before);
+                    if (slot == nullptr ||
+                        (slot->type != kEntryLinePitch && slot->type != kEntryLineWidths))
+                        break;
+                    ++before;
                 }
                 if (before != page.items.rend()) {
                     if (auto *text = std::get_if<TextRecord>(&*before))
@@ -129,6 +132,25 @@ bool PageReader::next(DocumentPage &page, bool withText) {
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;
             }
+            case kEntryLineWidths:
+                // It qualifies the text slot right before it or before the line pitch's slot
+                // after that one; the slot itself stays, as an empty one of its type.
+                if (reader_.versioned() && entry.lineWidths) {
+                    auto at = page.items.rbegin();
+                    while (at != page.items.rend()) {
+                        const auto *slot = std::get_if<EmptySlot>(&*at);
+                        if (slot == nullptr ||
+                            (slot->type != kEntryLinePitch && slot->type != kEntryLineExtents))
+                            break;
+                        ++at;
+                    }
+                    if (at != page.items.rend()) {
+                        if (auto *text = std::get_if<TextRecord>(&*at))
+                            text->lineWidths = std::move(*entry.lineWidths);
+                    }
+                }
+                page.items.emplace_back(EmptySlot{entry.type});
+                break;
             default:
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;

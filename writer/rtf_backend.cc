@@ -436,8 +436,13 @@ private:
         if (style.italic) out().put("\\i");
         if (style.underline) out().put("\\ul");
         if (style.strike) out().put("\\strike");
-        if (style.script != Script::None)
-            out().put(style.script == Script::Super ? "\\super" : "\\sub");
+        if (style.script == Script::Super) {
+            out().put("\\super");
+            out().word("up", style.scriptOffset);
+        } else if (style.script == Script::Sub) {
+            out().put("\\sub");
+            out().word("dn", -style.scriptOffset);
+        }
         auto found = colourIndex_.find(style.colour);
         out().word("cf", found == colourIndex_.end() ? 0 : found->second);
         if (style.spacing != 0) out().word("expndtw", style.spacing);

@@ -294,6 +294,30 @@ TEST(VersionedForm, LineExtentSlotsAreDecoded) {
     EXPECT_TRUE(read.entries[2].lineExtents.empty());
 }
 
+// A line widths slot (kEntryLineWidths) is decoded; a payload that is no whole number of lines,
+// holds none or a width below 0 is damaged and tells nothing.
+TEST(VersionedForm, LineWidthSlotsAreDecoded) {
+    TempDir dir;
+    PageLayout page;
+    page.laidOut = true;
+    const std::vector<LineWidth> lines{{120000, 100000}, {50000, 50000}};
+    const std::string negative = words({5, 0xFFFFFFFBu});
+    page.entries.push_back(extensionEntry(kEntryLineWidths, encodeLineWidths(lines)));
+    page.entries.push_back(extensionEntry(kEntryLineWidths, {1, 2, 3, 4, 5, 6}));
+    page.entries.push_back(extensionEntry(kEntryLineWidths, {}));
+    page.entries.push_back(extensionEntry(kEntryLineWidths, {negative.begin(), negative.end()}));
+    writeFile(dir / "a.tmp",
+              writeChain(oneOf(std::move(page)), dir / "a.doc", InterchangeForm::Versioned));
+    const ReadBack read = readBack(dir / "a.tmp");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.entries.size(), 4u);
+    ASSERT_TRUE(read.entries[0].lineWidths.has_value());
+    ASSERT_EQ(read.entries[0].lineWidths->size(), 2u);
+    EXPECT_EQ((*read.entries[0].lineWidths)[0].extent, 120000);
+    EXPECT_EQ((*read.entries[0].lineWidths)[1].glyphs, 50000);
+    for (size_t k = 1; k < 4; ++k) EXPECT_FALSE(read.entries[k].lineWidths.has_value()) << k;
+}
+
 // A head longer than this version's is passed over: a later version may add fields to it.
 TEST(VersionedForm, LongerHeadIsPassedOver) {
     TempDir dir;
@@ -388,8 +412,8 @@ TEST(VersionedForm, GrowingFileIsReadWithItsHead) {
     writer->remove();
 }
 
-// A text block's style runs travel in an extension slot after the page's item slots and come back
-// as they were written; a payload that breaks the record's rules gives no runs.
+// A text block's style runs travel in an extension slot after the page's item slots and come
+// back as they were written; a payload that breaks the record's rules gives no runs.
 TEST(VersionedForm, TextRunsRoundTrip) {
     BlockRuns runs;
     runs.text = 0;

@@ -440,8 +440,45 @@ TEST(TextBlocks, BlocksTellWhereEachLineStartsAndEnds) {
     EXPECT_EQ(plain[1].type, ENTRY_EMPTY);
 }
 
-// With text boxes on, the blocks of a page set in two columns come column by column: the heading
-// over the columns first, then the left column top to bottom, the right one, and the page's foot.
+// Each block tells its lines' widths where the file carries such slots: from the first glyph's
+// left edge to the last one's right edge, and what the glyphs other than spaces take of it; a
+// drawn space and a gap the PDF leaves undrawn both count as the line's and not as its glyphs'.
+TEST(TextBlocks, BlocksTellTheirLineWidths) {
+    PageBuilder page;
+    page.word(u"ab cd", 72, 100);  // glyphs of 6 pixels, the space drawn
+    page.word(u"ef", 72, 114);
+    page.word(u"gh", 93, 114);  // 9 pixels after "ef", no space drawn
+    page.word(u"alone", 72, 300);
+    CodePageConverter converter("UTF-8");
+    LayoutSettings settings = textBoxes();
+    settings.linePitchRecords = true;
+    settings.lineWidthRecords = true;
+    std::vector<LayoutEntry> entries(page.page().itemCount);
+    buildTextBlocks(entries, page.page(), kScale100, settings, converter);
+    ASSERT_EQ(entries[0].type, ENTRY_TEXT);
+    EXPECT_EQ(entries[0].text->text, "ab cd\nef gh");
+    ASSERT_EQ(entries[1].type, kEntryLinePitch);
+    ASSERT_EQ(entries[2].type, kEntryLineWidths);
+    const std::optional<std::vector<LineWidth>> lines =
+        decodeLineWidths(entries[2].extension->payload);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), 2u);
+    const auto milli = [](double pixels) { return std::lround(pixels * kScale100 * 1000); };
+    EXPECT_NEAR((*lines)[0].extent, milli(30), 1);
+    EXPECT_NEAR((*lines)[0].glyphs, milli(24), 1);
+    EXPECT_NEAR((*lines)[1].extent, milli(33), 1);
+    EXPECT_NEAR((*lines)[1].glyphs, milli(24), 1);
+    ASSERT_EQ(entries[3].type, ENTRY_TEXT);
+    ASSERT_EQ(entries[4].type, kEntryLineWidths);
+    EXPECT_EQ(entries[4].extension->payload,
+              encodeLineWidths(std::vector<LineWidth>{
+                  {static_cast<int32_t>(milli(30)), static_cast<int32_t>(milli(30))}}));
+    EXPECT_EQ(entries[5].type, ENTRY_EMPTY);
+}
+
+// With text boxes on, the blocks of a page set in two columns come column by column: the
+// heading over the columns first, then the left column top to bottom, the right one, and the
+// page's foot.
 TEST(TextBlocks, TextBoxesComeColumnByColumn) {
     PageBuilder page;
     auto line = [&](const std::u16string &text, int32_t x, int32_t y) {
@@ -479,15 +516,17 @@ TEST(TextBlocks, JoinedBlocksOfOneTopCoverBothWidths) {
     CodePageConverter converter("UTF-8");
     auto blocks = assembleTextBlocks(page.page(), kScale100, plainRules(), converter);
     ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_EQ(blocks[0].text, "318  Title");  // the title keeps the space the gap before it gave
+    EXPECT_EQ(blocks[0].text,
+              "318  Title");  // the title keeps the space the gap before it gave
     // From the number's left edge (72 + 12 / 3) to the title's end (480 + 30 + 10 + 12 / 3).
     EXPECT_NEAR(blocks[0].width, (524 - 76) * kScale100, 2);
 }
 
-// ---- Style runs -------------------------------------------------------------------------------
+// ---- Style runs
+// -------------------------------------------------------------------------------
 
-// A line "Say bold red" whose middle word is bold in a font of its own and whose last word is red,
-// followed, with text boxes off, by a second block on the same top.
+// A line "Say bold red" whose middle word is bold in a font of its own and whose last word is
+// red, followed, with text boxes off, by a second block on the same top.
 PageBuilder mixedLine() {
     PageBuilder b;
     b.word(u"Say", 100, 200);
@@ -532,7 +571,8 @@ TEST(TextBlocks, StyleChangesWithinALineAreRuns) {
     EXPECT_EQ(runs[2].family, "Times");
     EXPECT_EQ(runs[2].color, 0x0000FFu);
 
-    // Without the setting no runs are made, and layoutPage adds no slot: the plain form's slots.
+    // Without the setting no runs are made, and layoutPage adds no slot: the plain form's
+    // slots.
     EXPECT_TRUE(assembleTextBlocks(b.page(), kScale100, plainRules(), converter)[0].runs.empty());
     PageLayout plain;
     ASSERT_TRUE(layoutPage(plain, &b.page(), kScale100, plainRules(), converter));
@@ -550,8 +590,8 @@ TEST(TextBlocks, StyleChangesWithinALineAreRuns) {
 }
 
 // The runs' families are measured for the characters each family and style sets, the word space
-// among them; a family the machine has no measure of is left out, and so is a character its face
-// lacks.
+// among them; a family the machine has no measure of is left out, and so is a character its
+// face lacks.
 TEST(TextBlocks, RunsAreFollowedByTheWidthsOfTheirFamilies) {
     PageBuilder b = mixedLine();
     LayoutSettings settings = plainRules();
@@ -615,6 +655,39 @@ TEST(TextBlocks, RunsFollowJoinsAndLeadingFeeds) {
     EXPECT_EQ(runs[1].text, 1u);
     EXPECT_EQ(runs[1].runs[0].start, 0u);
     EXPECT_EQ(runs[1].runs[1].start, 2u + feeds);
+}
+
+// An outline entry's title makes the block that reads as it a heading of the entry's level,
+// also after a section number, which LaTeX's bookmarks leave out of the title.
+struct HeadingCase {
+    const char *block;
+    const char16_t *title;
+    bool heading;
+};
+const HeadingCase kHeadingCases[] = {
+    {"Introduction", u"Introduction", true},
+    {"The  Method", u"The Method", true},  // spaces aside
+    {"2 Methods", u"Methods", true},
+    {"3.1.4 Results of the runs", u"Results of the runs", true},
+    {"A.2 Proofs", u"Proofs", true},
+    {"B Tables", u"Tables", true},
+    {"4. Discussion", u"Discussion", true},
+    {"Introduction to it", u"Introduction", false},
+    {"12 apples and Methods", u"Methods", false},
+    {"See Methods", u"Methods", false},
+    {"2..1 Methods", u"Methods", false},
+    {"1.2.3.4.5.6.7 Methods", u"Methods", false},  // a number that long is text
+};
+
+TEST(TextBlocks, HeadingsAreTheBlocksThatReadAsTheirTitles) {
+    CodePageConverter converter("UTF-8");
+    for (const HeadingCase &c : kHeadingCases) {
+        std::vector<TextBlock> blocks(1);
+        blocks[0].text = c.block;
+        const PageHeading heading{2, c.title};
+        markHeadings(blocks, std::span(&heading, 1), converter);
+        EXPECT_EQ(blocks[0].heading, c.heading ? 2 : 0) << c.block;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pdflib/outline_export.h"
 
 #include "config/codepage.h"
+#include "pdflib/scoped_handles.h"
 #include "tests/support/pdf_writer.h"
 #include "tests/support/test_env.h"
 
@@ -82,6 +83,28 @@ TEST_F(OutlineExport, ThreeLevelsWithEveryKindOfDestination) {
               "Not a page<>,0,0,0,0,0,0,0,0,0\n"
               "\xC3\x9C"
               "ber\n");  // in the configured code page, UTF-8 by default
+}
+
+// The conversion's outline also follows a GoTo action to a named destination, the form LaTeX's
+// bookmarks take, while the outline file keeps to destinations given as arrays.
+TEST_F(OutlineExport, TheConversionFollowsActionsToNamedDestinations) {
+    PdfWriter w = threePages();
+    w.addNamedDest("section.2", w.dest(1, "/XYZ 72 500 null"));
+    w.setOutline({{"Methods", "/A << /S /GoTo /D (section.2) >>"},
+                  {"Nowhere", "/A << /S /GoTo /D (section.9) >>"},
+                  {"Array", "/A << /S /GoTo /D [" + w.pageRef(2) + " /Fit] >>"}});
+    std::string text;
+    EXPECT_EQ(exportOutline(w, text), 1);
+    EXPECT_EQ(text, "Methods\nNowhere\nArray<>,3,0,0,0,0,0,0,0,0\n");
+
+    const std::filesystem::path pdf = settings_.dir() / "in.pdf";
+    ScopedDocument document(PDF_Open(pdf.string().c_str(), nullptr, nullptr, 72));
+    ASSERT_TRUE(document);
+    const std::vector<OutlineEntry> entries = documentOutline(document.get());
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].page, 2);
+    EXPECT_EQ(entries[1].page, 0);
+    EXPECT_EQ(entries[2].page, 3);
 }
 
 TEST_F(OutlineExport, TitlesEndAtTheirFirstZero) {

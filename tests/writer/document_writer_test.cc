@@ -309,7 +309,7 @@ std::string fittedSpacing(const std::vector<FaceWidths> &faces) {
     std::vector<PageLayout> chain;
     chain.push_back(test::samplePage(std::move(entries)));
     TempDir dir;
-    std::optional<fs::path> path = writeInterchangeFile(std::move(chain), dir / "in.doc");
+    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "in.doc");
     if (!path || writeDocument(*path, dir / "out.doc", latin1Options()).exitCode != kExitOk)
         return "not written";
     const std::string rtf = readFile(dir / "out.doc");
@@ -319,6 +319,45 @@ std::string fittedSpacing(const std::vector<FaceWidths> &faces) {
     if (at == std::string::npos || at > rtf.find("Quarterly", run)) return "0";
     const size_t end = rtf.find_first_of(" \\{", at + 1);
     return rtf.substr(at + 9, end - at - 9);
+}
+
+// The lines' widths go to the text record they follow, past the slot of its line distance, and
+// only to that one.
+TEST(DocumentWriter, LineWidthsQualifyTheirTextRecord) {
+    TempDir dir;
+    const auto slot = [](int32_t type, std::vector<uint8_t> payload) {
+        LayoutEntry entry;
+        entry.type = type;
+        entry.extension = std::make_unique<ExtensionRecord>();
+        entry.extension->payload = std::move(payload);
+        return entry;
+    };
+    const std::vector<LineWidth> two{{90000, 80000}, {40000, 40000}}, one{{70000, 60000}};
+    std::vector<LayoutEntry> entries;
+    entries.push_back(test::sampleText(200, 700, 48, "first\nsecond"));
+    entries.push_back(slot(kEntryLinePitch, {0x10, 0x27, 0, 0}));
+    entries.push_back(slot(kEntryLineWidths, encodeLineWidths(two)));
+    entries.push_back(test::sampleText(200, 900, 48, "third"));
+    entries.push_back(slot(kEntryLineWidths, encodeLineWidths(one)));
+    entries.push_back(test::sampleText(200, 1100, 48, "fourth"));
+    std::vector<PageLayout> chain;
+    chain.push_back(test::samplePage(std::move(entries)));
+    std::optional<fs::path> path = writeInterchangeFile(chain, dir / "in.doc");
+    ASSERT_TRUE(path);
+    PageReader reader;
+    ASSERT_TRUE(reader.open(*path));
+    DocumentPage page;
+    ASSERT_TRUE(reader.next(page));
+    std::vector<const TextRecord *> texts;
+    for (const PageItem &item : page.items)
+        if (const auto *t = std::get_if<TextRecord>(&item)) texts.push_back(t);
+    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts[0]->lineWidths.size(), 2u);
+    EXPECT_EQ(texts[0]->lineWidths[1].extent, 40000);
+    EXPECT_EQ(texts[0]->linePitch, 10000);
+    ASSERT_EQ(texts[1]->lineWidths.size(), 1u);
+    EXPECT_EQ(texts[1]->lineWidths[0].glyphs, 60000);
+    EXPECT_TRUE(texts[2]->lineWidths.empty());
 }
 
 TEST(DocumentWriter, NamedFamiliesAreFittedByTheirOwnWidths) {

@@ -4,6 +4,7 @@
 #include "writer/page_arrangement.h"
 
 #include "config/output_units.h"
+#include "writer/font_widths.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,60 @@ TEST(PageArrangement, TextBoxLinesTakeTheToldDistance) {
         else
             EXPECT_LT(placed.textBoxes[0].lineHeight, 13 * kTwipsPerPoint);
     }
+}
+
+// A text box whose lines the layout measured sets each line as wide as the PDF had it: the letters
+// as wide as the glyphs took, the word gaps taking the rest (a justified line, 20 points wider than
+// its words: TeX's undrawn gaps), and a last line whose gap is narrower than a space condensing
+// its letters instead, since word processors keep a space's width; without the widths every line
+// takes one spacing fitted to the record's width.
+TEST(PageArrangement, TextBoxLinesTakeTheirToldWidths) {
+    const double scale = kDefaultZoom / kZoomDivisor;
+    const std::u16string lines[] = {u"one two three four", u"five six"};
+    const double letterPoints[] = {
+        10.0 * textWidthMilliEm(u"onetwothreefour", Face::Sans, false, false) / 1000,
+        10.0 * textWidthMilliEm(u"fivesix", Face::Sans, false, false) / 1000};
+    const double spacePoints = 10.0 * advanceMilliEm(u' ', Face::Sans, false, false) / 1000;
+    const double extents[] = {letterPoints[0] + 3 * spacePoints + 20,
+                              letterPoints[1] + spacePoints - 1};
+    DocumentPage page;
+    page.head = head(units(595), units(842));
+    TextRecord box = block(72, 100, 10, "one two three four\nfive six",
+                           letterPoints[0] + letterPoints[1], kFlagTextBox);
+    for (size_t k = 0; k < 2; ++k)
+        box.lineWidths.push_back(
+            {static_cast<int32_t>(std::lround(extents[k] * scale * 1000)),
+             static_cast<int32_t>(std::lround(letterPoints[k] * scale * 1000))});
+    page.items.emplace_back(box);
+    const PlacedPage placed = arrange(page, true);
+    ASSERT_EQ(placed.textBoxes.size(), 1u);
+    const TextBoxShape &shape = placed.textBoxes[0];
+    ASSERT_EQ(shape.spans.size(), 2u);
+    EXPECT_EQ(shape.spans[0].start, 0u);
+    EXPECT_EQ(shape.spans[1].start, lines[0].size() + 1);
+    for (size_t k = 0; k < 2; ++k) {
+        const TextStyle &style = shape.spans[k].style;
+        const auto chars = static_cast<int64_t>(lines[k].size());
+        const int64_t gaps = std::count(lines[k].begin(), lines[k].end(), u' ');
+        if (k == 0) EXPECT_NEAR(style.spacing, 0, 1);
+        const double set = (letterPoints[k] + gaps * spacePoints) * kTwipsPerPoint +
+                           static_cast<double>(style.spacing * chars + style.spaceSpacing * gaps);
+        EXPECT_NEAR(set, extents[k] * kTwipsPerPoint, 2.0 * kUnitTwips) << k;
+    }
+    EXPECT_GT(shape.spans[0].style.spaceSpacing, 100);
+    EXPECT_LT(shape.spans[1].style.spacing, 0);
+    EXPECT_EQ(shape.spans[1].style.spacing + shape.spans[1].style.spaceSpacing, 0);
+    // The box leaves a little room beyond its widest line: a word processor that sets the line a
+    // little wider would wrap it.
+    EXPECT_GT(static_cast<double>(shape.width), extents[0] * kTwipsPerPoint * 1.03);
+    EXPECT_LT(static_cast<double>(shape.width), extents[0] * kTwipsPerPoint * 1.05 + 60);
+
+    page.items.clear();
+    box.lineWidths.clear();
+    page.items.emplace_back(box);
+    const PlacedPage whole = arrange(page, true);
+    ASSERT_EQ(whole.textBoxes.size(), 1u);
+    EXPECT_TRUE(whole.textBoxes[0].spans.empty());
 }
 
 }  // namespace

@@ -203,12 +203,13 @@ TEST_P(Readers, LibreOfficeShowsEveryPageWithItsTextAndPictures) {
 
 // The text of a LibreOffice flat document (.fodt) or an AbiWord document (.abw), one piece of text
 // to a line behind the styles it shows: bold, italic, underline, strike, super, sub, color=#rrggbb,
-// link=TARGET, heading=LEVEL; and a line "bookmark<TAB>NAME" for each bookmark.
+// size=POINTSpt, link=TARGET, heading=LEVEL; and a line "bookmark<TAB>NAME" for each bookmark.
 constexpr const char *kStyledTextDump = R"(
 import sys, xml.etree.ElementTree as ET
 def local(tag): return tag.rsplit('}', 1)[-1]
 def attr(e, name):
     return next((v for k, v in e.attrib.items() if local(k) == name), None)
+def size(points): return 'size=%gpt' % float(points[:-2])
 root = ET.parse(sys.argv[1]).getroot()
 odf = {}
 for st in root.iter():
@@ -224,6 +225,7 @@ for st in root.iter():
     if pos == 'super' or (pos[0].isdigit() and pos.strip('0%')): p.add('super')
     if pos == 'sub' or pos.startswith('-'): p.add('sub')
     if attr(tp, 'color'): p.add('color=' + attr(tp, 'color').lower())
+    if (attr(tp, 'font-size') or '').endswith('pt'): p.add(size(attr(tp, 'font-size')))
     odf[attr(st, 'name')] = p
 def abw(props):
     d = dict(x.split(':', 1) for x in props.replace(' ', '').split(';') if ':' in x)
@@ -235,6 +237,7 @@ def abw(props):
     if d.get('text-position') == 'superscript': p.add('super')
     if d.get('text-position') == 'subscript': p.add('sub')
     if d.get('color'): p.add('color=#' + d['color'].lower().lstrip('#'))
+    if d.get('font-size', '').endswith('pt'): p.add(size(d['font-size']))
     return p
 def walk(e, inherited):
     p = set(inherited)
@@ -262,11 +265,19 @@ struct StyledCase {
     bool abiword;  // AbiWord reads it (its readers take no outline level, and no links from RTF)
 };
 const StyledCase kStyledCases[] = {
-    {"Alpha", "bold", true},        {"opens", "italic", true},
-    {"the", "color=#c00000", true}, {"the", "link=https://example.org/the", false},
-    {"Bravo", "heading=1", false},  {"under", "underline", true},
-    {"struck", "strike", true},     {"2", "sub", true},
-    {"2", "super", true},           {"bookmark", "_Page1", true},
+    {"Alpha", "bold", true},
+    {"opens", "italic", true},
+    {"the", "color=#c00000", true},
+    {"the", "link=https://example.org/the", false},
+    {"Bravo", "heading=1", false},
+    {"under", "underline", true},
+    {"struck", "strike", true},
+    {"2", "sub", true},
+    {"2", "super", true},
+    {"bookmark", "_Page1", true},
+    // The scripts at the size their runs give (2900 of 5000 of the line's 14.5 pt), not shrunk
+    // by the reader's own rule for super- and subscripts.
+    {"2", "size=8.5pt", true},
 };
 
 // Checks the styled text that kStyledTextDump prints for `document` against kStyledCases.
