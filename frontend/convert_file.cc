@@ -75,6 +75,7 @@ public:
         LayoutSettings layout = settings.layout;
         layout.jpegPictures = versioned;
         layout.linePitchRecords = versioned;
+        layout.lineExtentRecords = versioned;
         layout.lineWidthRecords = versioned;
         layout.figurePainter = paintFigure;
         layout.textRuns = versioned;

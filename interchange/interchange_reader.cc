@@ -269,6 +269,21 @@ bool InterchangeReader::readExtension(ReadEntry &entry) {
             return true;
         }
     }
+    if (entry.type == kEntryLineExtents) {
+        entry.lineExtents.clear();
+        if (bytes % kLineExtentSize == 0 && bytes / kLineExtentSize <= kMaxLineExtents) {
+            std::vector<int32_t> words(bytes / 4);
+            if (!readWords(words.data(), words.size(), "line extents")) return false;
+            for (size_t k = 0; k + 2 < words.size(); k += 3) {
+                if (words[k + 1] < words[k] || words[k + 2] < 0) {
+                    entry.lineExtents.clear();
+                    break;
+                }
+                entry.lineExtents.push_back({words[k], words[k + 1], words[k + 2]});
+            }
+            return true;
+        }
+    }
     // A type this reader does not know, or a payload of another size (a later kind of record):
     // passed over by its length.
     return skip(bytes);

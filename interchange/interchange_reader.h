@@ -53,6 +53,10 @@ struct ReadEntry {
     // kEntryLinePitch: the line distance of the text slot before it (thousandths of an output
     // unit); 0 when the payload was not one word or held no distance above 0.
     int32_t linePitch = 0;
+    // kEntryLineExtents: the extents of the lines of the text slot before it (thousandths of an
+    // output unit); empty when the payload was damaged (a line that ends before it starts,
+    // advances below 0, a size that is no whole number of lines).
+    std::vector<LineExtent> lineExtents;
     // kEntryLineWidths: the widths of the lines of the text slot before it, or nothing when the
     // payload was damaged.
     std::optional<std::vector<LineWidth>> lineWidths;

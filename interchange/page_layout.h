@@ -37,6 +37,7 @@ enum LayoutEntryType : int32_t {
 //   66 (kTextRunsType, interchange/text_runs.h): the style runs of a text block.
 //   68 (kFamilyWidthsType, interchange/family_widths.h): the advance widths of the families the
 //      page's runs name.
+//   70 (kEntryLineExtents, below): where each line of the text slot before it starts and ends.
 //   71 (kEntryLineWidths, interchange/line_widths.h): the width of each line of the text slot
 //      before it.
 inline constexpr int32_t kFirstExtensionType = 64;
@@ -47,6 +48,19 @@ inline constexpr int32_t kFirstExtensionType = 64;
 // the distance from the blocks around.
 inline constexpr int32_t kEntryLinePitch = 65;
 inline constexpr uint32_t kLinePitchPayloadSize = 4;
+
+// Qualifies the text slot before it (or the kEntryLinePitch slot that qualifies it): its payload
+// is three 32-bit words per line of the block, the left edge of the line's first glyph, the right
+// edge of its last one (the end of its advance) and the sum of the advances of its glyphs, in
+// thousandths of an output unit. The record's width adds up the advances of the glyphs drawn in
+// whole pixels, and leaves out the gaps a PDF leaves between words without drawing spaces (TeX's,
+// stretched or shrunk to justify a line); the extents tell how wide each line really was, and how
+// much of it the glyphs took.
+inline constexpr int32_t kEntryLineExtents = 70;
+inline constexpr uint32_t kLineExtentSize = 12;
+// Lines of a block that a kEntryLineExtents slot tells at most: a block joins few lines, and a
+// longer payload is damaged.
+inline constexpr uint32_t kMaxLineExtents = 4096;
 
 // The style runs of one text block (interchange/text_runs.h): which text slot of the page it
 // belongs to, and where in that slot's text its font, size, colour, bold or italic change. The
@@ -78,6 +92,13 @@ inline constexpr uint32_t kFlagBold = 0x80;
 inline constexpr uint32_t kFlagItalic = 0x100;
 inline constexpr uint32_t kFlagTextBox = 0x200;
 
+// One line of a text block from the left edge of its first glyph to the right edge of its last.
+struct LineExtent {
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t advances = 0;  // the sum of its glyphs' advances
+};
+
 // Type 1: a text block; 56 bytes in the file followed by textLength bytes of text.
 struct TextRecord {
     int32_t x = 0;
@@ -96,6 +117,9 @@ struct TextRecord {
     // Not part of the record: the line distance of its lines that a kEntryLinePitch slot after it
     // tells (thousandths of an output unit), 0 when none does.
     int32_t linePitch = 0;
+    // Not part of the record: the left and right edge of each of its lines that a
+    // kEntryLineExtents slot after it tells (thousandths of an output unit); empty when none does.
+    std::vector<LineExtent> lineExtents;
     // Not part of the record: the widths of its lines that a kEntryLineWidths slot after it tells,
     // empty when none does.
     std::vector<LineWidth> lineWidths;

@@ -273,11 +273,19 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         std::vector<Figure> found;
         if (!settings.deleteGraphics && settings.keepGraphics && settings.figurePainter)
             found = findFigures(*pageObject);
+        // Rows side by side in the page's text columns are no table: the columns are looked for
+        // where the settings ask for them.
+        const auto tablesAmong = [&](const std::vector<LineItem> &rules) {
+            const GlyphLookup lookup(*pageObject);
+            return findTables(*pageObject, lookup, rules,
+                              settings.detectColumns ? TextColumns::find(*pageObject, lookup)
+                                                     : TextColumns());
+        };
         std::vector<LineItem> lines;
         PageTables tables;
         if (settings.detectTables) {
             lines = joinCollinearLines(linesOnPage(*pageObject));
-            tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
+            tables = tablesAmong(lines);
             if (!found.empty()) leaveTablesOut(found, tables);
         }
         std::vector<bool> taken;
@@ -315,7 +323,7 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
             if (!figureBoxes.empty()) {
                 // The figures' lines are theirs: the tables are found again from the others.
                 lines = joinCollinearLines(linesOnPage(*pageObject, taken));
-                tables = findTables(*pageObject, GlyphLookup(*pageObject), lines);
+                tables = tablesAmong(lines);
             }
             // Strokes joined into lines, the tables found from them and the text, the lines that
             // became borders left out. Every table takes a slot of its own besides its cells'

@@ -50,6 +50,9 @@ struct LayoutSettings {
     // (kEntryLinePitch); only the versioned form carries them, so the conversion sets this from
     // the form as well.
     bool linePitchRecords = false;
+    // Each text block is followed by an extension slot that tells where each of its lines starts
+    // and ends (kEntryLineExtents); versioned form only, set like linePitchRecords.
+    bool lineExtentRecords = false;
     // Each block is followed by an extension slot that tells its lines' widths (kEntryLineWidths);
     // set from the form as well.
     bool lineWidthRecords = false;

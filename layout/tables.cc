@@ -621,10 +621,22 @@ std::optional<StreamRun> streamRun(const std::vector<TextLine> &lines, size_t fi
     return run;
 }
 
+// Whether a gutter of the page's text columns runs between two of a run's columns over all its
+// rows, from the baseline `top` to `bottom`.
+bool acrossGutter(const std::vector<std::pair<double, double>> &columns, double top, double bottom,
+                  const TextColumns &textColumns) {
+    const auto from = static_cast<int32_t>(std::lround(top));
+    const auto to = static_cast<int32_t>(std::lround(bottom));
+    for (size_t c = 0; c + 1 < columns.size(); ++c)
+        if (textColumns.separate(columns[c].second, from, columns[c + 1].first, to)) return true;
+    return false;
+}
+
 // Tables without rules among the lines the ruled tables leave; level rules across such a table
 // (top, bottom and between rows, as in booktabs) become its borders.
 void findStreamTables(const std::vector<GlyphBox> &glyphs, std::vector<TableRule> &rules,
-                      const std::vector<Fill> &fills, PageTables &found) {
+                      const std::vector<Fill> &fills, const TextColumns &textColumns,
+                      PageTables &found) {
     const std::vector<TextLine> lines = textLines(glyphs, found, rules);
     std::vector<PageTable> made;
     size_t k = 0;
@@ -636,7 +648,8 @@ void findStreamTables(const std::vector<GlyphBox> &glyphs, std::vector<TableRule
         }
         const size_t last = run->rows.back().second;
         const std::vector<std::pair<double, double>> &columns = run->columns;
-        if (!looksLikeTable(lines, run->rowLines, columns)) {
+        if (!looksLikeTable(lines, run->rowLines, columns) ||
+            acrossGutter(columns, lines[k].baseline, lines[last].baseline, textColumns)) {
             k = last + 1;
             continue;
         }
@@ -864,7 +877,7 @@ int64_t PageTables::cellOf(const TextItem &glyph, const GlyphSpan &span) const {
 }
 
 PageTables findTables(const PageObject &page, const GlyphLookup &lookup,
-                      const std::vector<LineItem> &joinedLines) {
+                      const std::vector<LineItem> &joinedLines, const TextColumns &columns) {
     PageTables found;
     found.consumedLines.assign(joinedLines.size(), false);
     std::vector<TableRule> rules;
@@ -934,7 +947,7 @@ PageTables findTables(const PageObject &page, const GlyphLookup &lookup,
             if (r->line >= 0) found.consumedLines[static_cast<size_t>(r->line)] = true;
         found.tables.push_back(std::move(*table));
     }
-    findStreamTables(glyphs, rules, fills, found);
+    findStreamTables(glyphs, rules, fills, columns, found);
     std::sort(found.tables.begin(), found.tables.end(),
               [](const PageTable &a, const PageTable &b) { return a.top() < b.top(); });
     return found;

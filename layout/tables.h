@@ -13,6 +13,7 @@
 #include "interchange/table_record.h"
 #include "layout/glyph_lookup.h"
 #include "layout/text_blocks.h"
+#include "layout/text_columns.h"
 
 #include <cstdint>
 #include <vector>
@@ -64,8 +65,11 @@ struct PageTables {
 
 inline constexpr int64_t kCellsPerTable = int64_t{1} << 32;
 
-// Finds the page's tables from its joined lines (joinCollinearLines) and its other items.
+// Finds the page's tables from its joined lines (joinCollinearLines) and its other items. Rows of
+// text whose gaps line up are no table where a gutter of the page's text `columns` runs between
+// them: those are the lines of columns of text side by side.
 PageTables findTables(const PageObject &page, const GlyphLookup &lookup,
-                      const std::vector<LineItem> &joinedLines);
+                      const std::vector<LineItem> &joinedLines,
+                      const TextColumns &columns = TextColumns());
 
 }  // namespace docmint

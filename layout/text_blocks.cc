@@ -201,6 +201,18 @@ void noteGlyphStyle(BlockUnderAssembly &block, const TextItem &glyph,
         StyleRun{runs.empty() ? 0 : start, color, style, size, family, linkPage, linkUri});
 }
 
+void noteLineInk(BlockUnderAssembly &block, double left, double right) {
+    if (!std::isfinite(left) || !std::isfinite(right)) return;
+    if (block.lineInk.size() < static_cast<size_t>(block.lines)) {
+        block.lineInk.push_back({left, right, right - left});
+        return;
+    }
+    BlockUnderAssembly::LineInk &line = block.lineInk.back();
+    line.left = std::min(line.left, left);
+    line.right = std::max(line.right, right);
+    line.advances += right - left;
+}
+
 bool repeatsGlyph(const TextItem &previous, const TextItem &current) {
     if (previous.x != current.x || previous.y != current.y) return false;
     int32_t count = std::max(previous.charCount, 0);
@@ -360,6 +372,15 @@ std::optional<TextBlock> finishBlock(BlockUnderAssembly &&block, float layoutSca
         if (pitch > 0 && pitch < kMaxLinePitchUnits)
             out.linePitch = static_cast<int32_t>(std::lround(pitch * 1000));
     }
+    for (const BlockUnderAssembly::LineInk &line : block.lineInk) {
+        const auto thousandths = [&](double pixels) {
+            return static_cast<int32_t>(std::clamp<double>(std::round(pixels * layoutScale * 1000),
+                                                           0, std::numeric_limits<int32_t>::max()));
+        };
+        out.lineExtents.push_back({thousandths(line.left),
+                                   thousandths(std::max(line.left, line.right)),
+                                   thousandths(line.advances)});
+    }
     out.glyphs = block.glyphs;
     for (const BlockUnderAssembly::LineReach &line : block.reaches) {
         const double extent = (line.right - line.left) * layoutScale * 1000;
@@ -410,14 +431,23 @@ void BlockList::add(TextBlock block) {
             sameColumn->text += ' ';
             const auto offset = static_cast<uint32_t>(sameColumn->text.size());
             sameColumn->text += block.text;
-            // The joined text reaches from the left edge of the first block to the right edge of
-            // the one further right: the width of the first block alone would squeeze a line of
-            // a page number at the left margin and a title at the right into a few letters.
+            // The joined text reaches from the left edge of the first block to the right edge
+            // of the one further right: the width of the first block alone would squeeze a line
+            // of a page number at the left margin and a title at the right into a few letters.
             const int64_t right = std::max(int64_t{sameColumn->x} + sameColumn->width,
                                            int64_t{block.x} + block.width);
             const int64_t left = std::min(sameColumn->x, block.x);
             sameColumn->width = static_cast<int32_t>(
                 std::min<int64_t>(right - left, std::numeric_limits<int32_t>::max()));
+            // The joined blocks are one line when both are; else their lines are not known.
+            if (sameColumn->lineExtents.size() == 1 && block.lineExtents.size() == 1) {
+                LineExtent &line = sameColumn->lineExtents.front();
+                line.left = std::min(line.left, block.lineExtents.front().left);
+                line.right = std::max(line.right, block.lineExtents.front().right);
+                line.advances += block.lineExtents.front().advances;
+            } else {
+                sameColumn->lineExtents.clear();
+            }
             for (StyleRun &run : block.runs) {
                 if (!sameColumn->runs.empty() && sameColumn->runs.back().sameStyle(run)) continue;
                 run.start += offset;
@@ -439,21 +469,24 @@ std::vector<TextBlock> BlockList::take() {
 
 // The text pass walks the page's items once, in drawing order:
 // 1. Each horizontal glyph not yet taken starts a block at its position and style.
-// 2. The glyph is taken: skipped when it repeats the last glyph taken on the page, else a space is
-//    wanted when it stands apart from that glyph and neither of the two is a drawn space, and its
-//    text is converted and appended, its advance added to the width and its em height averaged into
-//    the running height.
+// 2. The glyph is taken: skipped when it repeats the last glyph taken on the page, else a space
+// is
+//    wanted when it stands apart from that glyph and neither of the two is a drawn space, and
+//    its text is converted and appended, its advance added to the width and its em height
+//    averaged into the running height.
 // 3. The next text item decides: a rotated glyph, one out of reach (CharSpaces), one neither on
-//    the same line to the right nor starting the next line of the same style at the block's x, or
-//    one on the same line across a column gutter, or one that starts a line at another pitch than
-//    the block's lines before (a paragraph gap), or with text boxes on one in another table cell
-//    (partsCells) ends the block, and the walk goes on from that item; otherwise it becomes the
-//    current glyph (behind a line separator when it starts a new line) and step 2 repeats.
-// 4. The finished block is scaled and put in the top-ordered block list, where blocks of one top
-//    edge in one column are joined when text boxes are off (but not labels of figures that stand
-//    apart: the later one is set in a text box of its own).
-// Columns are found before the walk when the settings ask for them; without them every glyph and
-// block is in column 0 and nothing of the above depends on them.
+//    the same line to the right nor starting the next line of the same style at the block's x,
+//    or one on the same line across a column gutter, or one that starts a line at another pitch
+//    than the block's lines before (a paragraph gap), or with text boxes on one in another
+//    table cell (partsCells) ends the block, and the walk goes on from that item; otherwise it
+//    becomes the current glyph (behind a line separator when it starts a new line) and step 2
+//    repeats.
+// 4. The finished block is scaled and put in the top-ordered block list, where blocks of one
+// top
+//    edge in one column are joined when text boxes are off (but not labels of figures that
+//    stand apart: the later one is set in a text box of its own).
+// Columns are found before the walk when the settings ask for them; without them every glyph
+// and block is in column 0 and nothing of the above depends on them.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter, PageTables *tables,
@@ -479,7 +512,8 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
     BlockList list(!settings.useTextBox, std::move(scaledFigures));
     const char *separator = settings.deleteLineBreaks ? " " : "\n";
     // With runs, a super- or subscript stands for its line in the block's baseline, height and
-    // line joins: it is measured as the glyph it is raised against, whose baseline is the line's.
+    // line joins: it is measured as the glyph it is raised against, whose baseline is the
+    // line's.
     const std::vector<ScriptShift> scripts =
         settings.textRuns ? findScripts(pageObject, lookup) : std::vector<ScriptShift>();
     const auto lineForm = [&](const TextItem &glyph, int32_t index) {
@@ -517,6 +551,7 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
             taker.take(block, *glyph, current, marksOf(current), line.fontHeight);
             const GlyphSpan span = lookup.spanAt(*glyph, current);
             endX = std::max(endX, span.x + span.advance);
+            noteLineInk(block, span.x, span.x + std::max(span.advance, 0.0));
             int32_t j = settings.charSpaces == 0 ? -1 : nextTextIndex(pageObject, current, count);
             if (j < 0) {
                 resumeAt = current + 1;
@@ -670,8 +705,9 @@ std::unique_ptr<TextRecord> textRecordOf(TextBlock &block, const LayoutSettings 
 }
 
 // The table slot and its cells' text slots from `cursor` on; how many slots it filled. A table
-// that does not fit is left out whole. With `runs`, the style runs of the cells' blocks join them,
-// `firstText` being the ordinal of the first cell's text slot among the page's text slots.
+// that does not fit is left out whole. With `runs`, the style runs of the cells' blocks join
+// them, `firstText` being the ordinal of the first cell's text slot among the page's text
+// slots.
 size_t writeTable(EntryCursor cursor, PageTable &table, const LayoutSettings &settings,
                   float layoutScale, std::vector<BlockRuns> *runs, size_t firstText) {
     TableRecord record = table.record(layoutScale);
@@ -763,6 +799,19 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
             widths.type = kEntryLineWidths;
             widths.extension = std::make_unique<ExtensionRecord>();
             widths.extension->payload = encodeLineWidths(block.lineWidths);
+        }
+        if (settings.lineExtentRecords && !block.lineExtents.empty() &&
+            block.lineExtents.size() <= kMaxLineExtents && filled < cursor.size()) {
+            LayoutEntry &extents = cursor[filled++];
+            extents.type = kEntryLineExtents;
+            extents.extension = std::make_unique<ExtensionRecord>();
+            for (const LineExtent &line : block.lineExtents) {
+                for (const int32_t edge : {line.left, line.right, line.advances}) {
+                    for (int shift = 0; shift < 32; shift += 8)
+                        extents.extension->payload.push_back(
+                            static_cast<uint8_t>(static_cast<uint32_t>(edge) >> shift));
+                }
+            }
         }
     }
     tablesAbove(INT64_MAX);

@@ -41,6 +41,9 @@ struct TextBlock {
     // The distance from one line's baseline to the next, thousandths of an output unit; 0 for a
     // block of one line.
     int32_t linePitch = 0;
+    // Where each line starts and ends: the left edge of its first glyph and the right edge of its
+    // last, thousandths of an output unit.
+    std::vector<LineExtent> lineExtents = {};
     // Each line's width on the page and the part its glyphs take (thousandths of an output unit),
     // top to bottom; empty where a line's extent was no number.
     std::vector<LineWidth> lineWidths;
@@ -71,6 +74,14 @@ struct BlockUnderAssembly {
     int64_t lines = 1;
     int32_t lastBaseline = 0;    // of its last line
     std::vector<StyleRun> runs;  // with textRuns: the style of each glyph taken, run by run
+    // Each line's left and right edge and the sum of its glyphs' advances, page pixels: from the
+    // first glyph's start to the furthest end of an advance.
+    struct LineInk {
+        double left;
+        double right;
+        double advances;
+    };
+    std::vector<LineInk> lineInk;
     // Where each line's glyphs reach on the page, from their exact placements, and the advances
     // of those that are no spaces (page pixels).
     struct LineReach {
@@ -84,6 +95,10 @@ struct BlockUnderAssembly {
     // Notes a glyph taken on the last line: its exact span, and whether it is a drawn space.
     void reach(const GlyphSpan &span, bool space);
 };
+
+// Widens the extent of the block's last line (or starts the extent of a line it has just begun)
+// by a glyph from `left` to `right`, page pixels, and adds its advance to the line's.
+void noteLineInk(BlockUnderAssembly &block, double left, double right);
 
 // Notes the style of the glyph about to be appended to the block's text (at its current end):
 // a new run when it differs from the run before. A run that took no bytes yet takes the new style

@@ -1,6 +1,8 @@
 #include "writer/flow_columns.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace docmint {
@@ -48,10 +50,24 @@ std::vector<int64_t> findColumnEdges(const std::vector<FlowLine> &lines) {
         }
         const int64_t previous = edges.back();
         if (edge - previous < kMinColumnWidth) continue;
+        // The column's lines reach from the top of the first that starts at the edge to the bottom
+        // of the last: only the lines beside them tell whether they respect its gutter. Lines
+        // above or below (a paragraph across the page before a part set in two columns) are
+        // bands of their own.
+        int64_t top = INT64_MAX, bottom = INT64_MIN;
+        for (const FlowLine &line : lines) {
+            if (std::abs(line.paragraph.left - edge) > kColumnEdgeTolerance) continue;
+            top = std::min(top, line.paragraph.top);
+            bottom = std::max(
+                bottom, line.paragraph.top + line.paragraph.lineHeight * line.paragraph.lines);
+        }
         size_t inside = 0, crossing = 0;
         for (const FlowLine &line : lines) {
             const int64_t left = line.paragraph.left;
             if (left < previous - kColumnEdgeTolerance || left >= edge - kColumnEdgeTolerance)
+                continue;
+            if (line.paragraph.top >= bottom ||
+                line.paragraph.top + line.paragraph.lineHeight * line.paragraph.lines <= top)
                 continue;
             if (line.right <= edge)
                 ++inside;

@@ -3,10 +3,12 @@
 // The algorithm: the left edges of the lines are gathered into groups that start within
 // kColumnEdgeTolerance of each other; a group of at least kMinColumnLines lines is a candidate
 // column edge. Going from left to right, a candidate becomes the edge of a new column when it lies
-// at least kMinColumnWidth right of the edge before it and the lines that start between the two
-// nearly all (all but one in kMaxCrossingShare) end before it: a gutter that the lines respect.
-// An indented first line or a centred heading gives a group too, but the lines beside it run on
-// across it, so it makes no column.
+// at least kMinColumnWidth right of the edge before it and the lines that start between the two,
+// beside the candidate's lines (from the top of the first to the bottom of the last), nearly all
+// (all but one in kMaxCrossingShare) end before it: a gutter that the lines respect. A paragraph
+// across the page above or below a part set in columns (a margin note's column beside it) becomes
+// a band of its own. An indented first line or a centred heading gives a group too, but the lines
+// beside it run on across it, so it makes no column.
 //
 // With two or more columns, the lines are taken top to bottom: a line that fits in one column
 // joins the current band of columns, a line that crosses a gutter (a heading over the columns, a

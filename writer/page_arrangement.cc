@@ -49,6 +49,10 @@ constexpr int64_t kMaxFitPercent = 15;
 constexpr int64_t kMaxSpreadPercent = 4;
 // Word spaces take what is left over, up to this share of the font size (percent).
 constexpr int64_t kMaxSpaceSpreadPercent = 100;
+// Where the lines' extents tell that the word gaps were narrower than the document's spaces (a
+// justified line shrunk), the spaces are condensed by at most this share of the font size
+// (percent): about half a space.
+constexpr int64_t kMaxSpaceCondensePercent = 15;
 // A text box whose lines are fitted to their widths is this share of its widest line wider
 // (1/25: 4 percent).
 constexpr int64_t kFittedRoomDivisor = 25;
@@ -468,6 +472,20 @@ void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, con
             m.fontEm / kMilli;
         extentUnits = (exact + m.leftOver) * scale_;
     }
+    // Where the layout told each line's extent, the lines were exactly that wide, and their glyphs'
+    // advances add up to what they tell, unrounded. Flowing lines only: a text box's lines keep
+    // the fit from the record's width, which its width and line distance are made for.
+    std::optional<int64_t> drawn;
+    if ((t.flags & kFlagTextBox) == 0 && !t.lineExtents.empty() &&
+        t.lineExtents.size() == static_cast<size_t>(lines)) {
+        double drawnUnits = 0, advanceUnits = 0;
+        for (const LineExtent &line : t.lineExtents) {
+            drawnUnits += static_cast<double>(line.right - line.left) / kMilli;
+            advanceUnits += static_cast<double>(line.advances) / kMilli;
+        }
+        drawn = units.twips(drawnUnits);
+        extentUnits = advanceUnits;
+    }
     int64_t natural = 0;
     for (int64_t width : widths) natural += width;
     int64_t extent = units.twips(extentUnits);
@@ -480,16 +498,23 @@ void PageArranger::fitSpacing(const TextRecord &t, std::u16string_view text, con
         std::abs(extent - (natural - spaceTwips)) < std::abs(extent - natural))
         extent += spaceTwips;
     if (glyphs > 0 && extentUnits > 0) {
-        const int64_t extra = extent - natural;
+        const int64_t extra = (drawn && spaceCount == 0 ? *drawn : extent) - natural;
         style.spacing = std::clamp(extra / glyphs, -fontTwips(style) * kMaxFitPercent / 100,
                                    fontTwips(style) * kMaxSpreadPercent / 100);
         // What letters spread a little further cannot take goes to the word spaces: the words
-        // start where they did, and no word falls apart.
-        const int64_t spaces = std::count(text.begin(), text.end(), u' ');
-        const int64_t left = extra - style.spacing * glyphs;
-        if (left > 0 && spaces > 0) {
-            style.spaceSpacing =
-                std::min(left / spaces, fontTwips(style) * kMaxSpaceSpreadPercent / 100);
+        // start where they did, and no word falls apart. The lines' extents tell the word gaps
+        // themselves, which a justified line stretches or shrinks: the spaces take what the
+        // letters leave of them, wider or narrower.
+        if (spaceCount > 0) {
+            const int64_t left = (drawn ? *drawn - natural : extra) - style.spacing * glyphs;
+            const int64_t narrowest =
+                drawn ? -fontTwips(style) * kMaxSpaceCondensePercent / 100 : 1;
+            if (left / spaceCount >= narrowest) {
+                style.spaceSpacing =
+                    std::min(left / spaceCount, fontTwips(style) * kMaxSpaceSpreadPercent / 100);
+            } else if (drawn) {
+                style.spaceSpacing = narrowest;
+            }
         }
     }
 }

@@ -115,15 +115,34 @@ bool PageReader::next(DocumentPage &page, bool withText) {
                 }
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;
+            case kEntryLineExtents: {
+                // It qualifies the text slot before it, or the line pitch slot after that one.
+                auto before = page.items.rbegin();
+                while (before != page.items.rend()) {
+                    const auto *slot = std::get_if<EmptySlot>(&*before);
+                    if (slot == nullptr ||
+                        (slot->type != kEntryLinePitch && slot->type != kEntryLineWidths))
+                        break;
+                    ++before;
+                }
+                if (before != page.items.rend()) {
+                    if (auto *text = std::get_if<TextRecord>(&*before))
+                        text->lineExtents = std::move(entry.lineExtents);
+                }
+                page.items.emplace_back(EmptySlot{entry.type});
+                break;
+            }
             case kEntryLineWidths:
                 // It qualifies the text slot right before it or before the line pitch's slot
                 // after that one; the slot itself stays, as an empty one of its type.
                 if (reader_.versioned() && entry.lineWidths) {
                     auto at = page.items.rbegin();
-                    if (at != page.items.rend()) {
-                        if (const auto *slot = std::get_if<EmptySlot>(&*at);
-                            slot != nullptr && slot->type == kEntryLinePitch)
-                            ++at;
+                    while (at != page.items.rend()) {
+                        const auto *slot = std::get_if<EmptySlot>(&*at);
+                        if (slot == nullptr ||
+                            (slot->type != kEntryLinePitch && slot->type != kEntryLineExtents))
+                            break;
+                        ++at;
                     }
                     if (at != page.items.rend()) {
                         if (auto *text = std::get_if<TextRecord>(&*at))

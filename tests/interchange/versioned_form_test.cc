@@ -268,6 +268,32 @@ TEST(VersionedForm, LinePitchSlotsAreDecoded) {
     EXPECT_EQ(read.entries[2].linePitch, 0);
 }
 
+// A line extents slot (kEntryLineExtents) is decoded into each line's left and right edge; one
+// whose payload is no whole number of lines, or whose line ends before it starts, tells none.
+TEST(VersionedForm, LineExtentSlotsAreDecoded) {
+    TempDir dir;
+    PageLayout page;
+    page.laidOut = true;
+    const std::string two = words({100, 900, 700, 120, 700, 560}), backwards = words({500, 400, 0});
+    page.entries.push_back(extensionEntry(kEntryLineExtents, {two.begin(), two.end()}));
+    page.entries.push_back(extensionEntry(kEntryLineExtents, {1, 2, 3, 4, 5, 6, 7, 8}));
+    page.entries.push_back(extensionEntry(kEntryLineExtents, {backwards.begin(), backwards.end()}));
+    writeFile(dir / "a.tmp",
+              writeChain(oneOf(std::move(page)), dir / "a.doc", InterchangeForm::Versioned));
+    const ReadBack read = readBack(dir / "a.tmp");
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(read.entries.size(), 3u);
+    ASSERT_EQ(read.entries[0].lineExtents.size(), 2u);
+    EXPECT_EQ(read.entries[0].lineExtents[0].left, 100);
+    EXPECT_EQ(read.entries[0].lineExtents[0].right, 900);
+    EXPECT_EQ(read.entries[0].lineExtents[1].left, 120);
+    EXPECT_EQ(read.entries[0].lineExtents[1].right, 700);
+    EXPECT_EQ(read.entries[0].lineExtents[1].advances, 560);
+    EXPECT_TRUE(read.entries[1].lineExtents.empty());
+    EXPECT_EQ(read.entries[1].extension.length, 8u);
+    EXPECT_TRUE(read.entries[2].lineExtents.empty());
+}
+
 // A line widths slot (kEntryLineWidths) is decoded; a payload that is no whole number of lines,
 // holds none or a width below 0 is damaged and tells nothing.
 TEST(VersionedForm, LineWidthSlotsAreDecoded) {
@@ -386,8 +412,8 @@ TEST(VersionedForm, GrowingFileIsReadWithItsHead) {
     writer->remove();
 }
 
-// A text block's style runs travel in an extension slot after the page's item slots and come back
-// as they were written; a payload that breaks the record's rules gives no runs.
+// A text block's style runs travel in an extension slot after the page's item slots and come
+// back as they were written; a payload that breaks the record's rules gives no runs.
 TEST(VersionedForm, TextRunsRoundTrip) {
     BlockRuns runs;
     runs.text = 0;

@@ -533,5 +533,38 @@ TEST(StreamTables, TextThatOnlyLooksLikeATableStaysText) {
     }
 }
 
+// A reference card in two columns: each column's first rows are a term and its description, whose
+// gaps line up across the rows as a table's do, then running text. The gutter between the columns
+// runs past those rows, so they are lines of two columns of text, not a table of four columns;
+// without looking for columns they are one.
+TEST(StreamTables, RowsOfTwoTextColumnsSideBySideAreNoTable) {
+    PageBuilder page;
+    writeLines(
+        page,
+        {{{50, u"Side-over"},
+          {160, u"Days went by"},
+          {300, u"Over-along"},
+          {430, u"Much later on"}},
+         {{50, u"Layer-still"},
+          {160, u"Himself under"},
+          {300, u"Value-off"},
+          {430, u"Against also"}},
+         {{50, u"If-right"}, {160, u"Being almost"}, {300, u"While-rather"}, {430, u"World it is"}},
+         {{50, u"War-life"},
+          {160, u"Have back also"},
+          {300, u"Kind-import"},
+          {430, u"Where energy"}}});
+    writeLines(page,
+               {{{50, u"the quick brown fox jumps over"}, {300, u"a lazy dog that sleeps in"}},
+                {{50, u"fence while the farmer looks"}, {300, u"sun all day long and never"}},
+                {{50, u"on from his chair by the barn"}, {300, u"up for the fox or the farm"}},
+                {{50, u"and the day goes on and on"}, {300, u"as the sun sets in the west"}}},
+               "Arial", 250);
+    LayoutSettings columns = tableRules();
+    columns.detectColumns = true;
+    EXPECT_TRUE(tablesOf(laidOut(page.page(), columns)).empty());
+    ASSERT_EQ(tablesOf(laidOut(page.page())).size(), 1u);
+}
+
 }  // namespace
 }  // namespace docmint

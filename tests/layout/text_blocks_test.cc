@@ -391,6 +391,55 @@ TEST(TextBlocks, BlocksOfSeveralLinesTellTheirLineDistance) {
     EXPECT_EQ(plain[1].type, ENTRY_TEXT);
 }
 
+// Words set apart without drawn spaces (TeX's gaps) give a record whose width adds up the letters
+// only; where the file's form carries them, a slot after the record (and after its line distance)
+// tells each line's left and right edge, gaps included, and its glyphs' advances, in thousandths
+// of an output unit. Blocks of
+// one line that share a top in flowing text are one line from the first's left edge to the last's
+// right edge.
+TEST(TextBlocks, BlocksTellWhereEachLineStartsAndEnds) {
+    const auto edges = [](const LayoutEntry &entry) {
+        std::vector<int32_t> out;
+        const std::vector<uint8_t> &p = entry.extension->payload;
+        for (size_t k = 0; k + 3 < p.size(); k += 4)
+            out.push_back(p[k] | p[k + 1] << 8 | p[k + 2] << 16 | p[k + 3] << 24);
+        return out;
+    };
+    const auto at = [](double pixels) {
+        return static_cast<int32_t>(std::lround(pixels * kScale100 * 1000));
+    };
+    CodePageConverter converter("UTF-8");
+    PageBuilder page;
+    page.word(u"wide", 72, 100).word(u"gaps", 72 + 24 + 9, 100);
+    page.word(u"next", 72, 114).word(u"line", 72 + 24 + 3, 114);
+    LayoutSettings settings = textBoxes();
+    settings.linePitchRecords = true;
+    settings.lineExtentRecords = true;
+    std::vector<LayoutEntry> entries(page.page().itemCount);
+    buildTextBlocks(entries, page.page(), kScale100, settings, converter);
+    ASSERT_EQ(entries[0].type, ENTRY_TEXT);
+    EXPECT_EQ(entries[0].text->text, "wide gaps\nnext line");
+    EXPECT_EQ(entries[1].type, kEntryLinePitch);
+    ASSERT_EQ(entries[2].type, kEntryLineExtents);
+    EXPECT_EQ(edges(entries[2]),
+              (std::vector<int32_t>{at(72), at(72 + 57), at(48), at(72), at(72 + 51), at(48)}));
+
+    PageBuilder joined;
+    joined.word(u"12", 72, 100).word(u"Title", 400, 100);
+    std::vector<LayoutEntry> flowing(joined.page().itemCount);
+    LayoutSettings noBoxes = effectiveSettings(plainRules());
+    noBoxes.lineExtentRecords = true;
+    buildTextBlocks(flowing, joined.page(), kScale100, noBoxes, converter);
+    ASSERT_EQ(flowing[0].type, ENTRY_TEXT);
+    EXPECT_EQ(flowing[0].text->text, "12  Title");
+    ASSERT_EQ(flowing[1].type, kEntryLineExtents);
+    EXPECT_EQ(edges(flowing[1]), (std::vector<int32_t>{at(72), at(430), at(12) + at(30)}));
+
+    std::vector<LayoutEntry> plain(page.page().itemCount);
+    buildTextBlocks(plain, page.page(), kScale100, textBoxes(), converter);
+    EXPECT_EQ(plain[1].type, ENTRY_EMPTY);
+}
+
 // Each block tells its lines' widths where the file carries such slots: from the first glyph's
 // left edge to the last one's right edge, and what the glyphs other than spaces take of it; a
 // drawn space and a gap the PDF leaves undrawn both count as the line's and not as its glyphs'.
@@ -427,8 +476,9 @@ TEST(TextBlocks, BlocksTellTheirLineWidths) {
     EXPECT_EQ(entries[5].type, ENTRY_EMPTY);
 }
 
-// With text boxes on, the blocks of a page set in two columns come column by column: the heading
-// over the columns first, then the left column top to bottom, the right one, and the page's foot.
+// With text boxes on, the blocks of a page set in two columns come column by column: the
+// heading over the columns first, then the left column top to bottom, the right one, and the
+// page's foot.
 TEST(TextBlocks, TextBoxesComeColumnByColumn) {
     PageBuilder page;
     auto line = [&](const std::u16string &text, int32_t x, int32_t y) {
@@ -466,15 +516,17 @@ TEST(TextBlocks, JoinedBlocksOfOneTopCoverBothWidths) {
     CodePageConverter converter("UTF-8");
     auto blocks = assembleTextBlocks(page.page(), kScale100, plainRules(), converter);
     ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_EQ(blocks[0].text, "318  Title");  // the title keeps the space the gap before it gave
+    EXPECT_EQ(blocks[0].text,
+              "318  Title");  // the title keeps the space the gap before it gave
     // From the number's left edge (72 + 12 / 3) to the title's end (480 + 30 + 10 + 12 / 3).
     EXPECT_NEAR(blocks[0].width, (524 - 76) * kScale100, 2);
 }
 
-// ---- Style runs -------------------------------------------------------------------------------
+// ---- Style runs
+// -------------------------------------------------------------------------------
 
-// A line "Say bold red" whose middle word is bold in a font of its own and whose last word is red,
-// followed, with text boxes off, by a second block on the same top.
+// A line "Say bold red" whose middle word is bold in a font of its own and whose last word is
+// red, followed, with text boxes off, by a second block on the same top.
 PageBuilder mixedLine() {
     PageBuilder b;
     b.word(u"Say", 100, 200);
@@ -519,7 +571,8 @@ TEST(TextBlocks, StyleChangesWithinALineAreRuns) {
     EXPECT_EQ(runs[2].family, "Times");
     EXPECT_EQ(runs[2].color, 0x0000FFu);
 
-    // Without the setting no runs are made, and layoutPage adds no slot: the plain form's slots.
+    // Without the setting no runs are made, and layoutPage adds no slot: the plain form's
+    // slots.
     EXPECT_TRUE(assembleTextBlocks(b.page(), kScale100, plainRules(), converter)[0].runs.empty());
     PageLayout plain;
     ASSERT_TRUE(layoutPage(plain, &b.page(), kScale100, plainRules(), converter));
@@ -537,8 +590,8 @@ TEST(TextBlocks, StyleChangesWithinALineAreRuns) {
 }
 
 // The runs' families are measured for the characters each family and style sets, the word space
-// among them; a family the machine has no measure of is left out, and so is a character its face
-// lacks.
+// among them; a family the machine has no measure of is left out, and so is a character its
+// face lacks.
 TEST(TextBlocks, RunsAreFollowedByTheWidthsOfTheirFamilies) {
     PageBuilder b = mixedLine();
     LayoutSettings settings = plainRules();
@@ -604,8 +657,8 @@ TEST(TextBlocks, RunsFollowJoinsAndLeadingFeeds) {
     EXPECT_EQ(runs[1].runs[1].start, 2u + feeds);
 }
 
-// An outline entry's title makes the block that reads as it a heading of the entry's level, also
-// after a section number, which LaTeX's bookmarks leave out of the title.
+// An outline entry's title makes the block that reads as it a heading of the entry's level,
+// also after a section number, which LaTeX's bookmarks leave out of the title.
 struct HeadingCase {
     const char *block;
     const char16_t *title;

@@ -159,6 +159,50 @@ TEST_P(Spacing, FitsTheLineToTheWidthItHad) {
 INSTANTIATE_TEST_SUITE_P(Cases, Spacing, testing::ValuesIn(kSpacings),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct ExtentCase {
+    const char *name;
+    double wider;        // points the line's extent adds to the width its glyphs gave
+    int64_t spaceTwips;  // the spacing each of its four spaces gets, within a few twips
+};
+
+// Twelve-point sans text whose glyphs are as wide as the face sets them, in a line that the layout
+// tells was wider (a justified line's word gaps stretched) or narrower (shrunk): the letters keep
+// their spacing, the four word spaces take the difference, but shrink by 15% of the font at most.
+const ExtentCase kExtents[] = {
+    {"AsWide", 0, 0},
+    {"Stretched", 20, 100},
+    {"Shrunk", -4, -20},
+    {"Crushed", -40, -36},
+};
+
+class Extents : public testing::TestWithParam<ExtentCase> {};
+
+TEST_P(Extents, WordSpacesTakeWhatTheLineExtentTells) {
+    const ExtentCase &c = GetParam();
+    const std::string text = "Twelve point words set here";
+    const int32_t em = 12;
+    const double faceWidth = textWidthMilliEm(latin1(text), Face::Sans, false, false) * em / 1000.0;
+    DocumentPage page;
+    page.head = head(units(595), static_cast<int32_t>(units(842) * kFlowingPageStretch));
+    // The record adds up advances truncated to whole pixels, half a pixel a glyph short.
+    TextRecord line = block(72, 100, em, text, faceWidth - 0.5 * static_cast<double>(text.size()));
+    const double scale = kDefaultZoom / kZoomDivisor;
+    line.lineExtents.push_back(
+        {static_cast<int32_t>(std::lround(72 * scale * 1000)),
+         static_cast<int32_t>(std::lround((72 + faceWidth + c.wider) * scale * 1000)),
+         static_cast<int32_t>(std::lround(faceWidth * scale * 1000))});
+    page.items.emplace_back(line);
+    const PlacedPage placed = arrange(page);
+    ASSERT_EQ(placed.bands.size(), 1u);
+    ASSERT_EQ(placed.bands[0].columns[0].paragraphs.size(), 1u);
+    const TextStyle &style = placed.bands[0].columns[0].paragraphs[0].style;
+    EXPECT_LE(std::abs(style.spacing), 3);
+    EXPECT_NEAR(style.spaceSpacing, c.spaceTwips, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Extents, testing::ValuesIn(kExtents),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(PageArrangement, TextBoxesAndFlowingLinesGoTheirOwnWays) {
     for (const bool boxes : {false, true}) {
         DocumentPage page;
@@ -202,6 +246,33 @@ TEST(PageArrangement, TwoColumnsReadColumnByColumn) {
     EXPECT_EQ(left[0].text, u"left column line 0");
     EXPECT_EQ(right[5].text, u"right column line 5");
     EXPECT_LE(placed.bands[1].columns[0].right, placed.bands[1].columns[1].left);
+}
+
+// A paragraph across the page above a part whose text has a column of margin notes beside it: the
+// wide lines above run across the notes' edge, but none stands beside the notes, so the notes
+// still make a column of their own beside the text they stand by, each line at its height.
+TEST(PageArrangement, NotesBesideTextAreAColumnBelowAParagraphAcross) {
+    DocumentPage page;
+    page.head = head(units(595), units(842) * kFlowingPageStretch);
+    for (int k = 0; k < 6; ++k)
+        page.items.emplace_back(block(
+            72, 80 + 14 * k, 10,
+            "a wide line of running text that reaches across the whole page, margin to margin, " +
+                std::to_string(k),
+            440));
+    for (int k = 0; k < 6; ++k) {
+        page.items.emplace_back(block(72, 200 + 14 * k, 10, "text line " + std::to_string(k), 280));
+        if (k < 4)
+            page.items.emplace_back(
+                block(390, 200 + 14 * k, 8, "note line " + std::to_string(k), 120));
+    }
+    const PlacedPage placed = arrange(page);
+    ASSERT_EQ(placed.bands.size(), 2u);
+    EXPECT_EQ(placed.bands[0].columns.size(), 1u);
+    ASSERT_EQ(placed.bands[1].columns.size(), 2u);
+    EXPECT_EQ(placed.bands[1].columns[0].paragraphs.size(), 6u);
+    ASSERT_EQ(placed.bands[1].columns[1].paragraphs.size(), 4u);
+    EXPECT_EQ(placed.bands[1].columns[1].paragraphs[0].text, u"note line 0");
 }
 
 // Lines side by side that no column edge parts (the left-hand ones reach past the right-hand ones'
