@@ -277,9 +277,9 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         // where the settings ask for them.
         const auto tablesAmong = [&](const std::vector<LineItem> &rules) {
             const GlyphLookup lookup(*pageObject);
-            return findTables(*pageObject, lookup, rules,
-                              settings.detectColumns ? TextColumns::find(*pageObject, lookup)
-                                                     : TextColumns());
+            return findTables(
+                *pageObject, lookup, rules,
+                settings.detectColumns ? TextColumns::find(*pageObject, lookup) : TextColumns());
         };
         std::vector<LineItem> lines;
         PageTables tables;

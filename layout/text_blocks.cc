@@ -444,10 +444,16 @@ void BlockList::add(TextBlock block) {
                 LineExtent &line = sameColumn->lineExtents.front();
                 line.left = std::min(line.left, block.lineExtents.front().left);
                 line.right = std::max(line.right, block.lineExtents.front().right);
-                line.advances += block.lineExtents.front().advances;
+                // Advances are clamped to a 32-bit word when the block is finished: their sum
+                // saturates too.
+                line.advances = static_cast<int32_t>(
+                    std::min<int64_t>(int64_t{line.advances} + block.lineExtents.front().advances,
+                                      std::numeric_limits<int32_t>::max()));
             } else {
                 sameColumn->lineExtents.clear();
             }
+            // The widths told for text boxes were the first block's line alone.
+            sameColumn->lineWidths.clear();
             for (StyleRun &run : block.runs) {
                 if (!sameColumn->runs.empty() && sameColumn->runs.back().sameStyle(run)) continue;
                 run.start += offset;
