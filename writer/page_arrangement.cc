@@ -724,6 +724,9 @@ void PageArranger::takeIntoTable(OpenTable &table, const TextRecord &t, std::u16
             paragraph.spans = spansOf(t, *runs, text.size(), paragraph.style, units);
             if (!paragraph.spans.empty()) paragraph.style = paragraph.spans.front().style;
         }
+        // A cell's words are not spread to a justified line's width: widened spaces would only
+        // make a word processor that sets the text a little wider wrap the cell.
+        paragraph.style.spaceSpacing = std::min<int64_t>(paragraph.style.spaceSpacing, 0);
         paragraph.lineHeight = std::max<int64_t>(units.twips(fontUnits), 1);
         paragraph.align = table.aligns[table.cell][table.inCell];
         const std::vector<int64_t> &edges = table.shape.columnEdges;
