@@ -273,13 +273,13 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         std::vector<Figure> found;
         if (!settings.deleteGraphics && settings.keepGraphics && settings.figurePainter)
             found = findFigures(*pageObject);
-        // Rows side by side in the page's text columns are no table: the columns are looked for
-        // where the settings ask for them.
+        // The page's text columns, where the settings ask for them, are found once: the tables
+        // leave rows side by side in them alone, and the text pass follows them.
+        const GlyphLookup lookup(*pageObject);
+        const TextColumns columns =
+            settings.detectColumns ? TextColumns::find(*pageObject, lookup) : TextColumns();
         const auto tablesAmong = [&](const std::vector<LineItem> &rules) {
-            const GlyphLookup lookup(*pageObject);
-            return findTables(
-                *pageObject, lookup, rules,
-                settings.detectColumns ? TextColumns::find(*pageObject, lookup) : TextColumns());
+            return findTables(*pageObject, lookup, rules, columns);
         };
         std::vector<LineItem> lines;
         PageTables tables;
@@ -307,8 +307,7 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
         TextRules textRules;
         const auto findRules = [&](const std::vector<LineItem> &among,
                                    const std::vector<bool> &borders) {
-            if (settings.textRuns)
-                textRules = findTextRules(*pageObject, GlyphLookup(*pageObject), among, borders);
+            if (settings.textRuns) textRules = findTextRules(*pageObject, lookup, among, borders);
         };
         if (!settings.detectTables) {
             if (!settings.deleteGraphics || settings.textRuns) {
@@ -318,7 +317,7 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
                     cursor = addLines(cursor, pageLines, textRules.eaten, layoutScale);
             }
             buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, nullptr,
-                            figureBoxes, &runs, textRules.glyphStyle);
+                            figureBoxes, &runs, textRules.glyphStyle, &columns);
         } else {
             if (!figureBoxes.empty()) {
                 // The figures' lines are theirs: the tables are found again from the others.
@@ -337,7 +336,7 @@ bool layoutPage(PageLayout &pageLayout, const PageObject *pageObject, float layo
                 if (textRules.eaten[k]) leaveOut[k] = true;
             if (!settings.deleteGraphics) cursor = addLines(cursor, lines, leaveOut, layoutScale);
             buildTextBlocks(cursor, *pageObject, layoutScale, settings, converter, &tables,
-                            figureBoxes, &runs, textRules.glyphStyle);
+                            figureBoxes, &runs, textRules.glyphStyle, &columns);
         }
         // The runs come after the slots of the items, which stay as the plain form has them, and
         // the widths of the families they name after the runs.

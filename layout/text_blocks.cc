@@ -497,15 +497,18 @@ std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float la
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter, PageTables *tables,
                                           std::span<const RegionRect> figures,
-                                          std::span<const uint32_t> ruled) {
+                                          std::span<const uint32_t> ruled,
+                                          const TextColumns *foundColumns) {
     const int32_t count = pageObject.items != nullptr ? std::max(pageObject.itemCount, 0) : 0;
     const GlyphLookup lookup(pageObject);
     const bool withTables = tables != nullptr && !tables->empty();
     auto cellOf = [&](const TextItem &glyph, int32_t index) {
         return withTables ? tables->cellOf(glyph, lookup.spanAt(glyph, index)) : int64_t{-1};
     };
-    const TextColumns columns =
-        settings.detectColumns ? TextColumns::find(pageObject, lookup) : TextColumns();
+    const TextColumns foundHere = foundColumns != nullptr || !settings.detectColumns
+                                      ? TextColumns()
+                                      : TextColumns::find(pageObject, lookup);
+    const TextColumns &columns = foundColumns != nullptr ? *foundColumns : foundHere;
     const CellDividers dividers =
         settings.useTextBox ? CellDividers::find(pageObject) : CellDividers();
     GlyphTaker taker(settings, converter, lookup, columns, pageFonts(pageObject),
@@ -827,9 +830,10 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
                             PageTables *tables, std::span<const RegionRect> figures,
-                            std::vector<BlockRuns> *runs, std::span<const uint32_t> ruled) {
-    std::vector<TextBlock> blocks =
-        assembleTextBlocks(pageObject, layoutScale, settings, converter, tables, figures, ruled);
+                            std::vector<BlockRuns> *runs, std::span<const uint32_t> ruled,
+                            const TextColumns *columns) {
+    std::vector<TextBlock> blocks = assembleTextBlocks(pageObject, layoutScale, settings, converter,
+                                                       tables, figures, ruled, columns);
     int32_t pageBottom = outputPageHeight(pageObject, layoutScale, settings.useTextBox);
     return writeTextBlocks(cursor, std::move(blocks), settings, pageBottom, tables, layoutScale,
                            settings.textRuns ? runs : nullptr);

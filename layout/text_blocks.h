@@ -8,6 +8,7 @@
 #include "layout/glyph_lookup.h"
 #include "layout/layout_page.h"
 #include "layout/layout_settings.h"
+#include "layout/text_columns.h"
 #include "model/region.h"
 #include "model/page_styles.h"
 
@@ -204,13 +205,15 @@ bool labelsApart(const TextBlock &a, const TextBlock &b);
 // stand apart. With settings.textRuns, each glyph's run takes the underline and strike-through
 // `ruled` gives its item (TextRules::glyphStyle), and super- and subscripts are found
 // (findScripts): they take those styles and are measured as their line, so that they neither
-// move the block's baseline nor part its lines.
+// move the block's baseline nor part its lines. `columns` are the page's text columns where the
+// caller found them already; without them they are found here when the settings ask for them.
 std::vector<TextBlock> assembleTextBlocks(const PageObject &pageObject, float layoutScale,
                                           const LayoutSettings &settings,
                                           CodePageConverter &converter,
                                           PageTables *tables = nullptr,
                                           std::span<const RegionRect> figures = {},
-                                          std::span<const uint32_t> ruled = {});
+                                          std::span<const uint32_t> ruled = {},
+                                          const TextColumns *columns = nullptr);
 
 // Line feeds put before a block's text to stand for the distance from the bottom of the block
 // above (prevBottom); never reaching below pageBottom, the output page's height.
@@ -230,11 +233,12 @@ EntryCursor writeTextBlocks(EntryCursor cursor, std::vector<TextBlock> blocks,
 
 // The whole text pass with settings and converter given; the style runs to `runs` as
 // writeTextBlocks puts them (only with settings.textRuns), with the underlines and
-// strike-throughs of `ruled` (see assembleTextBlocks).
+// strike-throughs of `ruled` and the page's `columns` (see assembleTextBlocks).
 EntryCursor buildTextBlocks(EntryCursor cursor, const PageObject &pageObject, float layoutScale,
                             const LayoutSettings &settings, CodePageConverter &converter,
                             PageTables *tables = nullptr, std::span<const RegionRect> figures = {},
                             std::vector<BlockRuns> *runs = nullptr,
-                            std::span<const uint32_t> ruled = {});
+                            std::span<const uint32_t> ruled = {},
+                            const TextColumns *columns = nullptr);
 
 }  // namespace docmint

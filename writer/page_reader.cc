@@ -6,6 +6,25 @@
 
 namespace docmint {
 
+namespace {
+
+// The text record that a slot of type `qualifier` qualifies: the last item, past the slots of the
+// other kinds that qualify the same text slot (its line distance, its lines' extents and widths),
+// or null when no text slot stands there.
+TextRecord *qualifiedText(std::vector<PageItem> &items, int32_t qualifier) {
+    for (auto at = items.rbegin(); at != items.rend(); ++at) {
+        const auto *slot = std::get_if<EmptySlot>(&*at);
+        if (slot == nullptr) return std::get_if<TextRecord>(&*at);
+        if (slot->type == qualifier ||
+            (slot->type != kEntryLinePitch && slot->type != kEntryLineExtents &&
+             slot->type != kEntryLineWidths))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<JpegSize> PageReader::jpegSize(PictureData where) {
     const std::optional<JpegFrame> frame =
         findJpegFrame(where.length, [&](uint64_t offset, uint8_t *out, size_t size) {
@@ -115,39 +134,17 @@ bool PageReader::next(DocumentPage &page, bool withText) {
                 }
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;
-            case kEntryLineExtents: {
-                // It qualifies the text slot before it, or the line pitch slot after that one.
-                auto before = page.items.rbegin();
-                while (before != page.items.rend()) {
-                    const auto *slot = std::get_if<EmptySlot>(&*before);
-                    if (slot == nullptr ||
-                        (slot->type != kEntryLinePitch && slot->type != kEntryLineWidths))
-                        break;
-                    ++before;
-                }
-                if (before != page.items.rend()) {
-                    if (auto *text = std::get_if<TextRecord>(&*before))
-                        text->lineExtents = std::move(entry.lineExtents);
-                }
+            case kEntryLineExtents:
+                // It qualifies the text slot before it, past the other slots that qualify that
+                // one; the slot itself stays, as an empty one of its type.
+                if (TextRecord *text = qualifiedText(page.items, entry.type))
+                    text->lineExtents = std::move(entry.lineExtents);
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;
-            }
             case kEntryLineWidths:
-                // It qualifies the text slot right before it or before the line pitch's slot
-                // after that one; the slot itself stays, as an empty one of its type.
                 if (reader_.versioned() && entry.lineWidths) {
-                    auto at = page.items.rbegin();
-                    while (at != page.items.rend()) {
-                        const auto *slot = std::get_if<EmptySlot>(&*at);
-                        if (slot == nullptr ||
-                            (slot->type != kEntryLinePitch && slot->type != kEntryLineExtents))
-                            break;
-                        ++at;
-                    }
-                    if (at != page.items.rend()) {
-                        if (auto *text = std::get_if<TextRecord>(&*at))
-                            text->lineWidths = std::move(*entry.lineWidths);
-                    }
+                    if (TextRecord *text = qualifiedText(page.items, entry.type))
+                        text->lineWidths = std::move(*entry.lineWidths);
                 }
                 page.items.emplace_back(EmptySlot{entry.type});
                 break;

@@ -475,8 +475,10 @@ private:
     }
     void shapeEnd() { out().put("}}\n"); }
 
-    void textBox(const TextBoxShape &t) {
-        shapeStart(t.left, t.top, t.left + t.width, t.top + t.height, false);
+    // A text box from (left, top) to (right, bottom) against the page, in front of the text:
+    // without fill, line or inner margins, growing with its text, which flows past it.
+    void textBoxStart(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+        shapeStart(left, top, right, bottom, false);
         out().property("shapeType", kShapeTextBox);
         out().property("fFilled", 0);
         out().property("fLine", 0);
@@ -486,6 +488,10 @@ private:
         out().property("dyTextBottom", 0);
         out().property("WrapText", kWrapNone);
         out().property("fFitShapeToText", 1);
+    }
+
+    void textBox(const TextBoxShape &t) {
+        textBoxStart(t.left, t.top, t.left + t.width, t.top + t.height);
         out().put("{\\shptxt \\pard\\plain\\ql\\sb0\\sa0");
         out().word("sl", -t.lineHeight);
         out().put("\\slmult0 ");
@@ -520,17 +526,8 @@ private:
     // table, whose rows then start at the box's left edge. The paragraph after the last row,
     // which every text ends with, is one point high.
     void tableBox(const TableShape &t) {
-        shapeStart(t.columnEdges.front(), t.rowEdges.front(), t.columnEdges.back(),
-                   t.rowEdges.back(), false);
-        out().property("shapeType", kShapeTextBox);
-        out().property("fFilled", 0);
-        out().property("fLine", 0);
-        out().property("dxTextLeft", 0);
-        out().property("dyTextTop", 0);
-        out().property("dxTextRight", 0);
-        out().property("dyTextBottom", 0);
-        out().property("WrapText", kWrapNone);
-        out().property("fFitShapeToText", 1);
+        textBoxStart(t.columnEdges.front(), t.rowEdges.front(), t.columnEdges.back(),
+                     t.rowEdges.back());
         out().put("{\\shptxt\n");
         table(t, t.columnEdges.front());
         out().put(kTinyParagraph);
